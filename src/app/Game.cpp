@@ -1,0 +1,91 @@
+#include "app/Game.h"
+
+#include "app/RegisterAll.h"
+#include "platform/ads/NullAds.h"
+#include "platform/ads/ScriptedAds.h"
+#include "platform/ads/TracedAds.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/analytics/LocalAnalytics.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/system/System.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace sc {
+
+std::filesystem::path defaultAssetsDir() {
+    if (const char* env = std::getenv("STORMCITY_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
+            if (std::filesystem::exists(candidate / "scenes" / "scenes.json")) return candidate;
+    }
+    return STORMCITY_SOURCE_ASSETS;
+}
+
+Game::Game(GameOptions options)
+    : options_(std::move(options)),
+      memoryTrace_(options_.trace ? nullptr : std::make_unique<MemoryTrace>()),
+      trace_(options_.trace ? options_.trace : memoryTrace_.get()),
+      log_(trace_, options_.echoLog) {
+    if (options_.dataDir) {
+        prefs_ = SqlitePrefs::open(*options_.dataDir / "prefs.sqlite", log_, trace_);
+        analytics_ = std::make_unique<LocalAnalytics>(*options_.dataDir / "analytics.sqlite", log_, trace_);
+    } else {
+        prefs_ = std::make_unique<MemoryPrefs>(trace_);
+        analytics_ = std::make_unique<NullAnalytics>(trace_);
+    }
+    system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless);
+
+    std::shared_ptr<ads::PrimaryAdsSdk> primary;
+    std::shared_ptr<ads::SecondaryAdsSdk> secondary;
+    if (options_.ads == AdNetworks::Scripted) {
+        auto p = std::make_shared<ads::ScriptedPrimaryAds>(mainThread_);
+        auto s = std::make_shared<ads::ScriptedSecondaryAds>();
+        scriptedPrimary_ = p.get();
+        scriptedSecondary_ = s.get();
+        primary = p;
+        secondary = s;
+    } else {
+        primary = std::make_shared<ads::NullPrimaryAds>(mainThread_);
+        secondary = std::make_shared<ads::NullSecondaryAds>(mainThread_);
+    }
+    primaryAds_ = std::make_shared<ads::TracedPrimaryAds>(primary, trace_);
+    secondaryAds_ = std::make_shared<ads::TracedSecondaryAds>(secondary, trace_);
+
+    registerAllComponents(registry_);
+    assets_ = std::make_unique<AssetLibrary>(options_.assetsDir, registry_);
+    scenes_ = std::make_unique<JsonSceneSource>(*assets_);
+
+    Services services;
+    services.log = &log_;
+    services.trace = trace_;
+    services.prefs = prefs_.get();
+    services.analytics = analytics_.get();
+    services.system = system_.get();
+    services.primaryAds = primaryAds_.get();
+    services.secondaryAds = secondaryAds_.get();
+    services.mainThread = &mainThread_;
+    services.input = &input_;
+    world_ = std::make_unique<World>(services);
+    world_->setOperations(&registry_);
+    world_->setSceneSource(scenes_.get());
+    if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(&world_->clock());
+}
+
+Game::~Game() {
+    // The world goes first: its components still talk to the services while they shut down.
+    world_.reset();
+    if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(nullptr);
+}
+
+void Game::runFor(double seconds, double dt) {
+    const double end = world_->clock().unscaledTime + seconds;
+    do {
+        world_->step(dt);
+    } while (world_->clock().unscaledTime + 1e-9 < end && !world_->failure());
+}
+
+}  // namespace sc

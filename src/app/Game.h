@@ -1,0 +1,91 @@
+#pragma once
+// The whole game put together: platform services, the component registry, the assets and the
+// world. The executable, the tests and the benchmarks all start the game through this class,
+// so they run the same thing.
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/Traces.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/data/SceneFiles.h"
+#include "platform/input/Input.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace sc {
+
+class Prefs;
+class Analytics;
+class System;
+namespace ads {
+class PrimaryAdsSdk;
+class SecondaryAdsSdk;
+class ScriptedPrimaryAds;
+class ScriptedSecondaryAds;
+}  // namespace ads
+
+enum class AdNetworks {
+    None,      // no network configured: nothing ever loads
+    Scripted,  // the scriptable stand-ins, driven by tests
+};
+
+struct GameOptions {
+    std::filesystem::path assetsDir;           // holds scenes/ and prefabs/
+    std::optional<std::filesystem::path> dataDir;  // prefs and analytics stores; none: in memory only
+    bool headless = true;
+    bool echoLog = true;                       // log lines to standard error as well
+    AdNetworks ads = AdNetworks::None;
+    Trace* trace = nullptr;                    // where records go; null: kept in memory (memoryTrace())
+};
+
+// The folder of assets: $STORMCITY_ASSETS, next to the executable, or the source tree's.
+std::filesystem::path defaultAssetsDir();
+
+class Game {
+public:
+    // Throws DataError when the scene list is unusable.
+    explicit Game(GameOptions options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    World& world() { return *world_; }
+    Registry& registry() { return registry_; }
+    AssetLibrary& assets() { return *assets_; }
+    Log& log() { return log_; }
+    Prefs& prefs() { return *prefs_; }
+    Input& input() { return input_; }
+    Trace& trace() { return *trace_; }
+    MemoryTrace* memoryTrace() { return memoryTrace_.get(); }  // null when an outside trace was given
+    ads::ScriptedPrimaryAds* scriptedPrimary() { return scriptedPrimary_; }
+    ads::ScriptedSecondaryAds* scriptedSecondary() { return scriptedSecondary_; }
+
+    // Runs frames of `dt` until the unscaled clock has reached `seconds` more (at least one
+    // frame). Stops early when the world has failed.
+    void runFor(double seconds, double dt = 1.0 / 60.0);
+    void frame(double dt = 1.0 / 60.0) { world_->step(dt); }
+
+private:
+    GameOptions options_;
+    std::unique_ptr<MemoryTrace> memoryTrace_;
+    Trace* trace_;
+    Log log_;
+    MainThreadQueue mainThread_;
+    Input input_;
+    std::unique_ptr<Prefs> prefs_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<System> system_;
+    std::shared_ptr<ads::PrimaryAdsSdk> primaryAds_;
+    std::shared_ptr<ads::SecondaryAdsSdk> secondaryAds_;
+    ads::ScriptedPrimaryAds* scriptedPrimary_ = nullptr;
+    ads::ScriptedSecondaryAds* scriptedSecondary_ = nullptr;
+    Registry registry_;
+    std::unique_ptr<AssetLibrary> assets_;
+    std::unique_ptr<JsonSceneSource> scenes_;
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace sc

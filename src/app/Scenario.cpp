@@ -1,0 +1,253 @@
+#include "app/Scenario.h"
+
+#include "app/Game.h"
+#include "hero/Allbuttons.h"
+#include "platform/data/Registry.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Ui.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sc {
+
+namespace {
+
+const std::vector<std::string> kKinds = {"click", "down", "up", "call", "joystick", "touchpad", "key",
+                                         "pointer", "teleport", "probe", "quit"};
+
+std::runtime_error bad(const std::string& where, size_t index, const std::string& what) {
+    return std::runtime_error(where + ": action " + std::to_string(index) + ": " + what);
+}
+
+void requireNumber(const Json& a, const char* key, const std::string& where, size_t i) {
+    if (!a.contains(key) || !a[key].is_number()) throw bad(where, i, std::string("needs a number \"") + key + "\"");
+}
+void requireString(const Json& a, const char* key, const std::string& where, size_t i) {
+    if (!a.contains(key) || !a[key].is_string()) throw bad(where, i, std::string("needs a text \"") + key + "\"");
+}
+
+std::string describeAction(const ScenarioAction& a) {
+    std::string out = a.kind;
+    for (const char* key : {"button", "power", "op", "type", "tag", "key"})
+        if (a.spec.contains(key) && a.spec[key].is_string()) out += " " + a.spec[key].get<std::string>();
+    return out;
+}
+
+// The value of a loose JSON argument for an operation.
+Value toValue(const Json& j) {
+    if (j.is_boolean()) return j.get<bool>();
+    if (j.is_number_integer() || j.is_number_unsigned()) return j.get<int>();
+    if (j.is_number_float()) return j.get<float>();
+    if (j.is_string()) return j.get<std::string>();
+    return std::monostate{};
+}
+
+Json vec(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+
+}  // namespace
+
+Scenario Scenario::load(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file.string() + ": cannot be opened");
+    std::stringstream text;
+    text << in.rdbuf();
+    Json doc;
+    try {
+        doc = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        throw std::runtime_error(file.string() + ": not valid JSON (" + e.what() + ")");
+    }
+    return parse(doc, file.string());
+}
+
+Scenario Scenario::parse(const Json& doc, const std::string& where) {
+    if (!doc.is_array()) throw std::runtime_error(where + ": a scenario is a JSON array of actions");
+    Scenario s;
+    double last = 0;
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const Json& a = doc[i];
+        if (!a.is_object()) throw bad(where, i, "an action is a JSON object");
+        requireNumber(a, "at", where, i);
+        requireString(a, "do", where, i);
+        const std::string kind = a["do"].get<std::string>();
+        if (std::find(kKinds.begin(), kKinds.end(), kind) == kKinds.end())
+            throw bad(where, i, "unknown kind \"" + kind + "\"");
+        const double at = a["at"].get<double>();
+        if (!(at >= 0)) throw bad(where, i, "\"at\" must be 0 or more seconds");
+        if (at < last) throw bad(where, i, "actions must be in order of \"at\"");
+        last = at;
+        if (kind == "click" || kind == "down" || kind == "up") {
+            int targets = 0;
+            for (const char* key : {"button", "power", "op"})
+                if (a.contains(key)) {
+                    requireString(a, key, where, i);
+                    ++targets;
+                }
+            if (targets != 1) throw bad(where, i, "a " + kind + " names one of \"button\", \"power\" or \"op\"");
+        } else if (kind == "call") {
+            requireString(a, "type", where, i);
+            requireString(a, "op", where, i);
+            if (a.contains("arg") && !(a["arg"].is_number() || a["arg"].is_boolean() || a["arg"].is_string()))
+                throw bad(where, i, "\"arg\" must be a number, true/false or a text");
+        } else if (kind == "joystick") {
+            requireNumber(a, "h", where, i);
+            requireNumber(a, "v", where, i);
+        } else if (kind == "touchpad") {
+            requireNumber(a, "x", where, i);
+            requireNumber(a, "y", where, i);
+        } else if (kind == "key") {
+            requireString(a, "key", where, i);
+        } else if (kind == "pointer") {
+            requireNumber(a, "x", where, i);
+            requireNumber(a, "y", where, i);
+            requireString(a, "state", where, i);
+            const std::string st = a["state"].get<std::string>();
+            if (st != "down" && st != "up" && st != "move") throw bad(where, i, "\"state\" is down, up or move");
+        } else if (kind == "teleport") {
+            requireString(a, "tag", where, i);
+            const bool ok = a.contains("to") && (a["to"].is_string() || (a["to"].is_array() && a["to"].size() == 3 &&
+                                                                           a["to"][0].is_number() && a["to"][1].is_number() &&
+                                                                           a["to"][2].is_number()));
+            if (!ok) throw bad(where, i, "\"to\" is a tag or [x, y, z]");
+        } else if (kind == "probe") {
+            requireString(a, "tag", where, i);
+        }
+        s.actions_.push_back(ScenarioAction{at, kind, a});
+    }
+    return s;
+}
+
+void Scenario::apply(Game& game) {
+    World& world = game.world();
+    for (const std::string& key : releaseNextFrame_) game.input().keyUp(key);
+    releaseNextFrame_.clear();
+    while (next_ < actions_.size() && !quit_) {
+        const ScenarioAction& a = actions_[next_];
+        if (a.at > world.clock().unscaledTime + 1e-9) break;
+        std::string why;
+        if (!run(game, a, next_, why)) {
+            waitingFor_ = why;
+            break;
+        }
+        world.trace().record("action", Json{{"index", next_}, {"do", a.kind}});
+        waitingFor_.clear();
+        ++next_;
+    }
+}
+
+std::optional<std::string> Scenario::pendingError() const {
+    if (next_ >= actions_.size() || waitingFor_.empty()) return std::nullopt;
+    return "action " + std::to_string(next_) + " (" + describeAction(actions_[next_]) + "): " + waitingFor_;
+}
+
+bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string& why) {
+    World& world = game.world();
+    const Json& a = action.spec;
+    const std::string& kind = action.kind;
+
+    if (kind == "click" || kind == "down" || kind == "up") {
+        ui::Button* target = nullptr;
+        for (ui::Button* b : world.findObjectsOfType<ui::Button>()) {
+            if (!b->isActiveAndEnabled()) continue;
+            if (a.contains("button") || a.contains("power")) {
+                const Allbuttons* ab = b->getComponent<Allbuttons>();
+                if (!ab) continue;
+                const EnumInfo* info = a.contains("button") ? game.registry().enumeration(typeid(buttons))
+                                                            : game.registry().enumeration(typeid(Powers));
+                const std::string wanted = a.contains("button") ? a["button"].get<std::string>() : a["power"].get<std::string>();
+                const int value = a.contains("button") ? int(ab->AllButtons) : int(ab->SelectYourPower);
+                const std::string* name = info ? info->nameOf(value) : nullptr;
+                if (ab->usePower != a.contains("power") || !name || *name != wanted) continue;
+            } else {
+                const EventList& list = kind == "click" ? b->onClick : kind == "down" ? b->onDown : b->onUp;
+                if (!list.bindsOperation(a["op"].get<std::string>())) continue;
+            }
+            target = b;
+            break;
+        }
+        if (!target) {
+            why = "no active button found";
+            return false;
+        }
+        if (kind == "click") target->click();
+        else if (kind == "down") target->press();
+        else target->release();
+        return true;
+    }
+    if (kind == "call") {
+        const TypeInfo* type = game.registry().type(a["type"].get<std::string>());
+        if (!type || !type->isInstance) {
+            why = "'" + a["type"].get<std::string>() + "' is not a component type";
+            return false;
+        }
+        for (Component* c : world.allComponents()) {
+            if (!c->gameObject().activeInHierarchy() || !type->isInstance(*c)) continue;
+            std::string error;
+            if (!game.registry().callOperation(*c, a["op"].get<std::string>(), a.contains("arg") ? toValue(a["arg"]) : Value{},
+                                               &error)) {
+                why = error;
+                return false;
+            }
+            return true;
+        }
+        why = "no active " + type->name;
+        return false;
+    }
+    if (kind == "joystick") {
+        game.input().setJoystick({a["h"].get<float>(), a["v"].get<float>()});
+        return true;
+    }
+    if (kind == "touchpad") {
+        game.input().setTouchpad({a["x"].get<float>(), a["y"].get<float>()});
+        return true;
+    }
+    if (kind == "key") {
+        const std::string key = a["key"].get<std::string>();
+        game.input().keyDown(key);
+        releaseNextFrame_.push_back(key);
+        return true;
+    }
+    if (kind == "pointer") {
+        const std::string st = a["state"].get<std::string>();
+        game.input().pointerEvent({a["x"].get<float>(), a["y"].get<float>()},
+                                  st == "down" ? PointerState::Down : st == "up" ? PointerState::Up : PointerState::Move);
+        return true;
+    }
+    if (kind == "teleport" || kind == "probe") {
+        GameObject* object = world.findWithTag(a["tag"].get<std::string>());
+        if (!object) {
+            why = "no active object tagged \"" + a["tag"].get<std::string>() + "\"";
+            return false;
+        }
+        if (kind == "probe") {
+            world.trace().record("probe", Json{{"object", object->path()},
+                                               {"position", vec(object->transform().position())},
+                                               {"euler", vec(object->transform().eulerAngles())},
+                                               {"active", object->activeInHierarchy()}});
+            return true;
+        }
+        Vec3 to;
+        if (a["to"].is_string()) {
+            GameObject* dest = world.findWithTag(a["to"].get<std::string>());
+            if (!dest) {
+                why = "no active object tagged \"" + a["to"].get<std::string>() + "\" to go to";
+                return false;
+            }
+            to = dest->transform().position();
+        } else {
+            to = {a["to"][0].get<float>(), a["to"][1].get<float>(), a["to"][2].get<float>()};
+        }
+        object->transform().setPosition(to);
+        return true;
+    }
+    if (kind == "quit") {
+        quit_ = true;
+        return true;
+    }
+    why = "unknown kind";
+    return false;
+}
+
+}  // namespace sc

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace sc {
+class Registry;
+void registerFlowComponents(Registry& registry);
+}  // namespace sc

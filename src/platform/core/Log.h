@@ -1,0 +1,33 @@
+#pragma once
+// The debug log: information, warning and error lines to standard error and to the trace.
+
+#include <string>
+#include <string_view>
+
+namespace sc {
+
+class Trace;
+
+enum class LogLevel { Info, Warning, Error };
+
+std::string_view logLevelName(LogLevel level);  // "info", "warning", "error"
+
+class Log {
+public:
+    // `trace` may be null; `echo` writes lines to standard error as well.
+    explicit Log(Trace* trace = nullptr, bool echo = true) : trace_(trace), echo_(echo) {}
+
+    void setTrace(Trace* trace) { trace_ = trace; }
+    void setEcho(bool echo) { echo_ = echo; }
+
+    void info(std::string_view text) { write(LogLevel::Info, text); }
+    void warning(std::string_view text) { write(LogLevel::Warning, text); }
+    void error(std::string_view text) { write(LogLevel::Error, text); }
+    void write(LogLevel level, std::string_view text);
+
+private:
+    Trace* trace_;
+    bool echo_;
+};
+
+}  // namespace sc

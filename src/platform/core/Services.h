@@ -1,0 +1,31 @@
+#pragma once
+// The platform services a world hands to its components. The one who builds the world (the
+// app, a test fixture, a benchmark) owns them; every pointer must outlive the world.
+
+namespace sc {
+
+class Log;
+class Trace;
+class Prefs;
+class Analytics;
+class System;
+class MainThreadQueue;
+class Input;
+namespace ads {
+class PrimaryAdsSdk;
+class SecondaryAdsSdk;
+}  // namespace ads
+
+struct Services {
+    Log* log = nullptr;                      // required
+    Trace* trace = nullptr;                  // required (a NullTrace when not tracing)
+    Prefs* prefs = nullptr;                  // required
+    Analytics* analytics = nullptr;          // required
+    System* system = nullptr;                // required
+    ads::PrimaryAdsSdk* primaryAds = nullptr;      // required (a null SDK when no network)
+    ads::SecondaryAdsSdk* secondaryAds = nullptr;  // required
+    MainThreadQueue* mainThread = nullptr;   // required
+    Input* input = nullptr;                  // required
+};
+
+}  // namespace sc

@@ -1,0 +1,181 @@
+#pragma once
+// The runtime: the objects of the loaded scene and those kept across loads, the frame loop,
+// scene loading by build index, finding, destroying, spawning templates, the clocks and the
+// scheduler of timed routines. One World per running game (tests make their own).
+//
+// Frame order (README, "Runtime contract"):
+//   physics steps (each: FixedUpdate, physics hooks) → input hooks → Start → main-thread work
+//   → Update → due routines and delayed calls → LateUpdate → render hooks
+//   → end of frame (deferred destroys, then a requested scene load).
+
+#include "platform/core/Clock.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Services.h"
+#include "platform/core/Value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+class World;
+
+// A template that can be spawned: built by the data layer from a prefab file.
+class Prefab {
+public:
+    explicit Prefab(std::string name) : name_(std::move(name)) {}
+    virtual ~Prefab() = default;
+    const std::string& name() const { return name_; }
+    // Builds a detached copy (not yet in the scene: no lifecycle calls).
+    virtual std::unique_ptr<GameObject> build(World& world) const = 0;
+
+private:
+    std::string name_;
+};
+using PrefabRef = std::shared_ptr<const Prefab>;
+
+// Where scenes come from, by build index.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    virtual int sceneCount() const = 0;
+    virtual std::string sceneName(int index) const = 0;
+    // Builds the scene's root objects detached from the world. On failure returns the message
+    // (naming file, object path and field) and builds nothing.
+    virtual std::optional<std::string> buildScene(World& world, int index,
+                                                  std::vector<std::unique_ptr<GameObject>>& roots) = 0;
+};
+
+enum class FramePhase { Physics, Input, Render };
+
+class World {
+public:
+    explicit World(const Services& services);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- Services --------------------------------------------------------------------------
+    const Services& services() const { return services_; }
+    Log& log() const { return *services_.log; }
+    Trace& trace() const { return *services_.trace; }
+    Prefs& prefs() const { return *services_.prefs; }
+    Analytics& analytics() const { return *services_.analytics; }
+    System& system() const { return *services_.system; }
+    ads::PrimaryAdsSdk& primaryAds() const { return *services_.primaryAds; }
+    ads::SecondaryAdsSdk& secondaryAds() const { return *services_.secondaryAds; }
+    MainThreadQueue& mainThread() const { return *services_.mainThread; }
+    Input& input() const { return *services_.input; }
+    Scheduler& scheduler() { return scheduler_; }
+    void setOperations(OperationTable* table) { operations_ = table; }
+    OperationTable* operations() const { return operations_; }
+
+    // ---- Frames and time ---------------------------------------------------------------------
+    // Runs one frame that advances the unscaled clock by `dt` seconds. The first frame of a
+    // world is frame 0 at time 0 whatever `dt` says.
+    void step(double dt);
+    const Clock& clock() const { return clock_; }
+    void setTimeScale(double scale);
+    double timeScale() const { return clock_.timeScale; }
+    void addHook(FramePhase phase, std::function<void()> hook);
+
+    // ---- Objects -----------------------------------------------------------------------------
+    // A new active root object in the scene (or under `parent`).
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // A detached object for loaders: no lifecycle calls until it is adopted.
+    std::unique_ptr<GameObject> createDetached(std::string name);
+    // Links a detached tree into the scene (under `parent` or as a root) and activates it.
+    GameObject& adopt(std::unique_ptr<GameObject> root, Transform* parent = nullptr);
+    GameObject* instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+
+    // Destroy at the end of the frame, or at once. Destroying an object destroys its children.
+    void destroy(GameObject& object, bool immediate = false);
+    void destroy(Component& component, bool immediate = false);
+    void dontDestroyOnLoad(GameObject& object);
+
+    // ---- Finding (active objects only; in creation order / hierarchy order) -------------------
+    template <class T>
+    T* findObjectOfType() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // "Root/Child/Grandchild"; inactive objects only with includeInactive.
+    GameObject* findPath(std::string_view path, bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    // Every live component, in registration order (the inspector and the scenario runner use it).
+    std::vector<Component*> allComponents() const;
+
+    // ---- Scenes ------------------------------------------------------------------------------
+    void setSceneSource(SceneSource* source) { source_ = source; }
+    SceneSource* sceneSource() const { return source_; }
+    // Loads at the end of this frame; a later request in the same frame wins.
+    void loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+    // Loads now (before the first frame, or from tests). False (and failure() set) on error.
+    bool loadSceneNow(int buildIndex);
+    int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const { return activeSceneName_; }
+
+    // ---- Fatal data errors -------------------------------------------------------------------
+    // A bad scene or prefab met at run time: the app stops with status 2 after this frame.
+    void fail(std::string message);
+    const std::optional<std::string>& failure() const { return failure_; }
+
+    // Called by objects and components; not for game code.
+    void onAttached(Component& c);
+    void onActiveChanged(GameObject& object);
+    void onEnabledChanged(Component& c);
+    void invokeLater(Component& c, std::string_view op, double delay);
+    void reparent(GameObject& object, Transform* parent, bool worldPositionStays);
+
+private:
+    void link(GameObject& object, bool inScene);
+    void activateTree(GameObject& root);
+    void deactivateTree(GameObject& root);
+    void destroyNow(GameObject& object);
+    void destroyNow(Component& component);
+    void teardown(GameObject& object);
+    std::unique_ptr<GameObject> detach(GameObject& object);
+    void runStarts();
+    void endOfFrame();
+
+    Services services_;
+    Scheduler scheduler_;
+    OperationTable* operations_ = nullptr;
+    SceneSource* source_ = nullptr;
+    Clock clock_;
+    bool firstFrameDone_ = false;
+    double fixedAccumulator_ = 0;
+    std::vector<std::function<void()>> hooks_[3];
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<Component*> components_;  // registered, in order; null where removed
+    size_t removedComponents_ = 0;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<GameObject>> pendingDestroyObjects_;
+    std::vector<Ref<Component>> pendingDestroyComponents_;
+    std::vector<Ref<GameObject>> compactObjects_;  // objects holding destroyed components
+    std::vector<std::unique_ptr<GameObject>> graveyardObjects_;
+    std::vector<std::unique_ptr<Component>> graveyardComponents_;
+    std::optional<int> pendingScene_;
+    int activeScene_ = -1;
+    std::string activeSceneName_;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace sc

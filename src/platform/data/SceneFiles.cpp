@@ -1,0 +1,241 @@
+#include "platform/data/SceneFiles.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace sc {
+
+namespace {
+
+const std::vector<std::string> kObjectKeys = {"name",  "tag",        "active",   "position", "rotation",
+                                              "scale", "components", "children", "prefab"};
+
+struct PendingFields {
+    Component* component;
+    const TypeInfo* type;
+    const Json* json;
+    std::string objectPath;
+};
+
+std::string joinPath(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+}  // namespace
+
+Json readJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw DataError(file.string() + ": cannot be opened");
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        throw DataError(file.string() + ": not valid JSON (" + e.what() + ")");
+    }
+}
+
+// A template read from its file; every copy is built from the parsed document.
+class JsonPrefab final : public Prefab {
+public:
+    JsonPrefab(std::string name, Json object, std::string file, AssetLibrary& library)
+        : Prefab(std::move(name)), object_(std::move(object)), file_(std::move(file)), library_(library) {}
+
+    std::unique_ptr<GameObject> build(World& world) const override {
+        try {
+            return buildChecked(world);
+        } catch (const DataError& e) {
+            world.fail(e.what());  // checked when first read, so only a changed registry gets here
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<GameObject> buildChecked(World& world) const {
+        auto roots = library_.buildObjects(world, Json::array({object_}), file_);
+        return std::move(roots.front());
+    }
+
+private:
+    Json object_;
+    std::string file_;
+    AssetLibrary& library_;
+};
+
+AssetLibrary::AssetLibrary(std::filesystem::path root, const Registry& registry)
+    : root_(std::move(root)), registry_(registry) {}
+
+std::filesystem::path AssetLibrary::file(std::string_view folder, std::string_view name,
+                                         std::string_view extension) const {
+    const bool ok = !name.empty() && name != "." && name != ".." &&
+                    std::all_of(name.begin(), name.end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.';
+                    });
+    if (!ok) throw DataError("'" + std::string(name) + "' is not a valid asset name");
+    return root_ / folder / (std::string(name) + std::string(extension));
+}
+
+PrefabRef AssetLibrary::prefab(World& world, std::string_view name) {
+    if (auto it = prefabs_.find(name); it != prefabs_.end()) return it->second;
+    const std::filesystem::path path = file("prefabs", name, ".json");
+    if (std::find(building_.begin(), building_.end(), name) != building_.end())
+        throw DataError(path.string() + ": the template '" + std::string(name) + "' contains itself");
+    if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
+    Json doc = readJsonFile(path);
+    if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
+        throw DataError(path.string() + ": a template file holds {\"object\": {...}}");
+    auto prefab = std::make_shared<JsonPrefab>(std::string(name), doc["object"], path.string(), *this);
+    building_.push_back(std::string(name));
+    try {
+        prefab->buildChecked(world);  // a trial build: every field and reference is checked now
+    } catch (...) {
+        building_.pop_back();
+        throw;
+    }
+    building_.pop_back();
+    prefabs_.emplace(std::string(name), prefab);
+    return prefab;
+}
+
+std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world, const Json& objects,
+                                                                    const std::string& file) {
+    if (!objects.is_array()) throw DataError(file + ": \"objects\" must be a list");
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<PendingFields> pending;
+
+    // Phase 1: objects and components, with their constructors' defaults.
+    std::function<std::unique_ptr<GameObject>(const Json&, const std::string&)> buildOne =
+        [&](const Json& j, const std::string& parentPath) -> std::unique_ptr<GameObject> {
+        const std::string where = file + ": " + (parentPath.empty() ? "" : "under '" + parentPath + "', ");
+        if (!j.is_object()) throw DataError(where + "an object entry must be a JSON object");
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+            throw DataError(where + "an object needs a \"name\" text");
+        const std::string name = j["name"].get<std::string>();
+        const std::string path = joinPath(parentPath, name);
+        auto fail = [&](const std::string& what) { return DataError(file + ": object '" + path + "': " + what); };
+        if (name.find('/') != std::string::npos) throw fail("a name cannot hold '/'");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
+                throw fail("unknown member '" + it.key() + "'");
+
+        std::unique_ptr<GameObject> object;
+        if (j.contains("prefab")) {
+            if (!j["prefab"].is_string()) throw fail("\"prefab\" must be a template name");
+            try {
+                PrefabRef p = prefab(world, j["prefab"].get<std::string>());
+                object = static_cast<const JsonPrefab&>(*p).buildChecked(world);
+            } catch (const DataError& e) {
+                throw fail(e.what());
+            }
+            object->setName(name);
+        } else {
+            object = world.createDetached(name);
+        }
+        ReadContext plain{registry_, {}, {}};
+        try {
+            if (j.contains("tag")) {
+                std::string tag;
+                FieldCodec<std::string>::read(j["tag"], tag, plain);
+                object->setTag(tag);
+            }
+            if (j.contains("active")) {
+                bool active = true;
+                FieldCodec<bool>::read(j["active"], active, plain);
+                object->setActive(active);  // detached: no lifecycle calls yet
+            }
+            Transform& t = object->transform();
+            if (j.contains("position")) {
+                Vec3 p;
+                FieldCodec<Vec3>::read(j["position"], p, plain);
+                t.setLocalPosition(p);
+            }
+            if (j.contains("rotation")) {
+                Quat q;
+                FieldCodec<Quat>::read(j["rotation"], q, plain);
+                t.setLocalRotation(q);
+            }
+            if (j.contains("scale")) {
+                Vec3 s;
+                FieldCodec<Vec3>::read(j["scale"], s, plain);
+                t.setLocalScale(s);
+            }
+        } catch (const DataError& e) {
+            throw fail(e.what());
+        }
+        if (j.contains("components")) {
+            const Json& list = j["components"];
+            if (!list.is_array()) throw fail("\"components\" must be a list");
+            for (const Json& c : list) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    throw fail("a component needs a \"type\" text");
+                const std::string typeName = c["type"].get<std::string>();
+                const TypeInfo* type = registry_.type(typeName);
+                if (!type || !type->create) throw fail("unknown component type '" + typeName + "'");
+                Component& added = object->addComponent(type->create());
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) throw fail("component " + typeName + ": \"enabled\" must be true or false");
+                    added.setEnabled(c["enabled"].get<bool>());
+                }
+                pending.push_back(PendingFields{&added, type, &c, path});
+            }
+        }
+        if (j.contains("children")) {
+            const Json& list = j["children"];
+            if (!list.is_array()) throw fail("\"children\" must be a list");
+            for (const Json& child : list) object->addDetachedChild(buildOne(child, path));
+        }
+        return object;
+    };
+    for (const Json& j : objects) roots.push_back(buildOne(j, ""));
+
+    // Phase 2: field values, now that every object of the file can be referred to.
+    ReadContext ctx{registry_,
+                    [&](std::string_view path) -> GameObject* {
+                        const size_t slash = path.find('/');
+                        const std::string_view first = path.substr(0, slash);
+                        for (auto& r : roots) {
+                            if (r->name() != first) continue;
+                            if (slash == std::string_view::npos) return r.get();
+                            if (Transform* t = r->transform().find(path.substr(slash + 1))) return &t->gameObject();
+                        }
+                        return nullptr;
+                    },
+                    [&](std::string_view name) { return prefab(world, name); }};
+    for (const PendingFields& p : pending) {
+        try {
+            registry_.readFields(*p.type, p.component, *p.json, ctx, {"type", "enabled"});
+        } catch (const DataError& e) {
+            throw DataError(file + ": object '" + p.objectPath + "', component " + p.type->name + ", " + e.what());
+        }
+    }
+    return roots;
+}
+
+JsonSceneSource::JsonSceneSource(AssetLibrary& library) : library_(library) {
+    const std::filesystem::path list = library.root() / "scenes" / "scenes.json";
+    const Json doc = readJsonFile(list);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw DataError(list.string() + ": expected {\"scenes\": [names by build index]}");
+    for (const Json& n : doc["scenes"]) {
+        if (!n.is_string()) throw DataError(list.string() + ": scene names must be texts");
+        library.file("scenes", n.get<std::string>(), ".json");  // checks the name
+        names_.push_back(n.get<std::string>());
+    }
+}
+
+std::optional<std::string> JsonSceneSource::buildScene(World& world, int index,
+                                                       std::vector<std::unique_ptr<GameObject>>& roots) {
+    try {
+        const std::filesystem::path path = library_.file("scenes", names_.at(size_t(index)), ".json");
+        const Json doc = readJsonFile(path);
+        if (!doc.is_object() || !doc.contains("objects"))
+            throw DataError(path.string() + ": a scene file holds {\"objects\": [...]}");
+        roots = library_.buildObjects(world, doc["objects"], path.string());
+        return std::nullopt;
+    } catch (const DataError& e) {
+        roots.clear();
+        return std::string(e.what());
+    }
+}
+
+}  // namespace sc

@@ -1,0 +1,74 @@
+#pragma once
+// Scenes and templates (prefabs) as JSON files under the assets folder.
+//
+//   assets/scenes/scenes.json   {"scenes": ["menu", "cutscene", ...]}  names by build index
+//   assets/scenes/<name>.json   {"objects": [ OBJECT, ... ]}
+//   assets/prefabs/<name>.json  {"object": OBJECT}
+//
+// OBJECT = {"name": "Panel", "tag": "Untagged", "active": true,
+//           "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//           "components": [{"type": "Menu_Manager", "enabled": true, FIELD: VALUE, ...}],
+//           "children": [ OBJECT, ... ]}
+// or an instance of a template: {"prefab": "Hero", "name": ..., "position": ..., ...} with
+// further "components" and "children" added to its root.
+//
+// References to objects are paths from the file's roots ("Canvas/MainPanel"). A bad file stops
+// the load with one message naming the file, the object path and the field; nothing of it is
+// built.
+
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+class AssetLibrary {
+public:
+    AssetLibrary(std::filesystem::path root, const Registry& registry);
+
+    const std::filesystem::path& root() const { return root_; }
+    const Registry& registry() const { return registry_; }
+
+    // The template `name` (assets/prefabs/<name>.json), read and checked once, then cached.
+    // Throws DataError.
+    PrefabRef prefab(World& world, std::string_view name);
+
+    // A file of the assets folder for an asset name; names are letters, digits, '_', '-', ' '
+    // and '.' (no folders), so a name from a data file can never point outside the folder.
+    std::filesystem::path file(std::string_view folder, std::string_view name, std::string_view extension) const;
+
+    // Builds the objects of `objects` (a JSON list) detached from the world. Throws DataError.
+    std::vector<std::unique_ptr<GameObject>> buildObjects(World& world, const Json& objects, const std::string& file);
+
+private:
+    friend class JsonPrefab;
+    std::filesystem::path root_;
+    const Registry& registry_;
+    std::map<std::string, PrefabRef, std::less<>> prefabs_;
+    std::vector<std::string> building_;  // templates being read, to catch one that contains itself
+};
+
+// Reads a whole JSON file; throws DataError naming the file on failure.
+Json readJsonFile(const std::filesystem::path& file);
+
+class JsonSceneSource final : public SceneSource {
+public:
+    // Reads the scene list at once; throws DataError.
+    explicit JsonSceneSource(AssetLibrary& library);
+
+    int sceneCount() const override { return int(names_.size()); }
+    std::string sceneName(int index) const override { return names_.at(size_t(index)); }
+    std::optional<std::string> buildScene(World& world, int index,
+                                          std::vector<std::unique_ptr<GameObject>>& roots) override;
+
+private:
+    AssetLibrary& library_;
+    std::vector<std::string> names_;
+};
+
+}  // namespace sc

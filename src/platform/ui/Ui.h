@@ -1,0 +1,94 @@
+#pragma once
+// Retained user-interface components: a canvas (the UI root), rectangles anchored to the
+// screen, texts, images and buttons. They live on scene objects like any component; the
+// renderer draws them and the input layer clicks them, and so does the scenario runner.
+//
+// Layout is in reference pixels of the canvas (1280 × 720 by default), scaled with the window.
+
+#include "platform/core/EventList.h"
+#include "platform/core/Object.h"
+
+#include <string>
+
+namespace sc {
+
+template <class T>
+class TypeBinder;
+class Registry;
+
+namespace ui {
+
+// The root of a UI tree. Objects under it report showing and hiding to the trace.
+class Canvas : public Component {
+public:
+    float referenceWidth = 1280;  // reference pixels
+    float referenceHeight = 720;
+    int sortOrder = 0;  // higher canvases draw on top
+
+    void onAttached() override { gameObject().setUiRoot(true); }
+    static void bind(TypeBinder<Canvas>& b);
+};
+
+// Where a UI element sits: anchors and pivot in 0..1 of the parent rectangle, an offset of the
+// pivot from the anchor point and a size, both in reference pixels. anchorMin != anchorMax
+// stretches the element between the anchors (size then adds to the stretched size).
+class UiRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 offset{0, 0};  // reference pixels, +y up
+    Vec2 size{100, 100};  // reference pixels
+
+    static void bind(TypeBinder<UiRect>& b);
+};
+
+enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 28;  // reference pixels
+    Color color{1, 1, 1, 1};
+    TextAlign align = TextAlign::Center;
+
+    // Sets the text; a change is written to the trace as a "text" record.
+    void setText(std::string value);
+    static void bind(TypeBinder<Text>& b);
+};
+
+class Image : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    std::string sprite;         // texture asset name; empty: a plain rectangle
+    bool raycastTarget = true;  // receives touches (and blocks them from what lies below)
+    float cornerRadius = 0;     // reference pixels
+
+    static void bind(TypeBinder<Image>& b);
+};
+
+// A button: a click (press and release on it) runs onClick; onDown and onUp run at the press
+// and at the release, for held buttons.
+class Button : public Component {
+public:
+    bool interactable = true;
+    EventList onClick;
+    EventList onDown;
+    EventList onUp;
+
+    bool pressed() const { return pressed_; }
+    // The three return false (doing nothing) on a button that is not interactable or active.
+    bool click();
+    bool press();
+    bool release();
+    static void bind(TypeBinder<Button>& b);
+
+private:
+    bool usable() const { return interactable && isActiveAndEnabled(); }
+    bool pressed_ = false;
+};
+
+void registerComponents(Registry& registry);
+
+}  // namespace ui
+}  // namespace sc
