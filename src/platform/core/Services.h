@@ -11,6 +11,7 @@ class Analytics;
 class System;
 class MainThreadQueue;
 class Input;
+class Audio;
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -26,6 +27,7 @@ struct Services {
     ads::SecondaryAdsSdk* secondaryAds = nullptr;  // required
     MainThreadQueue* mainThread = nullptr;   // required
     Input* input = nullptr;                  // required
+    Audio* audio = nullptr;                  // required (a silent device when there is no sound card)
 };
 
 }  // namespace sc

@@ -70,6 +70,7 @@ public:
     ads::SecondaryAdsSdk& secondaryAds() const { return *services_.secondaryAds; }
     MainThreadQueue& mainThread() const { return *services_.mainThread; }
     Input& input() const { return *services_.input; }
+    Audio& audio() const { return *services_.audio; }
     Scheduler& scheduler() { return scheduler_; }
     void setOperations(OperationTable* table) { operations_ = table; }
     OperationTable* operations() const { return operations_; }

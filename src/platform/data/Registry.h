@@ -46,7 +46,14 @@ struct ReadContext {
     std::function<GameObject*(std::string_view path)> findObject;
     // A template by asset name.
     std::function<PrefabRef(std::string_view name)> findPrefab;
+    // Another kind of asset (clip, material, texture, mesh) by type and name; throws DataError.
+    std::function<std::shared_ptr<const void>(std::type_index type, std::string_view name)> findAsset;
 };
+
+// An asset held by a field: audio clips, materials, meshes... Asset types have a
+// `const std::string& name() const` and are registered with the asset library.
+template <class T>
+using AssetRef = std::shared_ptr<const T>;
 
 // ---- Field codecs -------------------------------------------------------------------------------
 // FieldCodec<T>::read(json, value, ctx) throws DataError on a bad value; write(value) gives JSON
@@ -60,6 +67,10 @@ struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
 template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
@@ -67,7 +78,7 @@ struct IsVector<std::vector<T>> : std::true_type {};
 template <class R>
 inline constexpr bool kIsRecord = std::is_class_v<R> && !IsRef<R>::value && !IsVector<R>::value &&
                                   !std::is_same_v<R, std::string> && !std::is_same_v<R, EventList> &&
-                                  !std::is_same_v<R, PrefabRef>;
+                                  !IsSharedPtr<R>::value;
 
 std::string jsonTypeName(const Json& j);
 
@@ -174,6 +185,20 @@ template <>
 struct FieldCodec<PrefabRef> {
     static void read(const Json& j, PrefabRef& v, ReadContext& ctx);
     static Json write(const PrefabRef& v) { return v ? Json(v->name()) : Json(); }
+};
+
+template <class T>
+struct FieldCodec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Prefab>>> {
+    static void read(const Json& j, std::shared_ptr<const T>& v, ReadContext& ctx) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        if (!j.is_string()) throw DataError("expected an asset name, found " + jsonTypeName(j));
+        if (!ctx.findAsset) throw DataError("assets cannot be referenced here");
+        v = std::static_pointer_cast<const T>(ctx.findAsset(typeid(T), j.get<std::string>()));
+    }
+    static Json write(const std::shared_ptr<const T>& v) { return v ? Json(v->name()) : Json(); }
 };
 
 template <class T>

@@ -131,7 +131,7 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
         } else {
             object = world.createDetached(name);
         }
-        ReadContext plain{registry_, {}, {}};
+        ReadContext plain{registry_, {}, {}, {}};
         try {
             if (j.contains("tag")) {
                 std::string tag;
@@ -200,7 +200,8 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
                         }
                         return nullptr;
                     },
-                    [&](std::string_view name) { return prefab(world, name); }};
+                    [&](std::string_view name) { return prefab(world, name); },
+                    [&](std::type_index type, std::string_view name) { return asset(type, name); }};
     for (const PendingFields& p : pending) {
         try {
             registry_.readFields(*p.type, p.component, *p.json, ctx, {"type", "enabled"});
@@ -209,6 +210,21 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
         }
     }
     return roots;
+}
+
+void AssetLibrary::addAssetType(std::type_index type, std::string kind, AssetLoader loader) {
+    assetTypes_[type] = AssetType{std::move(kind), std::move(loader), {}};
+}
+
+std::shared_ptr<const void> AssetLibrary::asset(std::type_index type, std::string_view name) {
+    auto t = assetTypes_.find(type);
+    if (t == assetTypes_.end()) throw DataError("this kind of asset cannot be loaded in this build");
+    AssetType& at = t->second;
+    if (auto it = at.cache.find(name); it != at.cache.end()) return it->second;
+    std::shared_ptr<const void> loaded = at.load(*this, name);
+    if (!loaded) throw DataError("no " + at.kind + " '" + std::string(name) + "'");
+    at.cache.emplace(std::string(name), loaded);
+    return loaded;
 }
 
 JsonSceneSource::JsonSceneSource(AssetLibrary& library) : library_(library) {

@@ -20,6 +20,8 @@
 #include "platform/data/Registry.h"
 
 #include <filesystem>
+#include <functional>
+#include <typeindex>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,22 @@ public:
     // Throws DataError.
     PrefabRef prefab(World& world, std::string_view name);
 
+    // Other kinds of asset. A loader makes the asset `name` (it may look for a file with file(),
+    // or know built-in names) and throws DataError; each asset is loaded once and cached.
+    using AssetLoader = std::function<std::shared_ptr<const void>(const AssetLibrary& library, std::string_view name)>;
+    void addAssetType(std::type_index type, std::string kind, AssetLoader loader);
+    template <class T>
+    void addAssetType(std::string kind, std::function<std::shared_ptr<const T>(const AssetLibrary&, std::string_view)> load) {
+        addAssetType(typeid(T), std::move(kind), [load](const AssetLibrary& l, std::string_view n) {
+            return std::static_pointer_cast<const void>(load(l, n));
+        });
+    }
+    std::shared_ptr<const void> asset(std::type_index type, std::string_view name);
+    template <class T>
+    std::shared_ptr<const T> asset(std::string_view name) {
+        return std::static_pointer_cast<const T>(asset(typeid(T), name));
+    }
+
     // A file of the assets folder for an asset name; names are letters, digits, '_', '-', ' '
     // and '.' (no folders), so a name from a data file can never point outside the folder.
     std::filesystem::path file(std::string_view folder, std::string_view name, std::string_view extension) const;
@@ -50,6 +68,12 @@ private:
     std::filesystem::path root_;
     const Registry& registry_;
     std::map<std::string, PrefabRef, std::less<>> prefabs_;
+    struct AssetType {
+        std::string kind;
+        AssetLoader load;
+        std::map<std::string, std::shared_ptr<const void>, std::less<>> cache;
+    };
+    std::map<std::type_index, AssetType> assetTypes_;
     std::vector<std::string> building_;  // templates being read, to catch one that contains itself
 };
 
