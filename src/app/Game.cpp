@@ -6,7 +6,10 @@
 #include "platform/ads/TracedAds.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/LocalAnalytics.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/Register.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/render/Register.h"
 #include "platform/system/System.h"
 
 #include <cstdlib>
@@ -38,6 +41,7 @@ Game::Game(GameOptions options)
         analytics_ = std::make_unique<NullAnalytics>(trace_);
     }
     system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless);
+    audio_ = openAudio(options_.headless, log_);
 
     std::shared_ptr<ads::PrimaryAdsSdk> primary;
     std::shared_ptr<ads::SecondaryAdsSdk> secondary;
@@ -57,6 +61,8 @@ Game::Game(GameOptions options)
 
     registerAllComponents(registry_);
     assets_ = std::make_unique<AssetLibrary>(options_.assetsDir, registry_);
+    audio::registerAssetTypes(*assets_);
+    render::registerAssetTypes(*assets_);
     scenes_ = std::make_unique<JsonSceneSource>(*assets_);
 
     Services services;
@@ -69,6 +75,7 @@ Game::Game(GameOptions options)
     services.secondaryAds = secondaryAds_.get();
     services.mainThread = &mainThread_;
     services.input = &input_;
+    services.audio = audio_.get();
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());

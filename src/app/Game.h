@@ -20,6 +20,7 @@ namespace sc {
 class Prefs;
 class Analytics;
 class System;
+class Audio;
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -58,6 +59,7 @@ public:
     Log& log() { return log_; }
     Prefs& prefs() { return *prefs_; }
     Input& input() { return input_; }
+    Audio& audio() { return *audio_; }
     Trace& trace() { return *trace_; }
     MemoryTrace* memoryTrace() { return memoryTrace_.get(); }  // null when an outside trace was given
     ads::ScriptedPrimaryAds* scriptedPrimary() { return scriptedPrimary_; }
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<System> system_;
+    std::unique_ptr<Audio> audio_;  // silent when headless or without a sound card
     std::shared_ptr<ads::PrimaryAdsSdk> primaryAds_;
     std::shared_ptr<ads::SecondaryAdsSdk> secondaryAds_;
     ads::ScriptedPrimaryAds* scriptedPrimary_ = nullptr;

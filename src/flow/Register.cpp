@@ -1,6 +1,10 @@
 #include "flow/Register.h"
 
+#include "flow/AllPanels.h"
+#include "flow/CutSceneScript.h"
+#include "flow/GlobalGame_Manager.h"
 #include "flow/MenuTypes.h"
+#include "flow/Menu_Manager.h"
 #include "platform/data/Registry.h"
 
 namespace sc {
@@ -30,6 +34,12 @@ void registerFlowComponents(Registry& registry) {
                                               {"RateUsYes", 13},
                                               {"RateUsNO", 14},
                                               {"CloseAllPanels", 18}});
+    registry.enumeration<GlobalGame_Manager::AllMode>("GlobalGame_Manager.AllMode",
+                                                      {{"FreeMode", 0}, {"CareerMode", 1}});
+    registry.component<GlobalGame_Manager>("GlobalGame_Manager");
+    registry.component<AllPanels>("AllPanels");
+    registry.component<Menu_Manager>("Menu_Manager");
+    registry.component<CutSceneScript>("CutSceneScript");
 }
 
 }  // namespace sc

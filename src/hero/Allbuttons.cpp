@@ -7,7 +7,10 @@
 
 void Allbuttons::Start() {
     btn = getComponent<sc::ui::Button>();
-    if (btn) btn->onClick.addListener([this] { OnClick(); });
+    // The listener holds a reference, not the pointer: the button may outlive this component.
+    if (btn) btn->onClick.addListener([self = sc::Ref<Allbuttons>(this)] {
+        if (self) self->OnClick();
+    });
 }
 
 void Allbuttons::OnClick() {
@@ -17,6 +20,8 @@ void Allbuttons::OnClick() {
         world().log().warning("power button " + gameObject().path() + ": no power controller in this scene");
         return;
     }
+    // Menu buttons never touch the power cooldown; outside the menu there is no controller and
+    // the click does nothing.
     if (Menu_Manager* menu = world().findObjectOfType<Menu_Manager>()) menu->ButtonManager(AllButtons);
 }
 

@@ -48,23 +48,29 @@ inline Quat euler(const Vec3& degrees) {
 
 // Euler angles in degrees (each in [0, 360)) of a rotation, inverse of euler().
 inline Vec3 eulerAngles(const Quat& q) {
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    // For R = Ry * Rx * Rz: m[2][1] = -sin(x) (column 2, row 1).
-    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.99999f) {
+    // In double: near a pitch of ±90° the angles come from small matrix entries.
+    const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q)));
+    // For R = Ry * Rx * Rz (GLM's m[column][row]): m[2][1] = -sin(x), m[0][1] = cos(x) sin(z),
+    // m[1][1] = cos(x) cos(z), m[2][0] = sin(y) cos(x), m[2][2] = cos(y) cos(x).
+    const double sx = -m[2][1];
+    const double cx = std::hypot(m[0][1], m[1][1]);
+    // atan2 keeps the pitch accurate near ±90°, where asin(sx) is not.
+    const double x = std::atan2(sx, cx);
+    double y, z;
+    if (cx > 1e-7) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
-    } else {  // gimbal lock: fold roll into yaw
+    } else {  // gimbal lock: only yaw ± roll is defined; fold roll into yaw
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
-    auto wrap = [](float deg) {
-        deg = std::fmod(deg, 360.0f);
-        return deg < 0 ? deg + 360.0f : deg;
+    auto wrap = [](double rad) {
+        double deg = std::fmod(glm::degrees(rad), 360.0);
+        if (deg < 0) deg += 360.0;
+        const auto out = static_cast<float>(deg);
+        return out >= 360.0f ? 0.0f : out;  // -1e-9 wraps to 360 - 1e-9, which rounds to 360.0f
     };
-    return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
+    return {wrap(x), wrap(y), wrap(z)};
 }
 
 // Rotation whose forward (+Z) looks along `forward` with `up` as near to up as possible.

@@ -95,6 +95,7 @@ private:
     bool queuedForStart_ = false;  // waiting in the world's Start list
     size_t registryIndex_ = SIZE_MAX;  // position in the world's component list
     uint32_t routineHead_ = 0;  // first routine owned, in the scheduler's table (0 = none)
+    uint32_t usedByRoutineHead_ = 0;  // first routine of another owner running a method of this one
     Lifetime lifetime_;
 };
 

@@ -13,11 +13,14 @@
 //   WaitForSeconds(s)          resumes on the first later frame whose game time is >= start + s
 //   WaitForSecondsUnscaled(s)  the same in unscaled time
 //   NextFrame()                resumes next frame
-//   co_await handle            waits until another started routine has ended
+//   co_await handle            waits until another started routine has ended (or was stopped)
 //   co_await SomeRoutine()     starts it (same owner) and waits until it has ended
+// A routine that runs a method of one component but is owned by another also stops when the
+// component whose method it is gets destroyed (it would otherwise run on in freed memory).
 
 #include <coroutine>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace sc {
@@ -29,7 +32,19 @@ class Routine {
 public:
     struct promise_type {
         Scheduler* scheduler = nullptr;  // set when the routine is started
-        uint32_t slot = 0;               // its entry in the scheduler's table
+        union {
+            // Until the routine is started: the component whose method it is (or the component
+            // a free routine gets first), if any. The scheduler reads it once, at the start.
+            Component* self = nullptr;
+            uint32_t slot;  // once started: its entry in the scheduler's table
+        };
+
+        promise_type() = default;
+        // A member coroutine of a component gets its object first (so do free ones whose
+        // first parameter is a component).
+        template <class Self, class... Args>
+            requires requires(Self& s) { static_cast<Component*>(&s); }
+        explicit promise_type(Self& s, Args&&...) noexcept : self(static_cast<Component*>(&s)) {}
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -127,3 +142,6 @@ struct NextFrame {
 };
 
 }  // namespace sc
+
+// The scheduler's inline parts (the awaitables' hot path) come with this header.
+#include "platform/core/Scheduler.h"

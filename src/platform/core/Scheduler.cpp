@@ -4,69 +4,44 @@
 #include "platform/core/Object.h"
 
 #include <algorithm>
-#include <cmath>
+#include <exception>
 
 namespace sc {
 
 namespace {
-// Waits end when the clock is within a microsecond of their due time, so that a wait of 2 s
-// started at 0 ends at the 120th 1/60-s frame despite the rounding of the running sum.
-constexpr double kEpsilon = 1e-6;
 constexpr uint64_t pack(uint32_t slot, uint32_t generation) { return (uint64_t(slot) << 32) | generation; }
 }  // namespace
 
 // ---- Timer wheel ---------------------------------------------------------------------------
 
-int64_t Scheduler::TimerWheel::tickOf(double t) const {
-    // Clock values are never negative, so truncation is the floor (and much cheaper).
-    return t > 0 ? static_cast<int64_t>(t * kTicksPerSecond) : 0;
+void Scheduler::TimerWheel::insertSorted(std::vector<Entry>& bucket, const Entry& e) {
+    // After every entry due at the same time or earlier: those began waiting first.
+    const auto at = std::upper_bound(bucket.begin(), bucket.end(), e.due,
+                                     [](double due, const Entry& x) { return due < x.due; });
+    bucket.insert(at, e);
 }
 
-void Scheduler::TimerWheel::insert(const Entry& e) {
-    const int64_t tick = std::max(tickOf(e.due), cursor_);
-    ++size_;
-    if (tick >= cursor_ + int64_t(kBuckets)) {
-        overflow_.push(e);
-        return;
-    }
-    buckets_[size_t(tick) & (kBuckets - 1)].push_back(e);
+void Scheduler::TimerWheel::giveSpare(std::vector<Entry>&& storage) {
+    // A few emptied buffers are kept for the buckets that fill next; more are not needed.
+    constexpr size_t kKept = 32;
+    if (spare_.size() >= kKept) return;
+    storage.clear();
+    spare_.push_back(std::move(storage));
 }
 
-void Scheduler::TimerWheel::collectDue(double now, std::vector<Entry>& out) {
-    const double limit = now + kEpsilon;
-    const int64_t nowTick = std::max(tickOf(limit), cursor_);
-    // Entries of the overflow heap that fall inside the window this pass leaves behind.
-    while (!overflow_.empty() && tickOf(overflow_.top().due) < nowTick + int64_t(kBuckets)) {
-        const Entry e = overflow_.top();
-        overflow_.pop();
-        buckets_[size_t(std::max(tickOf(e.due), cursor_)) & (kBuckets - 1)].push_back(e);
-    }
-    const int64_t last = std::min(nowTick, cursor_ + int64_t(kBuckets) - 1);
-    std::vector<Entry>& nowBucket = buckets_[size_t(nowTick) & (kBuckets - 1)];
-    for (int64_t t = cursor_; t <= last; ++t) {
-        std::vector<Entry>& bucket = buckets_[size_t(t) & (kBuckets - 1)];
-        size_t kept = 0;
-        const size_t n = bucket.size();
-        for (size_t i = 0; i < n; ++i) {
-            const Entry& e = bucket[i];
-            if (e.due <= limit) {
-                out.push_back(e);
-                --size_;
-            } else if (t < nowTick && &bucket != &nowBucket && tickOf(e.due) <= nowTick) {
-                nowBucket.push_back(e);  // not due yet, in a tick the cursor is leaving
-            } else {
-                bucket[kept++] = e;
-            }
-        }
-        bucket.resize(kept);
-    }
-    cursor_ = nowTick;
+void Scheduler::TimerWheel::insertOverflow(const Entry& e) {
+    overflow_.push_back(Late{e, lateOrder_++});
+    std::push_heap(overflow_.begin(), overflow_.end(), later);
 }
 
-void Scheduler::TimerWheel::clear() {
-    for (auto& b : buckets_) b.clear();
-    overflow_ = {};
-    size_ = 0;
+void Scheduler::TimerWheel::migrateOverflow() {
+    // Everything within the wheel's reach now moves into its bucket, in due order.
+    while (!overflow_.empty() && tickOf(overflow_.front().entry.due) - cursor_ < int64_t(kBuckets)) {
+        std::pop_heap(overflow_.begin(), overflow_.end(), later);
+        const Entry e = overflow_.back().entry;
+        overflow_.pop_back();
+        insert(e);
+    }
 }
 
 // ---- Scheduler -----------------------------------------------------------------------------
@@ -89,34 +64,48 @@ uint32_t Scheduler::allocSlot() {
     return uint32_t(hot_.size() - 1);
 }
 
-void Scheduler::link(uint32_t slot, Component* owner) {
+void Scheduler::link(uint32_t slot, Component* owner, Component* user) {
     Cold& s = cold_[slot];
     s.owner = owner;
-    s.prev = 0;
-    s.next = 0;
-    if (!owner) return;
-    s.next = owner->routineHead_;
-    if (s.next) cold_[s.next].prev = slot;
-    owner->routineHead_ = slot;
+    s.prev = s.next = 0;
+    if (owner) {
+        s.next = owner->routineHead_;
+        if (s.next) cold_[s.next].prev = slot;
+        owner->routineHead_ = slot;
+    }
+    s.user = user != owner ? user : nullptr;
+    s.userPrev = s.userNext = 0;
+    if (s.user) {
+        s.userNext = s.user->usedByRoutineHead_;
+        if (s.userNext) cold_[s.userNext].userPrev = slot;
+        s.user->usedByRoutineHead_ = slot;
+    }
 }
 
 void Scheduler::unlink(uint32_t slot) {
     Cold& s = cold_[slot];
-    if (!s.owner) return;
-    if (s.prev) cold_[s.prev].next = s.next;
-    else s.owner->routineHead_ = s.next;
-    if (s.next) cold_[s.next].prev = s.prev;
-    s.owner = nullptr;
-    s.prev = s.next = 0;
+    if (s.owner) {
+        if (s.prev) cold_[s.prev].next = s.next;
+        else s.owner->routineHead_ = s.next;
+        if (s.next) cold_[s.next].prev = s.prev;
+    }
+    if (s.user) {
+        if (s.userPrev) cold_[s.userPrev].userNext = s.userNext;
+        else s.user->usedByRoutineHead_ = s.userNext;
+        if (s.userNext) cold_[s.userNext].userPrev = s.userPrev;
+    }
+    s.owner = s.user = nullptr;
+    s.prev = s.next = s.userPrev = s.userNext = 0;
 }
 
 RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_view name) {
     Routine::Handle h = routine.release();
     if (!h) return {};
+    Component* const user = h.promise().self;  // read before `slot` takes its place
     const uint32_t slot = allocSlot();
     hot_[slot].handle = h;
     cold_[slot].name = std::string(name);
-    link(slot, owner);
+    link(slot, owner, user);
     ++live_;
     h.promise().scheduler = this;
     h.promise().slot = slot;
@@ -133,16 +122,6 @@ RoutineHandle Scheduler::startChild(Routine routine, uint32_t parentSlot, uint32
 
 bool Scheduler::running(const RoutineHandle& h) const {
     return h.scheduler() == this && current(h.slot(), h.generation());
-}
-
-void Scheduler::resume(uint32_t slot) {
-    const Routine::Handle h = hot_[slot].handle;
-    hot_[slot].executing = true;
-    h.resume();
-    Hot& s = hot_[slot];  // the table may have grown meanwhile
-    s.executing = false;
-    if (h.done()) finish(slot, true);
-    else if (s.stopRequested) finish(slot, false);
 }
 
 void Scheduler::finish(uint32_t slot, bool resumeWaitersNow) {
@@ -187,26 +166,18 @@ void Scheduler::stopAll(Component& owner) {
     for (uint32_t s : owned) stop(RoutineHandle(this, s, hot_[s].generation));
 }
 
-void Scheduler::push(TimerWheel& wheel, double now, double seconds, uint32_t slot, Kind kind) {
-    const uint32_t generation = kind == Kind::Call ? callGenerations_[slot] : hot_[slot].generation;
-    const Entry e = Entry::make(now + seconds, slot, generation, kind);
-    // A wait that would end within this frame ends next frame instead.
-    if (seconds <= kEpsilon) frameWaiters_.push_back(e);
-    else wheel.insert(e);
+void Scheduler::stopRoutinesUsing(Component& component) {
+    std::vector<uint32_t> using_;
+    for (uint32_t s = component.usedByRoutineHead_; s; s = cold_[s].userNext) using_.push_back(s);
+    for (uint32_t s : using_) stop(RoutineHandle(this, s, hot_[s].generation));
 }
 
-void Scheduler::waitGame(uint32_t slot, double seconds) { push(game_, gameNow_, seconds, slot, Kind::Resume); }
-void Scheduler::waitUnscaled(uint32_t slot, double seconds) {
-    push(unscaled_, unscaledNow_, seconds, slot, Kind::Resume);
-}
-void Scheduler::waitFrame(uint32_t slot) {
-    frameWaiters_.push_back(Entry::make(0, slot, hot_[slot].generation, Kind::Resume));
-}
 void Scheduler::waitRoutine(uint32_t slot, const RoutineHandle& target) {
     cold_[target.slot()].waiters.push_back(pack(slot, hot_[slot].generation));
 }
 
 void Scheduler::scheduleCall(Component& target, std::string op, double delay) {
+    if (!(delay <= kEndless)) return;  // never due (infinite or not a number): nothing to keep
     uint32_t slot;
     if (!freeCalls_.empty()) {
         slot = freeCalls_.back();
@@ -217,15 +188,13 @@ void Scheduler::scheduleCall(Component& target, std::string op, double delay) {
         slot = uint32_t(calls_.size() - 1);
     }
     calls_[slot] = Call{Ref<Component>(&target), std::move(op)};
-    push(game_, gameNow_, delay, slot, Kind::Call);
+    const Entry e = Entry::make(gameNow_ + delay, slot, callGenerations_[slot], Kind::Call);
+    if (delay <= kEpsilon) frameWaiters_.push_back(e);
+    else game_.insert(e);
 }
 
-void Scheduler::dispatch(const Entry& e) {
+void Scheduler::dispatchCall(const Entry& e) {
     const uint32_t slot = e.slot();
-    if (e.kind() == Kind::Resume) {
-        if (const Hot& h = hot_[slot]; h.generation == e.generation && h.handle && !h.executing) resume(slot);
-        return;
-    }
     if (callGenerations_[slot] != e.generation) return;
     Call call = std::move(calls_[slot]);
     calls_[slot] = {};
@@ -235,24 +204,42 @@ void Scheduler::dispatch(const Entry& e) {
         callHandler_(*target, call.op);
 }
 
-void Scheduler::runDue(double gameTime, double unscaledTime) {
+void Scheduler::beginFrame(double gameTime, double unscaledTime) {
     setNow(gameTime, unscaledTime);
-    frameBatch_.swap(frameWaiters_);
+    if (frameBatch_.empty()) {
+        frameBatch_.swap(frameWaiters_);
+    } else {
+        frameBatch_.insert(frameBatch_.end(), frameWaiters_.begin(), frameWaiters_.end());
+        frameWaiters_.clear();
+    }
+    frameBegun_ = true;
+}
+
+void Scheduler::runDue(double gameTime, double unscaledTime) {
+    if (!frameBegun_) beginFrame(gameTime, unscaledTime);
+    else setNow(gameTime, unscaledTime);
+    frameBegun_ = false;
+    // Frame waits of this frame first; what they queue now is for the next frame.
     for (size_t i = 0; i < frameBatch_.size(); ++i) dispatch(frameBatch_[i]);
     frameBatch_.clear();
-    due_.clear();
-    game_.collectDue(gameTime, due_);
-    unscaled_.collectDue(unscaledTime, due_);
-    for (size_t i = 0; i < due_.size(); ++i) dispatch(due_[i]);
-    due_.clear();
+    auto run = [this](const Entry& e) { dispatch(e); };
+    game_.runDue(gameTime + kEpsilon, run);
+    unscaled_.runDue(unscaledTime + kEpsilon, run);
 }
 
 void Scheduler::reportException(uint32_t slot) {
     if (!log_) return;
+    std::string what = "an exception of an unknown kind";
+    try {
+        if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
     const Cold& s = cold_[slot];
-    std::string who = s.owner ? s.owner->gameObject().path() : std::string("(no owner)");
+    const std::string who = s.owner ? s.owner->gameObject().path() : std::string("(no owner)");
     log_->error("a timed routine" + (s.name.empty() ? std::string() : " '" + s.name + "'") + " of " + who +
-                " ended by an exception");
+                " ended by an exception: " + what);
 }
 
 void Scheduler::forEachRoutine(const std::function<void(const RoutineInfo&)>& visit) const {
@@ -277,11 +264,5 @@ bool Routine::ChildAwaiter::await_suspend(Routine::Handle waiter) {
     started = s->startChild(std::move(child), waiter.promise().slot, waiter.promise().slot);
     return started.running();
 }
-
-void WaitForSeconds::await_suspend(Routine::Handle h) const { h.promise().scheduler->waitGame(h.promise().slot, seconds); }
-void WaitForSecondsUnscaled::await_suspend(Routine::Handle h) const {
-    h.promise().scheduler->waitUnscaled(h.promise().slot, seconds);
-}
-void NextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->waitFrame(h.promise().slot); }
 
 }  // namespace sc

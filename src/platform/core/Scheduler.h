@@ -2,10 +2,15 @@
 // The scheduler of timed routines and delayed calls.
 //
 // Waiting entries sit in a timer wheel of 1/1024-s buckets (64 s ahead, later ones in an
-// overflow heap), so a frame costs what is due in it, not what is waiting. Routines due in
-// the same frame resume in order of their due time to the bucket, then in the order they
-// began waiting. A wait never ends in the frame in which it began: a wait of (about) zero
-// seconds ends next frame, like a frame wait.
+// overflow heap), so a frame costs what is due in it, not what is waiting. Each bucket is
+// kept in order of due time, so routines due in the same frame resume in order of their due
+// time, and those due at the same time in the order they began waiting. A wait never ends in
+// the frame in which it began: a wait of (about) zero seconds ends next frame, like a frame
+// wait, wherever in the frame it began. A wait that can never end (infinite or not a number)
+// holds its routine until it is stopped.
+//
+// The hot path (a routine resumed, running to its next WaitForSeconds, queued again) is
+// inline: the awaitables call waitGame() from the routine's own body.
 
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -13,9 +18,9 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sc {
@@ -40,13 +45,21 @@ public:
     // and runs it up to its first wait. `name` is shown in the inspector.
     RoutineHandle start(Routine routine, Component* owner, std::string_view name = {});
     void stop(const RoutineHandle& handle);
+    // Stops every routine `owner` owns (its object was deactivated or destroyed).
     void stopAll(Component& owner);
+    // Stops every routine running a method of `component` that another component owns: called
+    // when `component` is destroyed, since such a routine would go on in freed memory.
+    void stopRoutinesUsing(Component& component);
     bool running(const RoutineHandle& handle) const;
 
     // Delayed call of operation `op` on `target` after `delay` seconds of game time.
     void scheduleCall(Component& target, std::string op, double delay);
 
-    // Resumes everything due at these clock values (seconds). Called once per frame.
+    // Marks the start of a frame at these clock values (seconds): frame waits begun before
+    // this call end in this frame's runDue, those begun after it in the next frame's.
+    void beginFrame(double gameTime, double unscaledTime);
+    // Resumes everything due at these clock values (seconds). Called once per frame; a frame
+    // that did not call beginFrame() begins here.
     void runDue(double gameTime, double unscaledTime);
 
     // The clock values of the frame being run; waits count from them.
@@ -56,7 +69,9 @@ public:
     }
 
     size_t routineCount() const { return live_; }
-    size_t waitingCount() const { return game_.size() + unscaled_.size() + frameWaiters_.size(); }
+    size_t waitingCount() const {
+        return game_.size() + unscaled_.size() + frameWaiters_.size() + frameBatch_.size();
+    }
     struct RoutineInfo {
         const Component* owner;
         std::string_view name;
@@ -64,14 +79,21 @@ public:
     void forEachRoutine(const std::function<void(const RoutineInfo&)>& visit) const;
 
     // ---- used by the awaitables ----
-    void waitGame(uint32_t slot, double seconds);
-    void waitUnscaled(uint32_t slot, double seconds);
-    void waitFrame(uint32_t slot);
+    void waitGame(uint32_t slot, double seconds) { push(game_, gameNow_, seconds, slot); }
+    void waitUnscaled(uint32_t slot, double seconds) { push(unscaled_, unscaledNow_, seconds, slot); }
+    void waitFrame(uint32_t slot) { frameWaiters_.push_back(Entry::make(0, slot, hot_[slot].generation, Kind::Resume)); }
     void waitRoutine(uint32_t slot, const RoutineHandle& target);
     RoutineHandle startChild(Routine routine, uint32_t parentSlot, uint32_t waiterSlot);
+    // Called from inside the routine's exception handler: logs the exception's message.
     void reportException(uint32_t slot);
 
 private:
+    // Waits end when the clock is within a microsecond of their due time, so that a wait of
+    // 2 s started at 0 ends at the 120th 1/60-s frame despite the rounding of the running sum.
+    static constexpr double kEpsilon = 1e-6;
+    // Due times from here on (seconds; also infinity and NaN) never come.
+    static constexpr double kEndless = 1e15;
+
     enum class Kind : uint8_t { Resume, Call };
     // 16 bytes: a frame's due entries are read and written in bulk.
     struct Entry {
@@ -84,26 +106,66 @@ private:
             return Entry{due, slot | (kind == Kind::Call ? 0x80000000u : 0u), generation};
         }
     };
-    struct EntryLater {
-        bool operator()(const Entry& a, const Entry& b) const { return a.due > b.due; }
-    };
 
     class TimerWheel {
     public:
         static constexpr double kTicksPerSecond = 1024.0;
         static constexpr uint32_t kBuckets = 1u << 16;
-        void insert(const Entry& e);
-        // Moves every entry due by `now` into `out`, in order.
-        void collectDue(double now, std::vector<Entry>& out);
-        size_t size() const { return size_; }
-        void clear();
+        static constexpr uint32_t kMask = kBuckets - 1;
+
+        // `e.due` is finite, positive and below kEndless.
+        void insert(const Entry& e) {
+            int64_t tick = static_cast<int64_t>(e.due * kTicksPerSecond);
+            if (tick < cursor_) tick = cursor_;
+            if (tick - cursor_ >= int64_t(kBuckets)) [[unlikely]] {
+                insertOverflow(e);
+                return;
+            }
+            ++size_;
+            std::vector<Entry>& bucket = buckets_[size_t(tick) & kMask];
+            if (bucket.empty()) {
+                if (bucket.capacity() == 0) takeSpare(bucket);
+                bucket.push_back(e);
+            } else if (bucket.back().due <= e.due) [[likely]] {
+                bucket.push_back(e);
+            } else {
+                insertSorted(bucket, e);
+            }
+        }
+        // Hands every entry due by `limit` (seconds) to `dispatch`, in order of due time. The
+        // dispatcher may insert new entries (due after `limit`) while it runs.
+        template <class Dispatch>
+        void runDue(double limit, Dispatch&& dispatch);
+        size_t size() const { return size_ + overflow_.size(); }
 
     private:
-        int64_t tickOf(double t) const;
+        struct Late {  // an overflow entry; `order` keeps equal due times first come, first served
+            Entry entry;
+            uint64_t order;
+        };
+        static bool later(const Late& a, const Late& b) {
+            return a.entry.due > b.entry.due || (a.entry.due == b.entry.due && a.order > b.order);
+        }
+        static int64_t tickOf(double t) { return t > 0 ? static_cast<int64_t>(t * kTicksPerSecond) : 0; }
+        static void insertSorted(std::vector<Entry>& bucket, const Entry& e);
+        // Storage for an empty bucket: the one run last (still in the cache), if any.
+        void takeSpare(std::vector<Entry>& bucket) {
+            if (spare_.empty()) return;
+            bucket.swap(spare_.back());
+            spare_.pop_back();
+        }
+        void giveSpare(std::vector<Entry>&& storage);
+        void insertOverflow(const Entry& e);
+        void migrateOverflow();
+        template <class Dispatch>
+        void runAll(double limit, int64_t nowTick, Dispatch& dispatch);
+
         std::vector<std::vector<Entry>> buckets_ = std::vector<std::vector<Entry>>(kBuckets);
-        std::priority_queue<Entry, std::vector<Entry>, EntryLater> overflow_;
-        int64_t cursor_ = 0;  // first tick not yet emptied
-        size_t size_ = 0;
+        std::vector<Late> overflow_;  // a heap by `later`
+        std::vector<std::vector<Entry>> spare_;  // emptied bucket storage, last emptied at the back
+        int64_t cursor_ = 0;          // first tick not yet run
+        size_t size_ = 0;             // entries in buckets
+        uint64_t lateOrder_ = 0;
     };
 
     // What a due entry touches, kept small and apart from the rest (one cache line holds four).
@@ -116,6 +178,8 @@ private:
     struct Cold {
         Component* owner = nullptr;
         uint32_t prev = 0, next = 0;    // siblings in the owner's list
+        Component* user = nullptr;      // the component whose method it runs, when not the owner
+        uint32_t userPrev = 0, userNext = 0;
         std::vector<uint64_t> waiters;  // (slot << 32 | generation) of routines waiting for this one
         std::string name;
     };
@@ -125,29 +189,122 @@ private:
     };
 
     uint32_t allocSlot();
-    void link(uint32_t slot, Component* owner);
+    void link(uint32_t slot, Component* owner, Component* user);
     void unlink(uint32_t slot);
-    void resume(uint32_t slot);
+    void resume(uint32_t slot) {
+        const Routine::Handle h = hot_[slot].handle;
+        hot_[slot].executing = true;
+        h.resume();
+        Hot& s = hot_[slot];  // the table may have grown meanwhile
+        s.executing = false;
+        if (h.done()) [[unlikely]] finish(slot, true);
+        else if (s.stopRequested) [[unlikely]] finish(slot, false);
+    }
     void finish(uint32_t slot, bool resumeWaitersNow);
     void release(uint32_t slot);
-    void push(TimerWheel& wheel, double now, double seconds, uint32_t slot, Kind kind);
-    void dispatch(const Entry& e);
+    void push(TimerWheel& wheel, double now, double seconds, uint32_t slot) {
+        const Entry e = Entry::make(now + seconds, slot, hot_[slot].generation, Kind::Resume);
+        // A wait that would end within this frame ends next frame instead.
+        if (seconds > kEpsilon && e.due < kEndless) [[likely]] wheel.insert(e);
+        else if (seconds <= kEpsilon) frameWaiters_.push_back(e);
+        // else: never due; the routine waits until it is stopped.
+    }
+    void dispatch(const Entry& e) {
+        if (e.kind() == Kind::Resume) [[likely]] {
+            const uint32_t slot = e.slot();
+            if (const Hot& h = hot_[slot]; h.generation == e.generation && !h.executing) resume(slot);
+            return;
+        }
+        dispatchCall(e);
+    }
+    void dispatchCall(const Entry& e);
     bool current(uint32_t slot, uint32_t generation) const {
         return slot < hot_.size() && hot_[slot].generation == generation && hot_[slot].handle;
     }
 
     Log* log_;
     CallHandler callHandler_;
-    std::vector<Hot> hot_{1};    // slot 0 is "none"
+    std::vector<Hot> hot_{1};  // slot 0 is "none"
     std::vector<Cold> cold_{1};
     std::vector<uint32_t> freeSlots_;
     std::vector<Call> calls_{1};
     std::vector<uint32_t> callGenerations_{0};
     std::vector<uint32_t> freeCalls_;
     TimerWheel game_, unscaled_;
-    std::vector<Entry> frameWaiters_, frameBatch_, due_;
+    std::vector<Entry> frameWaiters_;  // frame waits for the next frame
+    std::vector<Entry> frameBatch_;    // frame waits for this frame (begun before beginFrame)
+    bool frameBegun_ = false;
     double gameNow_ = 0, unscaledNow_ = 0;
     size_t live_ = 0;
 };
+
+// ---- The wheel's frame pass ------------------------------------------------------------------
+
+template <class Dispatch>
+void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
+    const int64_t nowTick = std::max(tickOf(limit), cursor_);
+    if (nowTick - cursor_ >= int64_t(kBuckets)) [[unlikely]] {
+        runAll(limit, nowTick, dispatch);  // a frame longer than the wheel
+        return;
+    }
+    for (int64_t t = cursor_; t <= nowTick; ++t) {
+        std::vector<Entry>& bucket = buckets_[size_t(t) & kMask];
+        if (bucket.empty() || bucket.front().due > limit) continue;
+        // Run the bucket from a vector of its own: what the dispatcher adds goes into the
+        // (now empty) bucket. A bucket before nowTick is due as a whole; of the current one
+        // a prefix is, and the rest goes back before anything new.
+        std::vector<Entry> run = std::exchange(bucket, {});
+        size_t due = run.size();
+        if (t == nowTick) {
+            due = 0;
+            while (due < run.size() && run[due].due <= limit) ++due;
+            if (due < run.size()) {
+                takeSpare(bucket);
+                bucket.assign(run.begin() + ptrdiff_t(due), run.end());
+            }
+        }
+        size_ -= due;
+        for (size_t i = 0; i < due; ++i) dispatch(run[i]);
+        giveSpare(std::move(run));
+    }
+    cursor_ = nowTick;
+    migrateOverflow();
+}
+
+template <class Dispatch>
+void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& dispatch) {
+    // Every entry of the wheel is due (the wheel spans less than this frame); of the overflow,
+    // those up to `limit`. Equal due times: the overflow's entries began waiting first.
+    std::vector<Entry> due;
+    while (!overflow_.empty() && overflow_.front().entry.due <= limit) {
+        std::pop_heap(overflow_.begin(), overflow_.end(), later);
+        due.push_back(overflow_.back().entry);
+        overflow_.pop_back();
+    }
+    for (int64_t t = cursor_; t < cursor_ + int64_t(kBuckets); ++t) {
+        std::vector<Entry>& bucket = buckets_[size_t(t) & kMask];
+        due.insert(due.end(), bucket.begin(), bucket.end());
+        bucket.clear();
+    }
+    size_ = 0;
+    std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    cursor_ = nowTick;
+    migrateOverflow();
+    for (const Entry& e : due) dispatch(e);
+}
+
+}  // namespace sc
+
+// ---- Awaitables (inline: they are the routine's hot path) -------------------------------------
+
+namespace sc {
+
+inline void WaitForSeconds::await_suspend(Routine::Handle h) const {
+    h.promise().scheduler->waitGame(h.promise().slot, seconds);
+}
+inline void WaitForSecondsUnscaled::await_suspend(Routine::Handle h) const {
+    h.promise().scheduler->waitUnscaled(h.promise().slot, seconds);
+}
+inline void NextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->waitFrame(h.promise().slot); }
 
 }  // namespace sc

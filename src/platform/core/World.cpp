@@ -34,7 +34,11 @@ World::World(const Services& services) : services_(services), scheduler_(service
 
 World::~World() {
     // Shut down like an unload: every component gets OnDisable and OnDestroy.
-    while (!roots_.empty()) destroyNow(*roots_.back());
+    while (!roots_.empty()) {
+        GameObject& last = *roots_.back();
+        if (!last.destroyed_) destroyNow(last);
+        else graveyardObjects_.push_back(detach(last));
+    }
     graveyardObjects_.clear();
     graveyardComponents_.clear();
 }
@@ -55,7 +59,7 @@ void World::step(double dt) {
     clock_.unscaledTime += dt;
     clock_.deltaTime = dt * clock_.timeScale;
     clock_.time += clock_.deltaTime;
-    scheduler_.setNow(clock_.time, clock_.unscaledTime);
+    scheduler_.beginFrame(clock_.time, clock_.unscaledTime);
 
     fixedAccumulator_ += clock_.deltaTime;
     while (fixedAccumulator_ >= Clock::kFixedStep - 1e-9) {
@@ -87,7 +91,7 @@ void World::runStarts() {
         Component* c = ref.get();
         if (!c || c->started_) continue;
         if (!c->isActiveAndEnabled()) {
-            pendingStart_.push_back(ref);  // starts once it is enabled again
+            c->queuedForStart_ = false;  // queued again when it is enabled or its object activated
             continue;
         }
         c->queuedForStart_ = false;
@@ -167,6 +171,19 @@ GameObject& World::adopt(std::unique_ptr<GameObject> root, Transform* parent) {
     return object;
 }
 
+void World::adoptScene(std::vector<std::unique_ptr<GameObject>> built) {
+    // Every object of the scene is there (and findable) before the first Awake runs.
+    std::vector<GameObject*> active;
+    for (auto& root : built) {
+        GameObject& object = *root;
+        object.transform_.parent_ = nullptr;
+        roots_.push_back(std::move(root));
+        link(object, true);
+        if (object.activeSelf_) active.push_back(&object);
+    }
+    activateTrees(active);
+}
+
 GameObject* World::instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation, Transform* parent) {
     std::unique_ptr<GameObject> root = prefab.build(*this);
     if (!root) return nullptr;
@@ -181,9 +198,11 @@ GameObject* World::instantiate(const Prefab& prefab, const Vec3& position, const
     return &adopt(std::move(root), parent);
 }
 
-void World::activateTree(GameObject& root) {
+void World::activateTree(GameObject& root) { activateTrees({&root}); }
+
+void World::activateTrees(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> objects;
-    collectActivating(root, objects);
+    for (GameObject* root : roots) collectActivating(*root, objects);
     for (GameObject* o : objects) o->activeInHierarchy_ = true;
     for (GameObject* o : objects) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -199,7 +218,7 @@ void World::activateTree(GameObject& root) {
                 c->onEnabled_ = true;
                 c->OnEnable();
             }
-            if (!c->started_ && !c->queuedForStart_ && !c->destroyed_) {
+            if (!c->started_ && !c->queuedForStart_ && c->enabled_ && !c->destroyed_) {
                 c->queuedForStart_ = true;
                 pendingStart_.emplace_back(c);
             }
@@ -235,7 +254,7 @@ void World::onAttached(Component& c) {
         c.onEnabled_ = true;
         c.OnEnable();
     }
-    if (!c.started_ && !c.queuedForStart_ && !c.destroyed_) {
+    if (!c.started_ && !c.queuedForStart_ && c.enabled_ && !c.destroyed_) {
         c.queuedForStart_ = true;
         pendingStart_.emplace_back(&c);
     }
@@ -270,6 +289,7 @@ void World::invokeLater(Component& c, std::string_view op, double delay) {
 
 void World::reparent(GameObject& object, Transform* parent, bool worldPositionStays) {
     if (object.transform_.parent_ == parent) return;
+    if (object.destroyed_ || (parent && parent->gameObject().destroyed_)) return;  // nothing to move, or no place
     for (Transform* p = parent; p; p = p->parent_)
         if (p == &object.transform_) return;  // never under its own descendant
     const Vec3 position = object.transform_.position();
@@ -322,19 +342,22 @@ void World::destroy(Component& component, bool immediate) {
 }
 
 void World::teardown(GameObject& object) {
-    for (auto& c : object.components_) {
+    // By index: an OnDestroy may add components or children (they are torn down too).
+    object.destroyed_ = true;
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
         if (c->destroyed_) continue;
         scheduler_.stopAll(*c);
+        scheduler_.stopRoutinesUsing(*c);
         c->destroyed_ = true;
         if (c->awoken_) c->OnDestroy();
         c->lifetime_.expire();
-        if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c.get()) {
+        if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
             components_[c->registryIndex_] = nullptr;
             ++removedComponents_;
         }
     }
-    for (auto& child : object.children_) teardown(*child);
-    object.destroyed_ = true;
+    for (size_t i = 0; i < object.children_.size(); ++i) teardown(*object.children_[i]);
     object.lifetime_.expire();
 }
 
@@ -352,6 +375,7 @@ void World::destroyNow(Component& c) {
         c.OnDisable();
     }
     scheduler_.stopAll(c);
+    scheduler_.stopRoutinesUsing(c);
     c.destroyed_ = true;
     if (c.awoken_) c.OnDestroy();
     c.lifetime_.expire();
@@ -432,7 +456,7 @@ bool World::loadSceneNow(int buildIndex) {
     for (GameObject* o : old) destroyNow(*o);
     activeScene_ = buildIndex;
     activeSceneName_ = source_->sceneName(buildIndex);
-    for (auto& root : built) adopt(std::move(root));
+    adoptScene(std::move(built));
     trace().record("scene", Json{{"index", buildIndex}, {"name", activeSceneName_}});
     return true;
 }

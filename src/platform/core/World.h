@@ -147,7 +147,9 @@ public:
 
 private:
     void link(GameObject& object, bool inScene);
+    void adoptScene(std::vector<std::unique_ptr<GameObject>> built);
     void activateTree(GameObject& root);
+    void activateTrees(const std::vector<GameObject*>& roots);
     void deactivateTree(GameObject& root);
     void destroyNow(GameObject& object);
     void destroyNow(Component& component);

@@ -161,6 +161,8 @@ void FieldCodec<EventList>::read(const Json& j, EventList& v, ReadContext& ctx) 
         if (op->argument.empty() != std::holds_alternative<std::monostate>(call.arg))
             throw DataError(where + call.type + "." + call.op +
                             (op->argument.empty() ? " takes no argument" : " needs an argument (" + op->argument + ")"));
+        if (std::string why; op->accepts && !op->accepts(call.arg, &why))
+            throw DataError(where + call.type + "." + call.op + ": " + why);
         out.calls.push_back(std::move(call));
     }
     v.calls = std::move(out.calls);

@@ -253,8 +253,10 @@ struct FieldInfo {
 
 struct OperationInfo {
     std::string name;
-    std::string argument;  // "" for none, else "int", "float", "bool", "text" or an enumeration's name
+    std::string argument;  // "" for none, else "int", "float", "bool", "text" or "enum"
     std::function<bool(Component& target, const Value& arg, std::string* error)> call;
+    // Whether `arg` fits the operation's parameter (what call() would accept); `error` says why not.
+    std::function<bool(const Value& arg, std::string* error)> accepts;
 };
 
 struct TypeInfo {
@@ -321,6 +323,18 @@ public:
             }
             return invokeWith<R, A...>(*registry, *self, fn, arg, error);
         };
+        info.accepts = [registry](const Value& arg, std::string* error) {
+            if constexpr (sizeof...(A) == 0) {
+                if (std::holds_alternative<std::monostate>(arg)) return true;
+                if (error) *error = "the operation takes no argument, given " + describe(arg);
+                return false;
+            } else {
+                typename FirstArg<A...>::type value{};
+                if (convertArg(*registry, arg, value)) return true;
+                if (error) *error = "the argument " + describe(arg) + " does not fit " + argumentName<A...>();
+                return false;
+            }
+        };
         info_.operations.push_back(std::move(info));
         return *this;
     }
@@ -331,6 +345,8 @@ private:
 
     template <class R, class... A>
     static bool invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg, std::string* error);
+    template <class Arg>
+    static bool convertArg(const Registry& registry, const Value& arg, Arg& value);
 
     Registry& registry_;
     TypeInfo& info_;
@@ -472,6 +488,20 @@ std::string TypeBinder<T>::argumentName() {
 }
 
 template <class T>
+template <class Arg>
+bool TypeBinder<T>::convertArg(const Registry& registry, const Value& arg, Arg& value) {
+    if constexpr (std::is_enum_v<Arg>) {
+        if (auto* i = std::get_if<int>(&arg)) return value = static_cast<Arg>(*i), true;
+        if (auto* s = std::get_if<std::string>(&arg))
+            if (const EnumInfo* info = registry.enumeration(typeid(Arg)))
+                if (const int* v = info->valueOf(*s)) return value = static_cast<Arg>(*v), true;
+        return false;
+    } else {
+        return ArgCodec<Arg>::from(registry, arg, value);
+    }
+}
+
+template <class T>
 template <class R, class... A>
 bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg,
                                std::string* error) {
@@ -489,17 +519,7 @@ bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A..
     } else {
         using Arg = typename FirstArg<A...>::type;
         Arg value{};
-        bool ok;
-        if constexpr (std::is_enum_v<Arg>) {
-            ok = false;
-            if (auto* i = std::get_if<int>(&arg)) value = static_cast<Arg>(*i), ok = true;
-            else if (auto* s = std::get_if<std::string>(&arg))
-                if (const EnumInfo* info = registry.enumeration(typeid(Arg)))
-                    if (const int* v = info->valueOf(*s)) value = static_cast<Arg>(*v), ok = true;
-        } else {
-            ok = ArgCodec<Arg>::from(registry, arg, value);
-        }
-        if (!ok) {
+        if (!convertArg(registry, arg, value)) {
             if (error) *error = "the argument " + describe(arg) + " does not fit " + argumentName<A...>();
             return false;
         }

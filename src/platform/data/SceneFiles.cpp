@@ -75,17 +75,24 @@ std::filesystem::path AssetLibrary::file(std::string_view folder, std::string_vi
     return root_ / folder / (std::string(name) + std::string(extension));
 }
 
-PrefabRef AssetLibrary::prefab(World& world, std::string_view name) {
+PrefabRef AssetLibrary::prefab(World& world, std::string_view name) { return load(world, name, false); }
+
+PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstance) {
     if (auto it = prefabs_.find(name); it != prefabs_.end()) return it->second;
     const std::filesystem::path path = file("prefabs", name, ".json");
-    if (std::find(building_.begin(), building_.end(), name) != building_.end())
-        throw DataError(path.string() + ": the template '" + std::string(name) + "' contains itself");
+    const auto building = std::find_if(building_.begin(), building_.end(), [&](auto& b) { return b.first == name; });
+    if (building != building_.end()) {
+        // A copy of itself inside a template never ends; a reference to itself (a template
+        // that spawns copies of itself) is fine: it gets the template being read.
+        if (asInstance) throw DataError(path.string() + ": the template '" + std::string(name) + "' contains itself");
+        return building->second;
+    }
     if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
     Json doc = readJsonFile(path);
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
         throw DataError(path.string() + ": a template file holds {\"object\": {...}}");
     auto prefab = std::make_shared<JsonPrefab>(std::string(name), doc["object"], path.string(), *this);
-    building_.push_back(std::string(name));
+    building_.emplace_back(std::string(name), prefab);
     try {
         prefab->buildChecked(world);  // a trial build: every field and reference is checked now
     } catch (...) {
@@ -120,48 +127,34 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
 
         std::unique_ptr<GameObject> object;
         if (j.contains("prefab")) {
-            if (!j["prefab"].is_string()) throw fail("\"prefab\" must be a template name");
+            if (!j["prefab"].is_string()) throw fail("field 'prefab': expected a template name");
             try {
-                PrefabRef p = prefab(world, j["prefab"].get<std::string>());
+                PrefabRef p = load(world, j["prefab"].get<std::string>(), true);
                 object = static_cast<const JsonPrefab&>(*p).buildChecked(world);
             } catch (const DataError& e) {
-                throw fail(e.what());
+                throw fail(std::string("field 'prefab': ") + e.what());
             }
             object->setName(name);
         } else {
             object = world.createDetached(name);
         }
         ReadContext plain{registry_, {}, {}, {}};
-        try {
-            if (j.contains("tag")) {
-                std::string tag;
-                FieldCodec<std::string>::read(j["tag"], tag, plain);
-                object->setTag(tag);
+        // Reads the object's own member `key` into `value` when present.
+        auto member = [&]<class V>(const char* key, V& value) {
+            if (!j.contains(key)) return false;
+            try {
+                FieldCodec<V>::read(j[key], value, plain);
+            } catch (const DataError& e) {
+                throw fail(std::string("field '") + key + "': " + e.what());
             }
-            if (j.contains("active")) {
-                bool active = true;
-                FieldCodec<bool>::read(j["active"], active, plain);
-                object->setActive(active);  // detached: no lifecycle calls yet
-            }
-            Transform& t = object->transform();
-            if (j.contains("position")) {
-                Vec3 p;
-                FieldCodec<Vec3>::read(j["position"], p, plain);
-                t.setLocalPosition(p);
-            }
-            if (j.contains("rotation")) {
-                Quat q;
-                FieldCodec<Quat>::read(j["rotation"], q, plain);
-                t.setLocalRotation(q);
-            }
-            if (j.contains("scale")) {
-                Vec3 s;
-                FieldCodec<Vec3>::read(j["scale"], s, plain);
-                t.setLocalScale(s);
-            }
-        } catch (const DataError& e) {
-            throw fail(e.what());
-        }
+            return true;
+        };
+        if (std::string tag; member("tag", tag)) object->setTag(tag);
+        if (bool active = true; member("active", active)) object->setActive(active);  // detached: no lifecycle calls yet
+        Transform& t = object->transform();
+        if (Vec3 p; member("position", p)) t.setLocalPosition(p);
+        if (Quat q; member("rotation", q)) t.setLocalRotation(q);
+        if (Vec3 sc; member("scale", sc)) t.setLocalScale(sc);
         if (j.contains("components")) {
             const Json& list = j["components"];
             if (!list.is_array()) throw fail("\"components\" must be a list");
@@ -200,7 +193,7 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
                         }
                         return nullptr;
                     },
-                    [&](std::string_view name) { return prefab(world, name); },
+                    [&](std::string_view name) { return load(world, name, false); },
                     [&](std::type_index type, std::string_view name) { return asset(type, name); }};
     for (const PendingFields& p : pending) {
         try {

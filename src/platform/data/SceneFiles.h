@@ -65,6 +65,8 @@ public:
 
 private:
     friend class JsonPrefab;
+    // `asInstance`: a copy is built inside a file (a template may not hold a copy of itself).
+    PrefabRef load(World& world, std::string_view name, bool asInstance);
     std::filesystem::path root_;
     const Registry& registry_;
     std::map<std::string, PrefabRef, std::less<>> prefabs_;
@@ -74,7 +76,8 @@ private:
         std::map<std::string, std::shared_ptr<const void>, std::less<>> cache;
     };
     std::map<std::type_index, AssetType> assetTypes_;
-    std::vector<std::string> building_;  // templates being read, to catch one that contains itself
+    // Templates being read (name, template), to catch one that contains itself.
+    std::vector<std::pair<std::string, PrefabRef>> building_;
 };
 
 // Reads a whole JSON file; throws DataError naming the file on failure.

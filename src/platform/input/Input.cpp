@@ -2,6 +2,11 @@
 
 namespace sc {
 
+void Input::setOnScreenJoystick(std::optional<Vec2> value) {
+    if (value) value = glm::clamp(*value, Vec2(-1), Vec2(1));
+    onScreenJoystick_ = value;
+}
+
 void Input::keyDown(std::string_view key) {
     std::string k(key);
     if (held_.insert(k).second) pressed_.insert(k);
@@ -27,6 +32,7 @@ void Input::newFrame() {
     pressed_.clear();
     released_.clear();
     pointerPressed_ = pointerReleased_ = false;
+    scroll_ = 0;
 }
 
 }  // namespace sc

@@ -2,11 +2,16 @@
 // The input model: touches, mouse and keys in one place. The window (or the scenario runner in
 // headless runs) feeds it at the start of each frame; components read it during the frame.
 //
-// The virtual controls are the on-screen joystick (horizontal and vertical in [-1, 1]) and
-// the camera touch pad (drag in pixels this frame); keys and gamepads feed them too.
+// The virtual controls are the joystick (horizontal and vertical in [-1, 1], +y up) and the
+// camera touch pad (drag in window pixels this frame, +x right, +y up). Each has two layers:
+// the value set by keys, gamepads and scenarios, and the value of the on-screen control while a
+// finger (or the mouse) holds it. The on-screen layer wins while it is held, so the two sources
+// never fight; letting go falls back to whatever keys and gamepads say.
 
 #include "platform/core/Math.h"
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,34 +23,65 @@ enum class PointerState { Down, Up, Move };
 class Input {
 public:
     // ---- Virtual controls -----------------------------------------------------------------
-    Vec2 joystick() const { return joystick_; }
-    void setJoystick(Vec2 value) { joystick_ = glm::clamp(value, Vec2(-1), Vec2(1)); }
-    Vec2 touchpad() const { return touchpad_; }
-    void setTouchpad(Vec2 drag) { touchpad_ = drag; }
+    // What the game reads: the on-screen control's value while it is held, else the device's.
+    Vec2 joystick() const { return onScreenJoystick_ ? *onScreenJoystick_ : joystick_; }
+    Vec2 touchpad() const { return onScreenTouchpad_ ? *onScreenTouchpad_ : touchpad_; }
 
-    // ---- Keys, by lower-case name ("space", "escape", "w", "f1") ---------------------------
+    // Keys, gamepads and scenarios: held until changed. The joystick is clamped to [-1, 1].
+    void setJoystick(Vec2 value) { joystick_ = glm::clamp(value, Vec2(-1), Vec2(1)); }
+    void setTouchpad(Vec2 drag) { touchpad_ = drag; }
+    Vec2 deviceJoystick() const { return joystick_; }
+    Vec2 deviceTouchpad() const { return touchpad_; }
+
+    // The on-screen joystick and touch pad while they are held; nullopt when let go.
+    void setOnScreenJoystick(std::optional<Vec2> value);
+    void setOnScreenTouchpad(std::optional<Vec2> drag) { onScreenTouchpad_ = drag; }
+    bool onScreenJoystickHeld() const { return onScreenJoystick_.has_value(); }
+    bool onScreenTouchpadHeld() const { return onScreenTouchpad_.has_value(); }
+
+    // ---- Keys, by lower-case name ("space", "escape", "w", "f1", "pad_a") -----------------
+    // docs/controls.md lists every name the keyboard and gamepads produce.
     void keyDown(std::string_view key);
     void keyUp(std::string_view key);
-    bool key(std::string_view key) const { return held_.count(std::string(key)) > 0; }
-    bool keyPressed(std::string_view key) const { return pressed_.count(std::string(key)) > 0; }
-    bool keyReleased(std::string_view key) const { return released_.count(std::string(key)) > 0; }
+    bool key(std::string_view key) const { return held_.count(key) > 0; }
+    bool keyPressed(std::string_view key) const { return pressed_.count(key) > 0; }
+    bool keyReleased(std::string_view key) const { return released_.count(key) > 0; }
 
-    // ---- Pointer: the mouse or the first finger, in window pixels ----------------------------
+    // ---- Pointer: the mouse or the first finger, in window pixels (y down) ------------------
     void pointerEvent(Vec2 position, PointerState state);
     Vec2 pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return pointerHeld_; }
     bool pointerPressed() const { return pointerPressed_; }    // went down this frame
     bool pointerReleased() const { return pointerReleased_; }  // went up this frame
 
-    // Clears what happened last frame (pressed, released); held state and controls stay.
+    // Whether the pointer is over a user-interface element that receives touches. Answered by
+    // the UI layer (ui::UiInput) when there is one; false otherwise.
+    bool pointerOverUi() const { return overUi_ ? overUi_() : false; }
+    void setPointerOverUiQuery(std::function<bool()> query) { overUi_ = std::move(query); }
+
+    // ---- Mouse wheel: notches this frame, + away from the player (0 on a phone) ---------------
+    float scroll() const { return scroll_; }
+    void addScroll(float notches) { scroll_ += notches; }
+
+    // ---- The window the pointer lives in, in window pixels ----------------------------------
+    // Headless runs keep the UI's reference size, so scenario pointer positions are canvas pixels.
+    Vec2 screenSize() const { return screenSize_; }
+    void setScreenSize(Vec2 size) { screenSize_ = glm::max(size, Vec2(1)); }
+
+    // Clears what happened last frame (pressed, released, scroll); held state and controls stay.
     void newFrame();
 
 private:
     Vec2 joystick_{0, 0};
     Vec2 touchpad_{0, 0};
+    std::optional<Vec2> onScreenJoystick_;
+    std::optional<Vec2> onScreenTouchpad_;
     std::set<std::string, std::less<>> held_, pressed_, released_;
     Vec2 pointer_{0, 0};
     bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
+    std::function<bool()> overUi_;
+    float scroll_ = 0;
+    Vec2 screenSize_{1280, 720};
 };
 
 }  // namespace sc

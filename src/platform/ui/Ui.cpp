@@ -3,6 +3,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/input/OnScreenControls.h"
 
 namespace sc::ui {
 
@@ -27,7 +28,11 @@ void Text::setText(std::string value) {
 }
 
 void Text::bind(TypeBinder<Text>& b) {
-    b.field("text", &Text::text).field("fontSize", &Text::fontSize).field("color", &Text::color).field("align", &Text::align);
+    b.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("align", &Text::align)
+        .field("raycastTarget", &Text::raycastTarget);
 }
 
 void Image::bind(TypeBinder<Image>& b) {
@@ -72,6 +77,8 @@ void registerComponents(Registry& registry) {
     registry.component<Text>("Text");
     registry.component<Image>("Image");
     registry.component<Button>("Button");
+    // The on-screen controls are UI areas too; registering them here keeps one entry point.
+    input::registerComponents(registry);
 }
 
 }  // namespace sc::ui

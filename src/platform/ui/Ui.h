@@ -3,7 +3,9 @@
 // screen, texts, images and buttons. They live on scene objects like any component; the
 // renderer draws them and the input layer clicks them, and so does the scenario runner.
 //
-// Layout is in reference pixels of the canvas (1280 × 720 by default), scaled with the window.
+// Layout is in reference pixels of the canvas (1280 × 720 by default), scaled with the window
+// (UiLayout.h has the rules and the maths). ui::UiInput clicks them with the pointer each frame;
+// ui::UiRenderer draws them with Dear ImGui over the 3D frame.
 
 #include "platform/core/EventList.h"
 #include "platform/core/Object.h"
@@ -18,7 +20,8 @@ class Registry;
 
 namespace ui {
 
-// The root of a UI tree. Objects under it report showing and hiding to the trace.
+// The root of a UI tree. Objects under it report showing and hiding to the trace. The canvas
+// covers the whole window whatever its own UiRect says.
 class Canvas : public Component {
 public:
     float referenceWidth = 1280;  // reference pixels
@@ -45,12 +48,15 @@ public:
 
 enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
 
+// A label drawn in DejaVu Sans inside its rect: wrapped at the rect's width, aligned
+// horizontally by `align` and centred vertically.
 class Text : public Component {
 public:
     std::string text;
     float fontSize = 28;  // reference pixels
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
+    bool raycastTarget = false;  // labels let touches through unless asked to catch them
 
     // Sets the text; a change is written to the trace as a "text" record.
     void setText(std::string value);
@@ -68,7 +74,9 @@ public:
 };
 
 // A button: a click (press and release on it) runs onClick; onDown and onUp run at the press
-// and at the release, for held buttons.
+// and at the release, for held buttons. The pointer reaches it through a graphic that receives
+// touches on its object or on a child (an Image, or a Text that asks for touches); a button with
+// neither uses its own rect. Its Image is tinted while hovered, pressed or not interactable.
 class Button : public Component {
 public:
     bool interactable = true;

@@ -1,0 +1,69 @@
+#pragma once
+// The one table of what each physical control gives the game. SdlInput translates events with
+// it, and controlsMarkdown() prints it for docs/controls.md (a test keeps the two equal).
+
+#include "platform/core/Math.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sc::input {
+
+enum class Device { Keyboard, Mouse, Touch, Gamepad };
+
+enum class Source {
+    Key,         // one keycode → `key`
+    KeyRange,    // keycodes code..last → a name per key (see RangeNames)
+    MouseButton, // SDL mouse button `code`
+    MouseDrag,   // motion while mouse button `code` is held
+    MouseWheel,
+    Finger,      // the first finger on a touch screen
+    PadButton,   // SDL game-controller button `code`
+    PadTrigger,  // SDL game-controller trigger axis `code`, held past kTriggerThreshold
+    PadStick,    // SDL game-controller stick whose x axis is `code` (y is code + 1)
+};
+
+enum class RangeNames {
+    None,
+    Character,  // the keycode's own character: 'a' → "a", '7' → "7"
+    Numbered,   // `key` followed by the position in the range from 1: "f1" … "f12"
+};
+
+// What a stick or the right mouse button drives.
+enum class Drives { Nothing, Pointer, Joystick, Touchpad, Scroll };
+
+struct ControlBinding {
+    Device device;
+    Source source;
+    int code;                // SDL keycode, mouse button, controller button or axis
+    int last;                // last keycode of a KeyRange (else = code)
+    RangeNames names;        // for a KeyRange
+    const char* control;     // the control as the player knows it: "W", "Left stick"
+    const char* key;         // the key name the game sees (Input::key), or "" for none
+    Vec2 joystick;           // direction a held key or button adds to the joystick (+y up)
+    Drives drives;           // what a pointer, stick, drag or wheel drives
+};
+
+// Dead zone of the gamepad sticks, a fraction of full deflection: smaller deflections read 0,
+// larger ones are rescaled to start from 0 at its edge.
+inline constexpr float kStickDeadZone = 0.2f;
+// A trigger counts as a held key past this fraction of its travel.
+inline constexpr float kTriggerThreshold = 0.5f;
+// The right stick at full deflection drags the camera touch pad by this many pixels per frame
+// (the orbit camera turns at full speed from 1).
+inline constexpr float kStickTouchpadPixels = 0.6f;
+
+std::span<const ControlBinding> controlBindings();
+
+// The game's name for a keyboard keycode (SDL_Keycode), or "" when the game has none.
+std::string keyName(int sdlKeycode);
+// The game's name for a game-controller button (SDL_GameControllerButton), or "".
+std::string padButtonName(int sdlButton);
+// The joystick direction a held key adds (zero for most keys).
+Vec2 keyJoystick(std::string_view keyName);
+
+// The table as Markdown, as it stands in docs/controls.md.
+std::string controlsMarkdown();
+
+}  // namespace sc::input

@@ -1,0 +1,126 @@
+#include "platform/render/Components.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace sc::render {
+
+// ---- Camera ----------------------------------------------------------------------------------------
+
+Camera* Camera::main(World& world) {
+    for (Camera* c : world.findObjectsOfType<Camera>())
+        if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+Mat4 Camera::viewMatrix() const {
+    // World to camera space (+Z forward), then flip Z for OpenGL's −Z forward.
+    const Transform& t = transform();
+    const Mat4 cameraToWorld = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(cameraToWorld);
+}
+
+Mat4 Camera::projectionMatrix() const {
+    const float nearPlane = std::max(nearClip, 1e-4f);
+    const float farPlane = std::max(farClip, nearPlane * 1.001f);
+    return glm::perspective(glm::radians(std::clamp(fieldOfView, 0.01f, 179.0f)), aspect(), nearPlane, farPlane);
+}
+
+Ray Camera::viewportPointToRay(const Vec3& p) const {
+    const float tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.0f)) * 0.5f);
+    const Vec3 local((p.x * 2 - 1) * tanHalf * aspect(), (p.y * 2 - 1) * tanHalf, 1);  // camera space, z = 1 m
+    const Quat q = transform().rotation();
+    const Vec3 dir = glm::normalize(q * local);
+    return Ray{transform().position() + q * (local * nearClip), dir};
+}
+
+Ray Camera::screenPointToRay(const Vec3& p) const {
+    return viewportPointToRay({p.x / float(pixelSize_.x), p.y / float(pixelSize_.y), p.z});
+}
+
+Vec3 Camera::worldToViewportPoint(const Vec3& w) const {
+    const Vec3 local = glm::inverse(transform().rotation()) * (w - transform().position());
+    const float tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.0f)) * 0.5f);
+    if (std::abs(local.z) < 1e-6f) return {0.5f, 0.5f, local.z};
+    return {0.5f + local.x / (local.z * tanHalf * aspect()) * 0.5f, 0.5f + local.y / (local.z * tanHalf) * 0.5f, local.z};
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& w) const {
+    const Vec3 v = worldToViewportPoint(w);
+    return {v.x * float(pixelSize_.x), v.y * float(pixelSize_.y), v.z};
+}
+
+void Camera::bind(TypeBinder<Camera>& b) {
+    b.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("clearColor", &Camera::clearColor)
+        .field("depth", &Camera::depth);
+}
+
+// ---- Meshes ----------------------------------------------------------------------------------------
+
+void MeshFilter::bind(TypeBinder<MeshFilter>& b) { b.field("mesh", &MeshFilter::mesh); }
+
+void MeshRenderer::bind(TypeBinder<MeshRenderer>& b) {
+    b.field("materials", &MeshRenderer::materials)
+        .field("color", &MeshRenderer::color)
+        .field("castShadows", &MeshRenderer::castShadows)
+        .field("receiveShadows", &MeshRenderer::receiveShadows);
+}
+
+// ---- Light and settings ----------------------------------------------------------------------------
+
+void Light::bind(TypeBinder<Light>& b) {
+    b.field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("shadows", &Light::shadows)
+        .field("shadowStrength", &Light::shadowStrength);
+}
+
+RenderSettings* RenderSettings::find(World& world) {
+    for (RenderSettings* s : world.findObjectsOfType<RenderSettings>())
+        if (s->enabled()) return s;
+    return nullptr;
+}
+
+void RenderSettings::bind(TypeBinder<RenderSettings>& b) {
+    b.field("skyTop", &RenderSettings::skyTop)
+        .field("skyHorizon", &RenderSettings::skyHorizon)
+        .field("skyGround", &RenderSettings::skyGround)
+        .field("fog", &RenderSettings::fog)
+        .field("fogColor", &RenderSettings::fogColor)
+        .field("fogStart", &RenderSettings::fogStart)
+        .field("fogEnd", &RenderSettings::fogEnd)
+        .field("ambient", &RenderSettings::ambient);
+}
+
+// ---- Lines -----------------------------------------------------------------------------------------
+
+void LineRenderer::setPositionCount(int count) { positions.resize(size_t(std::max(count, 0)), Vec3(0)); }
+
+void LineRenderer::setPosition(int i, const Vec3& position) {
+    if (i < 0 || i >= positionCount()) {
+        world().log().error("LineRenderer on '" + gameObject().path() + "': point " + std::to_string(i) +
+                            " is outside 0.." + std::to_string(positionCount() - 1));
+        return;
+    }
+    positions[size_t(i)] = position;
+}
+
+Vec3 LineRenderer::getPosition(int i) const {
+    return (i >= 0 && i < positionCount()) ? positions[size_t(i)] : Vec3(0);
+}
+
+void LineRenderer::bind(TypeBinder<LineRenderer>& b) {
+    b.field("positions", &LineRenderer::positions)
+        .field("width", &LineRenderer::width)
+        .field("color", &LineRenderer::color)
+        .field("worldSpace", &LineRenderer::worldSpace);
+}
+
+}  // namespace sc::render

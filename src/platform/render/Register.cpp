@@ -1,0 +1,42 @@
+#include "platform/render/Register.h"
+
+#include "platform/data/Registry.h"
+#include "platform/data/SceneFiles.h"
+#include "platform/render/Components.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
+
+namespace sc::render {
+
+void registerComponents(Registry& registry) {
+    registry.enumeration<CameraClearFlags>("CameraClearFlags", {{"Skybox", 0}, {"SolidColor", 1}, {"DepthOnly", 2}});
+    registry.component<Camera>("Camera");
+    registry.component<MeshFilter>("MeshFilter");
+    registry.component<MeshRenderer>("MeshRenderer");
+    registry.component<Light>("Light");
+    registry.component<RenderSettings>("RenderSettings");
+    registry.component<LineRenderer>("LineRenderer");
+}
+
+void registerAssetTypes(AssetLibrary& library) {
+    library.addAssetType<Mesh>("mesh", [](const AssetLibrary&, std::string_view name) -> std::shared_ptr<const Mesh> {
+        if (auto mesh = Mesh::builtIn(name)) return mesh;
+        std::string known;
+        for (std::string_view n : Mesh::builtInNames()) known += (known.empty() ? "" : ", ") + std::string(n);
+        throw DataError("no mesh '" + std::string(name) + "' (meshes: " + known + ")");
+    });
+    library.addAssetType<Texture>("texture", [](const AssetLibrary& l, std::string_view name) -> std::shared_ptr<const Texture> {
+        const std::filesystem::path file = l.file("textures", name, ".png");
+        if (std::filesystem::exists(file)) return Texture::fromFile(std::string(name), file);
+        if (auto t = Texture::builtIn(name)) return t;
+        throw DataError("no texture '" + std::string(name) + "' (" + file.string() + ")");
+    });
+    // Materials name their textures, so their loader reaches back into the (non-const) library.
+    AssetLibrary* lib = &library;
+    library.addAssetType<Material>("material", [lib](const AssetLibrary&, std::string_view name) -> std::shared_ptr<const Material> {
+        return Material::load(*lib, name);
+    });
+}
+
+}  // namespace sc::render

@@ -1,0 +1,891 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/core/Log.h"
+#include "platform/render/Components.h"
+#include "platform/render/Shaders.h"
+#include "platform/render/Window.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <unordered_map>
+
+namespace sc::render {
+
+namespace {
+
+// ---- Shader programs -----------------------------------------------------------------------------------
+
+class Program {
+public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (id_) glDeleteProgram(id_);
+    }
+
+    // Compiles and links `header` + `defines` + each source; false with the driver's message.
+    bool build(const std::string& what, const std::string& header, const std::string& defines, const char* vertex,
+               const char* fragment, std::string* error) {
+        const GLuint vs = compile(GL_VERTEX_SHADER, what + " vertex shader", header + defines + vertex, error);
+        if (!vs) return false;
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, what + " fragment shader", header + defines + fragment, error);
+        if (!fs) {
+            glDeleteShader(vs);
+            return false;
+        }
+        id_ = glCreateProgram();
+        glAttachShader(id_, vs);
+        glAttachShader(id_, fs);
+        glLinkProgram(id_);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            if (error) *error = what + " program does not link: " + infoLog(id_, false);
+            return false;
+        }
+        return true;
+    }
+
+    void use() const { glUseProgram(id_); }
+
+    void set(const char* name, float v) { glUniform1f(loc(name), v); }
+    void set(const char* name, int v) { glUniform1i(loc(name), v); }
+    void set(const char* name, const Vec2& v) { glUniform2f(loc(name), v.x, v.y); }
+    void set(const char* name, const Vec3& v) { glUniform3f(loc(name), v.x, v.y, v.z); }
+    void set(const char* name, const Color& c) { glUniform4f(loc(name), c.r, c.g, c.b, c.a); }
+    void set(const char* name, const Mat4& m) { glUniformMatrix4fv(loc(name), 1, GL_FALSE, glm::value_ptr(m)); }
+
+private:
+    GLint loc(const char* name) {
+        auto it = locations_.find(name);
+        if (it == locations_.end()) it = locations_.emplace(name, glGetUniformLocation(id_, name)).first;
+        return it->second;
+    }
+
+    static std::string infoLog(GLuint object, bool shader) {
+        GLint length = 0;
+        shader ? glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length) : glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+        std::string log(size_t(std::max(length, 1)), '\0');
+        shader ? glGetShaderInfoLog(object, length, nullptr, log.data()) : glGetProgramInfoLog(object, length, nullptr, log.data());
+        return log.c_str();
+    }
+
+    static GLuint compile(GLenum type, const std::string& what, const std::string& source, std::string* error) {
+        const GLuint s = glCreateShader(type);
+        const char* text = source.c_str();
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            if (error) *error = what + " does not compile: " + infoLog(s, true);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    GLuint id_ = 0;
+    std::unordered_map<std::string, GLint> locations_;
+};
+
+// ---- What goes to the GPU ------------------------------------------------------------------------------
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+    Vec4 tangent;
+};
+
+// Per-instance data, read by the vertex shader as attributes 4..12.
+struct Instance {
+    float model[16];
+    float normal[9];
+    float tint[4];
+    float receiveShadows;
+};
+
+constexpr GLuint kModelAttrib = 4, kNormalMatAttrib = 8, kTintAttrib = 11, kReceiveAttrib = 12;
+
+struct GpuMesh {
+    std::weak_ptr<const Mesh> source;  // expired: the mesh is gone (and its address may be reused)
+    uint64_t version = 0;
+    bool valid = false;
+    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+    // Sub-mesh index ranges in the GPU's index buffer, base vertex already added (ES 3.0 has no
+    // base-vertex draws).
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (first index, index count)
+
+    void release() {
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+        if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+        vao = vertexBuffer = indexBuffer = 0;
+    }
+};
+
+struct GpuTexture {
+    std::weak_ptr<const Texture> source;
+    GLuint id = 0;
+};
+
+// One sub-mesh of one renderer, this frame.
+struct DrawItem {
+    GpuMesh* mesh;
+    uint32_t subMesh;
+    const Material* material;
+    Mat4 model;
+    glm::mat3 normalMatrix;
+    Color tint;
+    Vec3 center;   // world bounding sphere
+    float radius;
+    bool castShadows;
+    bool receiveShadows;
+    bool mirrored;  // an odd number of negative scales: its triangles wind the other way
+};
+
+// Instances [first, first + count) of the frame's instance buffer, drawn with one call.
+struct Batch {
+    GpuMesh* mesh;
+    uint32_t subMesh;
+    const Material* material;  // null for the shadow pass
+    bool mirrored;
+    size_t first;
+    int count;
+};
+
+struct LineVertex {
+    Vec3 position;
+    Color color;
+};
+
+// The six planes of a view-projection (OpenGL clip space), for sphere tests.
+struct Frustum {
+    explicit Frustum(const Mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool touches(const Vec3& c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+    Vec4 planes[6];
+};
+
+// OpenGL's view space looks along −Z; ours along +Z.
+Mat4 viewFrom(const Vec3& position, const Quat& rotation) {
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(glm::translate(Mat4(1), position) * glm::mat4_cast(rotation));
+}
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+// ---- GPU state -----------------------------------------------------------------------------------------
+
+struct Renderer::Gpu {
+    Program lit, unlit, aura, outline, depth, sky, line;
+    GLuint emptyVao = 0, lineVao = 0, lineBuffer = 0, instanceBuffer = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0, 0};
+    GLuint whiteTexture = 0, noiseTexture = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    Material defaultMaterial{"Default", "lit"};
+    RenderSettings defaultSettings;  // for scenes without RenderSettings
+    bool glErrorReported = false;
+
+    // Scratch of the frame, kept to avoid reallocating.
+    std::vector<DrawItem> items;
+    std::vector<const DrawItem*> visible;
+    std::vector<Instance> instances;
+    std::vector<Batch> batches;
+    std::vector<LineVertex> lineVertices;
+
+    ~Gpu() {
+        for (auto& [_, m] : meshes) m.release();
+        for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
+        GLuint vaos[] = {emptyVao, lineVao};
+        glDeleteVertexArrays(2, vaos);
+        GLuint buffers[] = {lineBuffer, instanceBuffer};
+        glDeleteBuffers(2, buffers);
+        GLuint tex[] = {shadowTexture, whiteTexture, noiseTexture};
+        glDeleteTextures(3, tex);
+        glDeleteFramebuffers(1, &shadowFbo);
+        releaseScene();
+    }
+
+    bool init(const std::string& header, std::string* error) {
+        if (!lit.build("lit", header, "#define LIT\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+            !unlit.build("unlit", header, "", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+            !aura.build("aura", header, "#define AURA\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+            !outline.build("aura outline", header, "#define OUTLINE\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+            !depth.build("shadow", header, "", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+            !sky.build("sky", header, "", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+            !line.build("line", header, "", shaders::kLineVertex, shaders::kLineFragment, error))
+            return false;
+
+        glGenVertexArrays(1, &emptyVao);
+        glGenBuffers(1, &instanceBuffer);
+        glGenBuffers(1, &lineBuffer);
+        glGenVertexArrays(1, &lineVao);
+        glBindVertexArray(lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+        glBindVertexArray(0);
+
+        const uint8_t white[4] = {255, 255, 255, 255};
+        whiteTexture = makeTexture(1, 1, white, true);
+        const auto noise = Texture::builtIn("Noise");
+        noiseTexture = makeTexture(noise->width(), noise->height(), noise->pixels().data(), true);
+
+        glGenFramebuffers(1, &shadowFbo);
+        resizeShadowMap(1);  // a valid depth texture to bind even while shadows are off
+        return true;
+    }
+
+    // ---- Textures ----
+    static GLuint makeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return id;
+    }
+
+    GLuint textureFor(const TextureRef& t, Log& log) {
+        if (!t) return whiteTexture;
+        auto it = textures.find(t.get());
+        if (it != textures.end() && it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            textures.erase(it);
+            it = textures.end();
+        }
+        if (it == textures.end()) {
+            const std::vector<uint8_t>& px = t->pixels();
+            if (!t->error().empty()) log.warning("texture '" + t->name() + "' drawn grey: " + t->error());
+            // Pixels come top row first; texture coordinates start at the bottom row.
+            std::vector<uint8_t> flipped(px.size());
+            const size_t row = size_t(t->width()) * 4;
+            for (int y = 0; y < t->height(); ++y)
+                std::copy_n(px.begin() + std::ptrdiff_t(size_t(y) * row), row,
+                            flipped.begin() + std::ptrdiff_t(size_t(t->height() - 1 - y) * row));
+            it = textures.emplace(t.get(), GpuTexture{t, makeTexture(t->width(), t->height(), flipped.data(), t->repeat)}).first;
+        }
+        return it->second.id;
+    }
+
+    // ---- Meshes ----
+    GpuMesh* meshFor(const MeshRef& mesh, Log& log) {
+        auto it = meshes.find(mesh.get());
+        if (it != meshes.end() && it->second.source.expired()) {
+            it->second.release();
+            meshes.erase(it);
+            it = meshes.end();
+        }
+        if (it == meshes.end()) it = meshes.emplace(mesh.get(), GpuMesh{mesh, 0, false, 0, 0, 0, {}}).first;
+        GpuMesh& g = it->second;
+        if (g.version != mesh->version()) upload(g, *mesh, log);
+        return g.valid ? &g : nullptr;
+    }
+
+    void upload(GpuMesh& g, const Mesh& mesh, Log& log) {
+        g.version = mesh.version();
+        const std::string problem = mesh.validate();
+        g.valid = problem.empty();
+        if (!g.valid) {
+            log.warning("mesh '" + mesh.name() + "' is not drawn: " + problem);
+            return;
+        }
+        const size_t n = mesh.vertices().size();
+        std::vector<MeshVertex> vertices(n);
+        for (size_t i = 0; i < n; ++i) {
+            vertices[i].position = mesh.vertices()[i];
+            vertices[i].normal = mesh.normals().empty() ? Vec3(0, 1, 0) : mesh.normals()[i];
+            vertices[i].uv = mesh.uv().empty() ? Vec2(0) : mesh.uv()[i];
+            vertices[i].tangent = mesh.tangents().empty() ? Vec4(1, 0, 0, 1) : mesh.tangents()[i];
+        }
+        std::vector<uint32_t> indices;
+        g.ranges.clear();
+        for (const SubMesh& s : mesh.subMeshes()) {
+            g.ranges.emplace_back(uint32_t(indices.size()), s.indexCount);
+            for (uint32_t i = s.indexStart; i < s.indexStart + s.indexCount; ++i)
+                indices.push_back(uint32_t(int64_t(mesh.indices()[i]) + s.baseVertex));
+        }
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vertexBuffer);
+            glGenBuffers(1, &g.indexBuffer);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+        auto attrib = [](GLuint index, GLint size, size_t offset) {
+            glEnableVertexAttribArray(index);
+            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offset));
+        };
+        attrib(0, 3, offsetof(MeshVertex, position));
+        attrib(1, 3, offsetof(MeshVertex, normal));
+        attrib(2, 2, offsetof(MeshVertex, uv));
+        attrib(3, 4, offsetof(MeshVertex, tangent));
+        for (GLuint a = kModelAttrib; a <= kReceiveAttrib; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+    }
+
+    // Drops the GPU copies of meshes and textures nobody holds any more.
+    void sweep() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                it->second.release();
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // ---- Render targets ----
+    void resizeShadowMap(int size) {
+        if (size == shadowSize) return;
+        shadowSize = size;
+        if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // The offscreen picture used when the render scale is not 1.
+    GLuint sceneTarget(glm::ivec2 size) {
+        if (size == sceneSize && sceneFbo) return sceneFbo;
+        releaseScene();
+        sceneSize = size;
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        return sceneFbo;
+    }
+
+    void releaseScene() {
+        if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+        sceneFbo = sceneColor = sceneDepth = 0;
+        sceneSize = {0, 0};
+    }
+
+    // ---- Instances ----
+    void addInstance(const DrawItem& item) {
+        Instance in;
+        std::copy_n(glm::value_ptr(item.model), 16, in.model);
+        std::copy_n(glm::value_ptr(item.normalMatrix), 9, in.normal);
+        in.tint[0] = item.tint.r;
+        in.tint[1] = item.tint.g;
+        in.tint[2] = item.tint.b;
+        in.tint[3] = item.tint.a;
+        in.receiveShadows = item.receiveShadows ? 1.0f : 0.0f;
+        instances.push_back(in);
+    }
+
+    void uploadInstances() {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        // A fresh store each time: the driver need not wait for draws still reading the old one.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+    }
+
+    // Points the mesh's instance attributes at instance `first` and draws `count` instances.
+    void drawBatch(const Batch& b) {
+        glBindVertexArray(b.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const size_t base = b.first * sizeof(Instance);
+        auto ptr = [&](GLuint index, GLint size, size_t offset) {
+            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offset));
+        };
+        for (GLuint c = 0; c < 4; ++c) ptr(kModelAttrib + c, 4, offsetof(Instance, model) + c * 4 * sizeof(float));
+        for (GLuint c = 0; c < 3; ++c) ptr(kNormalMatAttrib + c, 3, offsetof(Instance, normal) + c * 3 * sizeof(float));
+        ptr(kTintAttrib, 4, offsetof(Instance, tint));
+        ptr(kReceiveAttrib, 1, offsetof(Instance, receiveShadows));
+        const auto [first, count] = b.mesh->ranges[b.subMesh];
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(first) * sizeof(uint32_t)), b.count);
+    }
+};
+
+// ---- Renderer --------------------------------------------------------------------------------------------
+
+namespace {
+
+struct ShadowView {
+    Mat4 viewProj;
+    float texel;  // metres one shadow-map texel covers
+};
+
+// An orthographic view along the light that holds the bounding sphere of the camera's view
+// from its near plane to `distance`, moved in whole texels so shadows do not shimmer as the
+// camera moves.
+ShadowView fitShadow(const Camera& cam, const Vec3& lightDir, float distance, int mapSize) {
+    const float nearPlane = std::max(cam.nearClip, 0.01f);
+    const float farPlane = std::clamp(distance, nearPlane + 1.0f, std::max(cam.farClip, nearPlane + 1.0f));
+    const float tanY = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const float tanX = tanY * cam.aspect();
+    const Transform& t = cam.transform();
+    Vec3 corners[8];
+    int k = 0;
+    for (float d : {nearPlane, farPlane})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) corners[k++] = t.position() + t.rotation() * Vec3(sx * tanX * d, sy * tanY * d, d);
+    Vec3 center(0);
+    for (const Vec3& c : corners) center += c / 8.0f;
+    float radius = 0;
+    for (const Vec3& c : corners) radius = std::max(radius, glm::distance(c, center));
+    radius = std::ceil(radius);
+
+    const Quat rot = math::lookRotation(lightDir, std::abs(lightDir.y) > 0.99f ? math::kForward : math::kUp);
+    const float texel = 2 * radius / float(mapSize);
+    Vec3 local = glm::inverse(rot) * center;
+    local.x = std::floor(local.x / texel) * texel;
+    local.y = std::floor(local.y / texel) * texel;
+    center = rot * local;
+
+    const float behind = radius + 200.0f;  // metres towards the light: tall casters outside the view
+    const Mat4 proj = glm::ortho(-radius, radius, -radius, radius, -behind, radius);
+    return {proj * viewFrom(center, rot), texel};
+}
+
+}  // namespace
+
+Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>()) {}
+
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer(window));
+    if (!r->gpu_->init(window.shaderHeader(), error)) return nullptr;
+    return r;
+}
+
+void Renderer::render(World& world) {
+    Gpu& g = *gpu_;
+    Log& log = world.log();
+    stats_ = {};
+    while (glGetError() != GL_NO_ERROR) {
+    }  // errors left by others are not this frame's
+
+    const glm::ivec2 windowSize = window_.drawableSize();
+    if (windowSize.x <= 0 || windowSize.y <= 0) return;  // minimised
+    const float scale = std::clamp(options_.renderScale, 0.25f, 2.0f);
+    const glm::ivec2 size = glm::max(glm::ivec2(glm::round(Vec2(windowSize) * scale)), glm::ivec2(1));
+    const bool offscreen = size != windowSize;
+    if (!offscreen && g.sceneFbo) g.releaseScene();
+    const GLuint target = offscreen ? g.sceneTarget(size) : 0;
+    g.sweep();
+
+    // ---- What there is to draw ----
+    g.items.clear();
+    for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
+        if (!r->enabled()) continue;
+        const MeshFilter* f = r->getComponent<MeshFilter>();
+        if (!f || !f->mesh || f->mesh->subMeshCount() == 0) continue;
+        GpuMesh* gm = g.meshFor(f->mesh, log);
+        if (!gm) continue;
+        const Mat4 model = r->transform().localToWorld();
+        const glm::mat3 m3(model);
+        const float det = glm::determinant(m3);
+        const glm::mat3 normalMatrix = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(m3)) : m3;
+        // Bounding sphere around the exact world box of the mesh's bounds.
+        const Bounds& b = f->mesh->bounds();
+        const glm::mat3 absM(glm::abs(m3[0]), glm::abs(m3[1]), glm::abs(m3[2]));
+        const Vec3 center = Vec3(model * Vec4(b.center, 1));
+        const float radius = glm::length(absM * b.extents);
+        // Sub-mesh i uses material i; without materials every sub-mesh uses the default.
+        const size_t drawn = r->materials.empty() ? f->mesh->subMeshCount() : std::min(r->materials.size(), f->mesh->subMeshCount());
+        for (size_t i = 0; i < drawn; ++i) {
+            const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &g.defaultMaterial;
+            g.items.push_back(DrawItem{gm, uint32_t(i), m, model, normalMatrix, r->color, center, radius, r->castShadows,
+                                       r->receiveShadows, det < 0});
+        }
+    }
+
+    std::vector<Camera*> cameras;
+    for (Camera* c : world.findObjectsOfType<Camera>())
+        if (c->enabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+    const Light* light = nullptr;
+    for (const Light* l : world.findObjectsOfType<Light>())
+        if (l->enabled()) {
+            light = l;
+            break;
+        }
+    const RenderSettings* found = RenderSettings::find(world);
+    const RenderSettings& settings = found ? *found : g.defaultSettings;
+    const Vec3 lightDir = light ? glm::normalize(light->transform().forward()) : Vec3(0, -1, 0);
+    const Vec3 lightColor = light ? rgb(light->color) * light->intensity : Vec3(0);
+    const bool shadowsOn = options_.shadows && light && light->shadows && light->shadowStrength > 0;
+    const float time = float(world.clock().unscaledTime);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+
+    if (cameras.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    bool firstCamera = true;
+    for (Camera* cam : cameras) {
+        cam->setPixelSize(windowSize);
+        ++stats_.cameras;
+        const Mat4 view = cam->viewMatrix();
+        const Mat4 proj = cam->projectionMatrix();
+        const Mat4 viewProj = proj * view;
+        const Vec3 camPos = cam->transform().position();
+
+        // ---- Shadow map ----
+        Mat4 shadowMatrix(1);
+        float normalOffset = 0;
+        if (shadowsOn) {
+            g.resizeShadowMap(std::clamp(options_.shadowMapSize, 256, 8192));
+            const ShadowView sv = fitShadow(*cam, lightDir, options_.shadowDistance, g.shadowSize);
+            const Frustum lightFrustum(sv.viewProj);
+            g.visible.clear();
+            for (const DrawItem& it : g.items)
+                // Transparent surfaces would cast solid shadows; they cast none.
+                if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius))
+                    g.visible.push_back(&it);
+            std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
+                return a->mesh != b->mesh ? a->mesh < b->mesh : a->subMesh < b->subMesh;
+            });
+            g.instances.clear();
+            g.batches.clear();
+            for (const DrawItem* it : g.visible) {
+                if (g.batches.empty() || g.batches.back().mesh != it->mesh || g.batches.back().subMesh != it->subMesh)
+                    g.batches.push_back(Batch{it->mesh, it->subMesh, nullptr, false, g.instances.size(), 0});
+                g.addInstance(*it);
+                ++g.batches.back().count;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, g.shadowSize, g.shadowSize);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);  // single-sided surfaces (planes, quads) cast from both sides
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            if (!g.instances.empty()) {
+                g.uploadInstances();
+                g.depth.use();
+                g.depth.set("u_viewProj", sv.viewProj);
+                for (const Batch& b : g.batches) g.drawBatch(b);
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+            shadowMatrix = toTexture * sv.viewProj;
+            normalOffset = sv.texel * 1.5f;
+        }
+
+        // ---- Clear, sky ----
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, size.x, size.y);
+        glDepthMask(GL_TRUE);
+        if (cam->clearFlags == CameraClearFlags::SolidColor ||
+            (cam->clearFlags == CameraClearFlags::DepthOnly && firstCamera)) {
+            const Color c = cam->clearFlags == CameraClearFlags::SolidColor ? cam->clearColor : Color{0, 0, 0, 1};
+            glClearColor(c.r, c.g, c.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        if (cam->clearFlags == CameraClearFlags::Skybox) {
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            g.sky.use();
+            g.sky.set("u_invViewRotProj", glm::inverse(proj * Mat4(glm::mat3(view))));
+            g.sky.set("u_top", rgb(settings.skyTop));
+            g.sky.set("u_horizon", rgb(settings.skyHorizon));
+            g.sky.set("u_ground", rgb(settings.skyGround));
+            g.sky.set("u_sunDir", -lightDir);
+            g.sky.set("u_sunColor", lightColor);
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+        }
+        firstCamera = false;
+
+        // ---- Batches: opaque grouped by material and mesh, then aura outlines, then transparent far to near ----
+        const Frustum frustum(viewProj);
+        g.visible.clear();
+        for (const DrawItem& it : g.items)
+            if (frustum.touches(it.center, it.radius)) g.visible.push_back(&it);
+        auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
+                                               [](const DrawItem* it) { return !it->material->transparent(); });
+        std::sort(g.visible.begin(), opaqueEnd, [](const DrawItem* a, const DrawItem* b) {
+            if (a->material->shaderKind() != b->material->shaderKind()) return a->material->shaderKind() < b->material->shaderKind();
+            if (a->material != b->material) return a->material < b->material;
+            if (a->mesh != b->mesh) return a->mesh < b->mesh;
+            if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
+            return a->mirrored < b->mirrored;
+        });
+        std::sort(opaqueEnd, g.visible.end(), [&](const DrawItem* a, const DrawItem* b) {
+            return glm::distance2(a->center, camPos) > glm::distance2(b->center, camPos);
+        });
+        g.instances.clear();
+        g.batches.clear();
+        const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
+        for (size_t i = 0; i < g.visible.size(); ++i) {
+            const DrawItem* it = g.visible[i];
+            const bool batchable = i < opaqueCount;
+            const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
+            if (!batchable || !last || last->mesh != it->mesh || last->subMesh != it->subMesh ||
+                last->material != it->material || last->mirrored != it->mirrored)
+                g.batches.push_back(Batch{it->mesh, it->subMesh, it->material, it->mirrored, g.instances.size(), 0});
+            g.addInstance(*it);
+            ++g.batches.back().count;
+        }
+        const auto firstTransparent = std::find_if(g.batches.begin(), g.batches.end(),
+                                                   [](const Batch& b) { return b.material->transparent(); });
+        if (!g.instances.empty()) g.uploadInstances();
+
+        auto frameUniforms = [&](Program& p) {
+            p.use();
+            p.set("u_viewProj", viewProj);
+            p.set("u_cameraPos", camPos);
+            p.set("u_shadowMatrix", shadowMatrix);
+            p.set("u_normalOffset", normalOffset);
+            p.set("u_lightDir", lightDir);
+            p.set("u_lightColor", lightColor);
+            p.set("u_ambientSky", rgb(settings.ambient));
+            p.set("u_ambientGround", rgb(settings.ambient) * 0.6f);
+            p.set("u_shadowStrength", shadowsOn ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f);
+            p.set("u_shadowTexel", Vec2(1.0f / float(g.shadowSize)));
+            p.set("u_fogColor", rgb(settings.fogColor));
+            p.set("u_fog", Vec3(settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f));
+            p.set("u_mainTex", 0);
+            p.set("u_shadowMap", 1);
+            p.set("u_noiseTex", 2);
+            p.set("u_time", time);
+        };
+        for (Program* p : {&g.lit, &g.unlit, &g.aura, &g.outline}) frameUniforms(*p);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, g.noiseTexture);
+
+        auto programFor = [&](const Material& m) -> Program& {
+            switch (m.shaderKind()) {
+                case ShaderKind::Unlit: return g.unlit;
+                case ShaderKind::Aura: return g.aura;
+                case ShaderKind::Lit: break;
+            }
+            return g.lit;
+        };
+        auto materialUniforms = [&](Program& p, const Material& m) {
+            p.set("u_color", m.color());
+            p.set("u_emission", rgb(m.getColor("_EmissionColor")));
+            p.set("u_specular", m.getFloat("_Specular"));
+            p.set("u_shininess", m.getFloat("_Shininess"));
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), log));
+            if (m.shaderKind() == ShaderKind::Aura) {
+                p.set("u_rimColor", m.getColor("_ColorR"));
+                p.set("u_edge", m.getFloat("_Edge"));
+                p.set("u_rimPower", m.getFloat("_RimPower"));
+                p.set("u_brightness", m.getFloat("_Brightness"));
+            }
+        };
+        auto draw = [&](const Batch& b) {
+            glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+            g.drawBatch(b);
+            ++stats_.drawCalls;
+            stats_.instances += b.count;
+            stats_.triangles += int64_t(b.mesh->ranges[b.subMesh].second / 3) * b.count;
+        };
+        auto drawMeshBatches = [&](auto begin, auto end) {
+            const Material* current = nullptr;
+            for (auto b = begin; b != end; ++b) {
+                Program& p = programFor(*b->material);
+                if (b->material != current) {
+                    p.use();
+                    materialUniforms(p, *b->material);
+                    current = b->material;
+                    if (b->material->doubleSided()) glDisable(GL_CULL_FACE);
+                    else glEnable(GL_CULL_FACE);
+                }
+                draw(*b);
+            }
+        };
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        drawMeshBatches(g.batches.begin(), firstTransparent);
+
+        // ---- Lines: strips facing the camera ----
+        g.lineVertices.clear();
+        for (const LineRenderer* lr : world.findObjectsOfType<LineRenderer>()) {
+            if (!lr->enabled() || lr->positions.size() < 2 || lr->width <= 0) continue;
+            const Mat4 toWorld = lr->worldSpace ? Mat4(1) : lr->transform().localToWorld();
+            const size_t n = lr->positions.size();
+            auto at = [&](size_t i) { return Vec3(toWorld * Vec4(lr->positions[i], 1)); };
+            Vec3 prevLeft(0), prevRight(0);
+            bool havePrev = false;
+            for (size_t i = 0; i < n; ++i) {
+                const Vec3 p = at(i);
+                const Vec3 along = at(std::min(i + 1, n - 1)) - at(i > 0 ? i - 1 : 0);
+                Vec3 side = glm::cross(along, camPos - p);
+                if (glm::length2(side) < 1e-12f) continue;  // seen end-on, or two equal points
+                side = glm::normalize(side) * (lr->width * 0.5f);
+                const Vec3 left = p - side, right = p + side;
+                if (havePrev) {
+                    for (const Vec3& v : {prevLeft, prevRight, right, prevLeft, right, left})
+                        g.lineVertices.push_back(LineVertex{v, lr->color});
+                }
+                prevLeft = left;
+                prevRight = right;
+                havePrev = true;
+            }
+        }
+        if (!g.lineVertices.empty()) {
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            g.line.use();
+            g.line.set("u_viewProj", viewProj);
+            g.line.set("u_cameraPos", camPos);
+            g.line.set("u_fogColor", rgb(settings.fogColor));
+            g.line.set("u_fog", Vec3(settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f));
+            glBindVertexArray(g.lineVao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.lineBuffer);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.lineVertices.size() * sizeof(LineVertex)), g.lineVertices.data(),
+                         GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.lineVertices.size()));
+            ++stats_.drawCalls;
+        }
+
+        // ---- Aura outlines: the grown back faces, added on top as glow ----
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        bool outlineState = false;
+        for (const Batch& b : g.batches) {
+            const Material& m = *b.material;
+            if (m.shaderKind() != ShaderKind::Aura || m.getFloat("_Outline") <= 0) continue;
+            if (!outlineState) {
+                g.outline.use();
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+                glBlendFunc(GL_ONE, GL_ONE);
+                outlineState = true;
+            }
+            g.outline.set("u_outline", m.getFloat("_Outline") * 0.1f);
+            g.outline.set("u_outlineZ", m.getFloat("_OutlineZ"));
+            g.outline.set("u_outlineColor", m.getColor("_Color2"));
+            g.outline.set("u_noiseScale", m.getFloat("_Scale"));
+            g.outline.set("u_noiseSpeed", Vec2(m.getFloat("_SpeedX"), m.getFloat("_SpeedY")));
+            g.outline.set("u_opacity", m.getFloat("_Opacity"));
+            g.outline.set("u_brightness", m.getFloat("_Brightness"));
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, m.getTexture("_NoiseTex") ? g.textureFor(m.getTexture("_NoiseTex"), log) : g.noiseTexture);
+            draw(b);
+        }
+        glCullFace(GL_BACK);
+
+        // ---- Transparent, far to near ----
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawMeshBatches(firstTransparent, g.batches.end());
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowSize.x, windowSize.y);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);  // OpenGL's default, for whoever draws next
+
+    lastGlError_ = glGetError();
+    if (lastGlError_ != GL_NO_ERROR && !g.glErrorReported) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x", lastGlError_);
+        log.warning(std::string("OpenGL error ") + code + " while drawing a frame");
+        g.glErrorReported = true;
+    }
+}
+
+}  // namespace sc::render

@@ -1,0 +1,95 @@
+#include "platform/ui/UiLayout.h"
+
+#include "platform/core/World.h"
+#include "platform/input/OnScreenControls.h"
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+
+namespace sc::ui {
+
+float canvasScale(Vec2 window, Vec2 reference) {
+    if (!(reference.x > 0) || !(reference.y > 0)) reference = {1280, 720};
+    return std::max(0.0f, std::min(window.x / reference.x, window.y / reference.y));
+}
+
+ScreenRect layoutRect(const ScreenRect& parent, const UiRect& rect, float scale) {
+    const Vec2 parentSize = parent.size();
+    // Anchor corners in window pixels; y is measured up from the parent's bottom edge.
+    const Vec2 lo{parent.min.x + rect.anchorMin.x * parentSize.x, parent.max.y - rect.anchorMin.y * parentSize.y};
+    const Vec2 hi{parent.min.x + rect.anchorMax.x * parentSize.x, parent.max.y - rect.anchorMax.y * parentSize.y};
+    const Vec2 size = glm::max(Vec2(hi.x - lo.x, lo.y - hi.y) + rect.size * scale, Vec2(0));
+    // The pivot sits at the offset from the anchors' point at the pivot's fractions.
+    const Vec2 pivotPoint{lo.x + (hi.x - lo.x) * rect.pivot.x + rect.offset.x * scale,
+                          lo.y + (hi.y - lo.y) * rect.pivot.y - rect.offset.y * scale};
+    ScreenRect out;
+    out.min.x = pivotPoint.x - rect.pivot.x * size.x;
+    out.max.x = out.min.x + size.x;
+    out.max.y = pivotPoint.y + rect.pivot.y * size.y;
+    out.min.y = out.max.y - size.y;
+    return out;
+}
+
+namespace {
+
+template <class T>
+const T* enabledComponent(const GameObject& o) {
+    const T* c = o.getComponent<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+void collectTree(GameObject& object, const Canvas& canvas, const ScreenRect& parent, float scale, bool isRoot,
+                 std::vector<UiElement>& out) {
+    if (!object.activeInHierarchy()) return;
+    if (!isRoot && object.getComponent<Canvas>()) return;  // drawn as a root of its own
+    ScreenRect rect = parent;
+    if (!isRoot)
+        if (const UiRect* r = object.getComponent<UiRect>()) rect = layoutRect(parent, *r, scale);
+    out.push_back(UiElement{&object, &canvas, rect, scale, receivesTouches(object)});
+    Transform& t = object.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) collectTree(t.child(i).gameObject(), canvas, rect, scale, false, out);
+}
+
+}  // namespace
+
+std::vector<UiElement> collectElements(const World& world, Vec2 window) {
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : world.findObjectsOfType<Canvas>())
+        if (c->enabled()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::vector<UiElement> out;
+    const ScreenRect screen{{0, 0}, window};
+    for (Canvas* c : canvases) {
+        const float scale = canvasScale(window, {c->referenceWidth, c->referenceHeight});
+        collectTree(c->gameObject(), *c, screen, scale, true, out);
+    }
+    return out;
+}
+
+int hitTest(const std::vector<UiElement>& elements, Vec2 point) {
+    for (int i = int(elements.size()) - 1; i >= 0; --i)
+        if (elements[size_t(i)].raycastTarget && elements[size_t(i)].rect.contains(point)) return i;
+    return -1;
+}
+
+bool receivesTouches(const GameObject& object) {
+    if (const Image* image = enabledComponent<Image>(object)) return image->raycastTarget;
+    if (const Text* text = enabledComponent<Text>(object)) return text->raycastTarget;
+    return enabledComponent<Button>(object) || enabledComponent<input::FloatingJoystick>(object) ||
+           enabledComponent<input::TouchPad>(object);
+}
+
+Component* pointerHandler(GameObject& object) {
+    for (GameObject* o = &object; o;) {
+        if (auto* b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) return b;
+        if (auto* j = o->getComponent<input::FloatingJoystick>(); j && j->isActiveAndEnabled()) return j;
+        if (auto* p = o->getComponent<input::TouchPad>(); p && p->isActiveAndEnabled()) return p;
+        if (o->getComponent<Canvas>()) break;  // a press never leaves its canvas
+        Transform* parent = o->transform().parent();
+        o = parent ? &parent->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace sc::ui

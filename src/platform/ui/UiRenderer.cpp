@@ -1,0 +1,222 @@
+#include "platform/ui/UiRenderer.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/input/OnScreenControls.h"
+#include "platform/render/Window.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiText.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace sc::ui {
+
+namespace {
+
+// Pixel sizes the text font is rasterised at: about a third apart, from small labels on a
+// desktop to titles on a tablet. Larger text is drawn from the largest size, scaled up.
+constexpr float kFontLadder[] = {14, 18, 24, 32, 44, 60, 80, 108, 144};
+// The inspector's font size, pixels.
+constexpr float kInspectorFontPixels = 18;
+
+// Basic Latin, Latin-1 and the general punctuation of game texts (dashes, quotes, ellipsis).
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+
+// Button tints, multiplied into the button's Image colour.
+constexpr float kHoverTint = 0.92f;
+constexpr float kPressedTint = 0.75f;
+constexpr float kDisabledTint = 0.6f;   // and half the alpha
+
+ImU32 toImColor(const Color& c, float tint = 1, float alpha = 1) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r * tint, c.g * tint, c.b * tint, c.a * alpha));
+}
+
+ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
+
+}  // namespace
+
+UiRenderer::UiRenderer(Window& window, World& world, Registry& registry, const std::filesystem::path& fontFile)
+    : window_(window), world_(world), registry_(registry), inspector_(std::make_unique<Inspector>()) {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the game writes no files of its own
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window_.sdlWindow()), window_.glContext());
+    ImGui_ImplOpenGL3_Init(window_.gles() ? "#version 300 es" : "#version 330 core");
+    loadFonts(fontFile);
+}
+
+UiRenderer::~UiRenderer() {
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(context_);
+}
+
+void UiRenderer::loadFonts(const std::filesystem::path& fontFile) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::ifstream in(fontFile, std::ios::binary);
+    fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) fontData_.clear();
+    if (fontData_.size() < 12) {  // no file, or not a font a rasteriser can start on
+        world_.log().warning("font " + fontFile.string() +
+                             " cannot be read (Debian package fonts-dejavu-core); using Dear ImGui's built-in font");
+        fontData_.clear();
+        io.Fonts->Clear();
+        ImFont* fallback = io.Fonts->AddFontDefault();
+        fonts_ = {fallback};
+        fontSizes_ = {fallback->FontSize};
+        io.Fonts->Build();
+        return;
+    }
+    GLint maxTexture = 2048;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    // A phone's GPU may hold no more than 2048² per texture: drop the largest sizes until the
+    // atlas fits.
+    std::vector<float> sizes(std::begin(kFontLadder), std::end(kFontLadder));
+    while (true) {
+        io.Fonts->Clear();
+        io.Fonts->TexDesiredWidth = std::min(2048, int(maxTexture));
+        fonts_.clear();
+        for (float px : sizes) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;  // fontData_ outlives the atlas
+            cfg.OversampleH = px < 30 ? 2 : 1;  // large glyphs need no sub-pixel copies
+            cfg.OversampleV = 1;
+            fonts_.push_back(io.Fonts->AddFontFromMemoryTTF(fontData_.data(), int(fontData_.size()), px, &cfg,
+                                                            kGlyphRanges));
+        }
+        const bool built = io.Fonts->Build();
+        if (built && io.Fonts->TexHeight <= maxTexture) break;
+        if (!built || sizes.size() <= 2) {
+            world_.log().warning("font " + fontFile.string() + " cannot be rasterised; using Dear ImGui's built-in font");
+            io.Fonts->Clear();
+            fonts_ = {io.Fonts->AddFontDefault()};
+            sizes = {fonts_[0]->FontSize};
+            io.Fonts->Build();
+            break;
+        }
+        sizes.pop_back();
+    }
+    fontSizes_ = sizes;
+    io.FontDefault = fontFor(kInspectorFontPixels);
+}
+
+ImFont* UiRenderer::fontFor(float pixels) const {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fontSizes_[i] >= pixels * 0.97f) return fonts_[i];  // a hair smaller scales invisibly
+    return fonts_.back();
+}
+
+bool UiRenderer::processEvent(const SDL_Event& e) {
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) inspectorVisible_ = !inspectorVisible_;
+    if (!inspectorVisible_) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN: return io.WantCaptureMouse;
+        default: return false;
+    }
+}
+
+void UiRenderer::beginFrame() {
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    frameBegun_ = true;
+    drawCanvases(*ImGui::GetBackgroundDrawList());
+}
+
+void UiRenderer::render() {
+    if (!frameBegun_) beginFrame();
+    ImGui::SetCurrentContext(context_);
+    if (inspectorVisible_) inspector_->draw(world_, registry_);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    frameBegun_ = false;
+}
+
+void UiRenderer::drawCanvases(ImDrawList& list) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const Vec2 screen{io.DisplaySize.x, io.DisplaySize.y};
+    const std::vector<UiElement> elements = collectElements(world_, screen);
+    const Input& in = world_.input();
+    const int hit = hitTest(elements, in.pointerPosition());
+    const Component* hovered = hit >= 0 ? pointerHandler(*elements[size_t(hit)].object) : nullptr;
+
+    for (const UiElement& e : elements) {
+        GameObject& o = *e.object;
+        const ScreenRect& r = e.rect;
+        if (const Image* image = o.getComponent<Image>(); image && image->enabled()) {
+            float tint = 1, alpha = 1;
+            if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
+                if (!b->interactable) tint = kDisabledTint, alpha = 0.5f;
+                else if (b->pressed() && hovered == b) tint = kPressedTint;
+                else if (hovered == b) tint = kHoverTint;
+            }
+            if (image->color.a * alpha > 0 && r.size().x > 0 && r.size().y > 0)
+                list.AddRectFilled(im(r.min), im(r.max), toImColor(image->color, tint, alpha),
+                                   std::min(image->cornerRadius * e.scale, std::min(r.size().x, r.size().y) * 0.5f));
+        }
+        if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty())
+            drawText(list, *text, r, e.scale);
+        if (const auto* pad = o.getComponent<input::TouchPad>(); pad && pad->enabled()) {
+            list.AddRect(im(r.min), im(r.max), toImColor(pad->color), 16 * e.scale, 0, std::max(1.0f, 2 * e.scale));
+            if (pad->dragging()) list.AddCircleFilled(im(pad->pointer()), 28 * e.scale, toImColor(pad->color, 1, 1.5f));
+        }
+        if (const auto* joy = o.getComponent<input::FloatingJoystick>(); joy && joy->enabled()) {
+            const float radius = joy->radius * e.scale;
+            // At rest it waits, faint, in the middle of its area, its knob showing keys and pads.
+            const float alpha = joy->touched() ? 1.0f : 0.45f;
+            const Vec2 centre = joy->touched() ? joy->touchCentre() : r.centre();
+            const Vec2 knob = joy->touched() ? joy->knobPosition()
+                                             : centre + Vec2(joy->horizontal(), -joy->vertical()) * radius;
+            list.AddCircleFilled(im(centre), radius, toImColor(joy->color, 1, alpha * 0.35f), 48);
+            list.AddCircle(im(centre), radius, toImColor(joy->color, 1, alpha), 48, std::max(1.0f, 2.5f * e.scale));
+            list.AddCircleFilled(im(knob), joy->knobRadius * e.scale, toImColor(joy->color, 1, alpha * 1.4f), 32);
+        }
+    }
+}
+
+void UiRenderer::drawText(ImDrawList& list, const Text& text, const ScreenRect& r, float scale) const {
+    const float pixels = text.fontSize * scale;
+    if (pixels < 1 || text.color.a <= 0) return;
+    ImFont* font = fontFor(pixels);
+    const TextMeasure measure = [font, pixels](const char* b, const char* e) {
+        return font->CalcTextSizeA(pixels, 1e9f, 0, b, e).x;
+    };
+    const std::vector<TextLine> lines = wrapText(text.text, r.size().x, measure);
+    const float lineHeight = pixels;  // DejaVu's ascent + descent is about its pixel size
+    float y = r.centre().y - lineHeight * float(lines.size()) * 0.5f;
+    const ImU32 colour = toImColor(text.color);
+    for (const TextLine& line : lines) {
+        float x = r.min.x;
+        if (text.align == TextAlign::Center) x = r.centre().x - line.width * 0.5f;
+        else if (text.align == TextAlign::Right) x = r.max.x - line.width;
+        const char* begin = text.text.data() + line.begin;
+        list.AddText(font, pixels, ImVec2(std::round(x), std::round(y)), colour, begin, begin + line.length);
+        y += lineHeight;
+    }
+}
+
+}  // namespace sc::ui

@@ -1,0 +1,86 @@
+#pragma once
+// Draws the retained UI (every active Canvas, by sortOrder) with Dear ImGui over the 3D frame,
+// and the developer inspector (F1) on top of it.
+//
+// Per frame, after the 3D scene has been drawn and before Window::swap():
+//   ui.beginFrame();   // starts Dear ImGui's frame and draws the canvases (background layer)
+//   ...                // anyone may add Dear ImGui windows here (they draw above the canvases)
+//   ui.render();       // the inspector when shown, then everything into the back buffer
+// and for every SDL event: `if (!ui.processEvent(e)) sdlInput.processEvent(e);`.
+//
+// Text is DejaVu Sans (Debian's fonts-dejavu-core), rasterised at a ladder of pixel sizes and
+// drawn with the nearest size at or above the one needed, so it stays crisp from a desktop
+// window to a phone. Layout and scaling are UiLayout.h's.
+
+#include "platform/core/Ref.h"
+#include "platform/ui/UiLayout.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+struct ImGuiContext;
+struct ImFont;
+struct ImDrawList;
+
+namespace sc {
+
+class Window;
+class World;
+class Registry;
+
+namespace ui {
+
+class Inspector;
+class Text;
+
+// Where the game's font comes from.
+inline const std::filesystem::path kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class UiRenderer {
+public:
+    // Initialises Dear ImGui on the window's OpenGL context and loads the fonts. A font that
+    // cannot be read is logged (naming the file) and Dear ImGui's built-in font is used. The
+    // window (and its GL context) must outlive the renderer.
+    UiRenderer(Window& window, World& world, Registry& registry,
+               const std::filesystem::path& fontFile = kDefaultFontFile);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Gives the event to Dear ImGui. True when an inspector window takes it (a press or key
+    // meant for the inspector), so the game should not see it. Releases are never taken. F1
+    // shows and hides the inspector.
+    bool processEvent(const SDL_Event& event);
+
+    void beginFrame();
+    void render();
+
+    bool inspectorVisible() const { return inspectorVisible_; }
+    void setInspectorVisible(bool visible) { inspectorVisible_ = visible; }
+    Inspector& inspector() { return *inspector_; }
+    // The pixel sizes the text font was rasterised at (smallest first).
+    const std::vector<float>& fontSizes() const { return fontSizes_; }
+
+private:
+    void loadFonts(const std::filesystem::path& fontFile);
+    ImFont* fontFor(float pixels) const;
+    void drawCanvases(ImDrawList& list);
+    void drawText(ImDrawList& list, const Text& text, const ScreenRect& rect, float scale) const;
+
+    Window& window_;
+    World& world_;
+    Registry& registry_;
+    ImGuiContext* context_ = nullptr;
+    std::vector<unsigned char> fontData_;  // the TTF file, kept for the atlas
+    std::vector<ImFont*> fonts_;           // by fontSizes_
+    std::vector<float> fontSizes_;
+    std::unique_ptr<Inspector> inspector_;
+    bool inspectorVisible_ = false;
+    bool frameBegun_ = false;
+};
+
+}  // namespace ui
+}  // namespace sc

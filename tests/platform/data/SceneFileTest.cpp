@@ -1,0 +1,191 @@
+// Scene and template files: what a good file builds, and the one message a bad one gives.
+
+#include "platform/core/HookProbe.h"
+
+#include <gmock/gmock.h>
+
+namespace sc::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct BadFile {
+    const char* what;
+    const char* scene;     // the bad scene's "objects" (or its whole text when `raw`)
+    std::vector<std::pair<const char*, const char*>> prefabs;  // name, whole file text
+    std::vector<const char*> mentions;  // the message names file, object path and field
+    bool raw = false;
+};
+
+const char* kKid = R"([{"name": "Root", "components": [{"type": "Probe"}], "children": [{"name": "Kid", "components": [)";
+
+std::string kid(const std::string& component) { return std::string(kKid) + component + "]}]}]"; }
+
+TEST(SceneFiles, ABadFileGivesOneMessageAndLoadsNothing) {
+    const BadFile cases[] = {
+        {"unknown component type", "", {}, {"bad.json", "Root/Kid", "'Nope'"}},
+        {"unknown field", "", {}, {"bad.json", "Root/Kid", "Probe", "'speed'"}},
+        {"wrong value type", "", {}, {"bad.json", "Root/Kid", "'frames'", "true or false"}},
+        {"wrong type in a record", "", {}, {"bad.json", "Root/Kid", "'settings'", "'tuning'", "'count'"}},
+        {"dangling object path", "", {}, {"bad.json", "Root/Kid", "'target'", "Root/Missing"}},
+        {"bad enumeration name", "", {}, {"bad.json", "Root/Kid", "'heading'", "'Up'", "Direction"}},
+        {"unknown template in a field", "", {}, {"bad.json", "Root/Kid", "'spawn'", "Ghost"}},
+        {"bad asset name in a field", "", {}, {"bad.json", "Root/Kid", "'spawn'", "'../x'"}},
+        {"event call to an unknown operation", "", {}, {"bad.json", "Root/Kid", "'onPing'", "'Nope'"}},
+        {"event call with an argument that does not fit", "", {}, {"bad.json", "Root/Kid", "'onPing'", "Count", "\"three\""}},
+        {"object position of two numbers", R"([{"name": "Root", "children": [{"name": "Kid", "position": [1, 2]}]}])", {},
+         {"bad.json", "Root/Kid", "position"}},
+        {"object active flag as text", R"([{"name": "Root", "active": "yes"}])", {}, {"bad.json", "'Root'", "active"}},
+        {"unknown object member", R"([{"name": "Root", "colour": 1}])", {}, {"bad.json", "'Root'", "'colour'"}},
+        {"unknown template", R"([{"name": "Root", "children": [{"name": "Kid", "prefab": "Ghost"}]}])", {},
+         {"bad.json", "Root/Kid", "prefab", "Ghost"}},
+        {"bad asset name", R"([{"name": "Root", "prefab": "../x"}])", {}, {"bad.json", "'Root'", "prefab", "'../x'"}},
+        {"template that contains itself", R"([{"name": "Root", "prefab": "Loop"}])",
+         {{"Loop", R"({"object": {"name": "Loop", "children": [{"name": "Inner", "prefab": "Loop"}]}})"}},
+         {"bad.json", "'Root'", "Loop.json", "Loop/Inner", "contains itself"}},
+        {"bad field inside a template", R"([{"name": "Root", "prefab": "Hero"}])",
+         {{"Hero", R"({"object": {"name": "Hero", "children": [{"name": "Leg", "components": [{"type": "Probe", "frames": 1}]}]}})"}},
+         {"bad.json", "'Root'", "Hero.json", "Hero/Leg", "'frames'"}},
+        {"template that is not JSON", R"([{"name": "Root", "prefab": "Broken"}])", {{"Broken", "{\"object\": "}},
+         {"bad.json", "'Root'", "Broken.json", "not valid JSON"}},
+        {"scene that is not JSON", "{\"objects\": [{\"name\": \"Root\"", {}, {"bad.json", "not valid JSON"}, true},
+    };
+    const char* components[] = {
+        R"({"type": "Nope"})",
+        R"({"type": "Probe", "speed": 3})",
+        R"({"type": "Probe", "frames": 3})",
+        R"({"type": "Probe", "settings": {"title": "x", "tuning": {"count": "many"}}})",
+        R"({"type": "Probe", "target": "Root/Missing"})",
+        R"({"type": "Probe", "heading": "Up"})",
+        R"({"type": "Probe", "spawn": "Ghost"})",
+        R"({"type": "Probe", "spawn": "../x"})",
+        R"({"type": "Probe", "onPing": [{"target": "Root", "type": "Probe", "op": "Nope"}]})",
+        R"({"type": "Probe", "onPing": [{"target": "Root", "type": "Probe", "op": "Count", "arg": "three"}]})",
+    };
+    size_t i = 0;
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAssets assets;
+        assets.scene("good", R"([{"name": "Keep", "components": [{"type": "Probe"}]}])");
+        const std::string objects = i < std::size(components) ? kid(components[i]) : std::string(c.scene);
+        ++i;
+        assets.scene("bad", c.raw ? "[]" : objects);
+        if (c.raw) assets.rawFile("scenes/bad.json", c.scene);
+        for (auto& [name, text] : c.prefabs) assets.rawFile(std::string("prefabs/") + name + ".json", text);
+        ProbeGame g(assets);
+        ASSERT_TRUE(g.world().loadSceneNow(0));
+        g.game.frame();
+        clearTrace(g.game);
+
+        EXPECT_FALSE(g.world().loadSceneNow(1));
+        ASSERT_TRUE(g.world().failure().has_value());
+        for (const char* m : c.mentions) EXPECT_THAT(*g.world().failure(), HasSubstr(m));
+        const auto logs = logTexts(*g.game.memoryTrace());
+        ASSERT_EQ(logs.size(), 1u) << "one message";
+        EXPECT_EQ(logs[0], *g.world().failure());
+        EXPECT_TRUE(hooks(g.game).empty()) << "nothing of the bad scene came to life and the old one is untouched";
+        EXPECT_EQ(g.world().activeSceneIndex(), 0);
+        EXPECT_NE(g.world().findPath("Keep"), nullptr);
+        EXPECT_EQ(g.world().findPath("Root", true), nullptr);
+    }
+}
+
+TEST(SceneFiles, ReadsFieldsRecordsEnumerationsAndReferences) {
+    TempAssets assets;
+    assets.prefab("Bolt", R"({"name": "Bolt", "tag": "Shot", "components": [{"type": "Probe", "spawn": "Bolt"}]})");
+    assets.scene("s", R"([
+        {"name": "Root", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+         "components": [{"type": "Probe", "label": "root", "target": "Root/Kid", "anchor": "Other",
+                         "spawn": "Bolt", "heading": "West", "turn": [90, 0, 0], "tint": "#FF000080",
+                         "points": [[1, 2, 3], [4, 5, 6]],
+                         "settings": {"title": "Career", "tuning": {"count": 3, "speed": 1.5, "turns": ["East", 2]},
+                                      "stages": [{"count": 1}, {"count": 2, "turns": ["North"]}]}}],
+         "children": [{"name": "Kid", "active": false, "tag": "Enemy",
+                       "components": [{"type": "Probe", "label": "kid", "heading": 3, "tint": [0, 1, 0]}]}]},
+        {"name": "Other"},
+        {"name": "Shot", "prefab": "Bolt", "position": [0, 0, 9]}
+    ])");
+    ProbeGame g(assets);
+    ASSERT_TRUE(g.world().loadSceneNow(0)) << g.world().failure().value_or("");
+    GameObject& root = *g.world().findPath("Root");
+    Probe& p = *root.getComponent<Probe>();
+    EXPECT_EQ(p.target.get(), g.world().findPath("Root/Kid", true));
+    EXPECT_EQ(p.anchor.get(), &g.world().findPath("Other")->transform());
+    EXPECT_EQ(p.heading, Direction::West);
+    EXPECT_EQ(p.settings.title, "Career");
+    EXPECT_EQ(p.settings.tuning.count, 3);
+    EXPECT_FLOAT_EQ(p.settings.tuning.speed, 1.5f);
+    EXPECT_THAT(p.settings.tuning.turns, ElementsAre(Direction::East, Direction::South));
+    ASSERT_EQ(p.settings.stages.size(), 2u);
+    EXPECT_EQ(p.settings.stages[1].count, 2);
+    EXPECT_THAT(p.settings.stages[1].turns, ElementsAre(Direction::North));
+    ASSERT_EQ(p.points.size(), 2u);
+    EXPECT_EQ(p.points[1], Vec3(4, 5, 6));
+    EXPECT_NEAR((p.turn * math::kForward).y, -1.0f, 1e-5f);
+    EXPECT_EQ(p.tint, (Color{1, 0, 0, 128.0f / 255}));
+    EXPECT_EQ(root.transform().localScale(), Vec3(2, 2, 2));
+    EXPECT_NEAR(root.transform().forward().x, 1.0f, 1e-5f);
+
+    GameObject& kid = *g.world().findPath("Root/Kid", true);
+    EXPECT_FALSE(kid.activeSelf());
+    EXPECT_EQ(kid.tag(), "Enemy");
+    EXPECT_EQ(kid.getComponent<Probe>()->heading, Direction::West);
+    EXPECT_EQ(kid.getComponent<Probe>()->tint, (Color{0, 1, 0, 1}));
+
+    // A template may refer to itself: copies of it spawn further copies.
+    ASSERT_TRUE(p.spawn);
+    EXPECT_EQ(p.spawn->name(), "Bolt");
+    GameObject& shot = *g.world().findPath("Shot");
+    EXPECT_EQ(shot.tag(), "Shot");
+    EXPECT_EQ(shot.transform().position(), Vec3(0, 0, 9));
+    EXPECT_EQ(shot.getComponent<Probe>()->spawn, p.spawn);
+    GameObject* copy = g.world().instantiate(*p.spawn, {5, 0, 0}, math::identity());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name(), "Bolt");
+    EXPECT_EQ(copy->getComponent<Probe>()->spawn, p.spawn);
+    EXPECT_EQ(copy->transform().position(), Vec3(5, 0, 0));
+}
+
+TEST(EventLists, CallRegisteredOperationsWithTheirArguments) {
+    TempAssets assets;
+    assets.scene("s", R"([
+        {"name": "A", "components": [{"type": "Probe", "onPing": [
+            {"target": "B", "type": "Probe", "op": "Count", "arg": 3},
+            {"target": "B", "type": "Probe", "op": "Scale", "arg": 0.5},
+            {"target": "B", "type": "Probe", "op": "Scale", "arg": 2},
+            {"target": "B", "type": "Probe", "op": "Flag", "arg": true},
+            {"target": "B", "type": "Probe", "op": "Name", "arg": "hi"},
+            {"target": "B", "type": "Probe", "op": "Head", "arg": "South"},
+            {"target": "Gone", "type": "Probe", "op": "Ping"},
+            {"target": "Off", "type": "Probe", "op": "Tick"},
+            {"target": "Off", "type": "Probe", "op": "Ping"}]}]},
+        {"name": "B", "components": [{"type": "Probe"}]},
+        {"name": "Gone", "components": [{"type": "Probe"}]},
+        {"name": "Off", "active": false, "components": [{"type": "Probe"}]}
+    ])");
+    ProbeGame g(assets);
+    ASSERT_TRUE(g.world().loadSceneNow(0)) << g.world().failure().value_or("");
+    g.world().destroy(*g.world().findPath("Gone"), true);
+    Probe& a = *g.world().findPath("A")->getComponent<Probe>();
+    clearTrace(g.game);
+    std::string error;
+    ASSERT_TRUE(g.game.registry().callOperation(a, "Ping", Value{}, &error)) << error;
+    EXPECT_THAT(hooks(g.game),
+                ElementsAre("A.Ping", "B.Count:3", "B.Scale:0.5", "B.Scale:2", "B.Flag:true", "B.Name:hi", "B.Head:2",
+                            "Off.Ping"))
+        << "a destroyed target is skipped; an inactive one is still called";
+    const auto logs = logTexts(*g.game.memoryTrace());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_THAT(logs[0], HasSubstr("Off")) << "the routine operation cannot start on an inactive object";
+
+    EXPECT_FALSE(g.game.registry().callOperation(a, "Count", Value{std::string("x")}, &error));
+    EXPECT_THAT(error, HasSubstr("int"));
+    EXPECT_FALSE(g.game.registry().callOperation(a, "Ping", Value{1}, &error));
+    EXPECT_FALSE(g.game.registry().callOperation(a, "Head", Value{std::string("Up")}, &error));
+    EXPECT_FALSE(g.game.registry().callOperation(a, "Nope", Value{}, &error));
+    EXPECT_THAT(error, HasSubstr("Nope"));
+}
+
+}  // namespace
+}  // namespace sc::test

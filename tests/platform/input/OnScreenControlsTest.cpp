@@ -1,0 +1,146 @@
+#include "platform/ui/UiTestFixture.h"
+
+#include "platform/input/OnScreenControls.h"
+
+namespace {
+
+using sc::Vec2;
+using sc::input::FloatingJoystick;
+using sc::input::TouchPad;
+
+void expectVec(Vec2 actual, Vec2 expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
+}
+
+TEST(JoystickValue, FromCentreToEdge) {
+    struct Case {
+        Vec2 pointer;
+        float deadZone;
+        Vec2 value;
+        const char* what;
+    };
+    const Vec2 c{100, 100};
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{100, 100}, 0, {0, 0}, "at the centre"},
+        {{140, 100}, 0, {0.5f, 0}, "half way right"},
+        {{100, 20}, 0, {0, 1}, "up the screen is +y"},
+        {{100, 300}, 0, {0, -1}, "past the edge: clamped"},
+        {{400, -200}, 0, {s, s}, "a far diagonal keeps its direction at length 1"},
+        {{108, 100}, 0.2f, {0, 0}, "inside the dead zone"},
+        {{120, 100}, 0.2f, {0.25f, 0}, "past the dead zone: not rescaled"},
+    };
+    for (const Case& k : cases) expectVec(sc::input::joystickValue(c, k.pointer, 80, k.deadZone), k.value, k.what);
+}
+
+// A joystick area on the left half, a touch pad on the right half, a button over the pad.
+class OnScreenControls : public sc::test::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        sc::GameObject& c = canvas();
+        joystick = &rect(c, "Joystick", {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, {0, 0}).addComponent<FloatingJoystick>();
+        pad = &rect(c, "TouchPad", {0.5f, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}).addComponent<TouchPad>();
+        button(c, "Jump", {500, -250}, {100, 100});  // 1090..1190 × 560..660, over the pad
+    }
+    FloatingJoystick* joystick = nullptr;
+    TouchPad* pad = nullptr;
+};
+
+TEST_F(OnScreenControls, JoystickAppearsUnderTheFingerAndFollowsIt) {
+    down({300, 500});
+    EXPECT_TRUE(joystick->touched());
+    expectVec(joystick->touchCentre(), {300, 500}, "centred where the finger went down");
+    expectVec(joystick->direction(), {0, 0}, "no deflection yet");
+
+    move({340, 500});  // radius 80 at scale 1
+    EXPECT_FLOAT_EQ(joystick->horizontal(), 0.5f);
+    EXPECT_FLOAT_EQ(joystick->vertical(), 0);
+    expectVec(input().joystick(), {0.5f, 0}, "written into Input while held");
+
+    move({300, 100});  // 400 px up: full deflection, the knob stays on the rim
+    expectVec(joystick->direction(), {0, 1}, "edge clamp");
+    expectVec(joystick->knobPosition(), {300, 420}, "knob on the rim");
+
+    up({300, 100});
+    EXPECT_FALSE(joystick->touched());
+    expectVec(joystick->direction(), {0, 0}, "back to 0 on release");
+    EXPECT_FALSE(input().onScreenJoystickHeld());
+}
+
+TEST_F(OnScreenControls, JoystickRadiusScalesWithTheWindow) {
+    input().setScreenSize({2560, 1440});  // scale 2: 160 px for full deflection
+    down({300, 800});
+    move({220, 800});
+    EXPECT_FLOAT_EQ(joystick->horizontal(), -0.5f);
+}
+
+TEST_F(OnScreenControls, OnScreenJoystickWinsOverKeysWhileTouched) {
+    input().setJoystick({1, 0});  // keys say right
+    frame();
+    expectVec(joystick->direction(), {1, 0}, "untouched, it reports the keys");
+    down({300, 500});
+    expectVec(joystick->direction(), {0, 0}, "the finger wins");
+    expectVec(input().joystick(), {0, 0}, "in Input too");
+    move({300, 540});
+    expectVec(input().joystick(), {0, -0.5f}, "the finger still wins");
+    up({300, 540});
+    expectVec(input().joystick(), {1, 0}, "let go: the keys again");
+
+    joystick->deviceInput = false;
+    expectVec(joystick->direction(), {0, 0}, "a joystick that ignores devices");
+}
+
+TEST_F(OnScreenControls, HidingAHeldJoystickLetsGo) {
+    down({300, 500});
+    move({340, 500});
+    joystick->gameObject().setActive(false);
+    EXPECT_FALSE(input().onScreenJoystickHeld());
+    expectVec(input().joystick(), {0, 0}, "");
+    up({340, 500});
+    joystick->gameObject().setActive(true);
+    down({100, 100});
+    EXPECT_TRUE(joystick->touched()) << "usable again";
+}
+
+TEST_F(OnScreenControls, TouchPadReportsTheDragOfEachFrame) {
+    down({900, 300});
+    EXPECT_TRUE(pad->dragging());
+    expectVec(pad->touchPadInput, {0, 0}, "no drag in the frame it goes down");
+    move({910, 290});
+    expectVec(pad->touchPadInput, {10, 10}, "right and up");
+    expectVec(input().touchpad(), {10, 10}, "written into Input while dragged");
+    frame();
+    expectVec(pad->touchPadInput, {0, 0}, "held still: no drag");
+    move({880, 300});
+    expectVec(pad->touchPadInput, {-30, -10}, "");
+    up({880, 300});
+    EXPECT_FALSE(pad->dragging());
+    expectVec(pad->touchPadInput, {0, 0}, "0 when not dragging");
+    EXPECT_FALSE(input().onScreenTouchpadHeld());
+}
+
+TEST_F(OnScreenControls, UndraggedPadsCarryTheDevicesDrag) {
+    TouchPad& second =
+        rect(*world().findPath("Canvas"), "MovementPad", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<TouchPad>();
+    second.deviceInput = false;
+    input().setTouchpad({3, -1});  // the right mouse button or the right stick
+    frame();
+    expectVec(pad->touchPadInput, {3, -1}, "the camera pad takes the devices' drag");
+    expectVec(second.touchPadInput, {0, 0}, "a pad that ignores devices");
+    down({900, 300});
+    expectVec(pad->touchPadInput, {0, 0}, "a finger on the pad wins");
+    expectVec(input().touchpad(), {0, 0}, "in Input too");
+    up({900, 300});
+    expectVec(pad->touchPadInput, {3, -1}, "");
+}
+
+TEST_F(OnScreenControls, AButtonOverThePadTakesThePress) {
+    down({1140, 610});
+    EXPECT_FALSE(pad->dragging());
+    up({1140, 610});
+    EXPECT_EQ(log, (std::vector<std::string>{"Jump.down", "Jump.up", "Jump.click"}));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Draws small scenes into a hidden 320 × 240 window and reads the pixels back, once with an
+// OpenGL 3.3 core context and once with OpenGL ES 3.0 (every shader must compile for both).
+// Skipped when no display can be opened.
+
+#include "platform/render/BoxField.h"
+#include "platform/render/Components.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+
+#include "support/GameFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using sc::Color;
+using sc::Vec3;
+using namespace sc::render;
+
+struct Pixel {
+    int r, g, b;
+};
+
+class RenderPixels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        sc::WindowOptions options;
+        options.width = 320;
+        options.height = 240;
+        options.hidden = true;
+        options.vsync = false;
+        options.gles = GetParam();
+        std::string error;
+        window = sc::Window::open(options, &error);
+        if (!window) GTEST_SKIP() << "no display for the pixel tests: " << error;
+        renderer = Renderer::create(*window, &error);
+        ASSERT_TRUE(renderer) << error;
+        assets.scene("empty", "[]");
+        game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));
+        ASSERT_TRUE(game->world().loadSceneNow(0));
+    }
+    void TearDown() override {
+        renderer.reset();  // before its window's context goes
+        window.reset();
+    }
+    sc::World& world() { return game->world(); }
+
+    Camera& addCamera(const Vec3& position, const Vec3& lookAt, const Color& clear) {
+        sc::GameObject& o = world().createObject("Camera");
+        o.setTag("MainCamera");
+        Camera& c = o.addComponent<Camera>();
+        c.clearFlags = CameraClearFlags::SolidColor;
+        c.clearColor = clear;
+        o.transform().setPosition(position);
+        o.transform().lookAt(lookAt);
+        return c;
+    }
+    Light& addLight(const Vec3& euler) {
+        sc::GameObject& o = world().createObject("Sun");
+        o.transform().setEulerAngles(euler);
+        return o.addComponent<Light>();
+    }
+    MeshRenderer& addMesh(const char* shape, const Vec3& position, const Vec3& scale, const Color& color) {
+        sc::GameObject& o = world().createObject(shape);
+        o.transform().setPosition(position);
+        o.transform().setLocalScale(scale);
+        o.addComponent<MeshFilter>().mesh = Mesh::builtIn(shape);
+        MeshRenderer& r = o.addComponent<MeshRenderer>();
+        r.color = color;
+        return r;
+    }
+
+    // Draws one frame and keeps its pixels.
+    void draw() {
+        renderer->render(world());
+        EXPECT_EQ(renderer->lastGlError(), 0u);
+        pixels = window->readPixels(width, height);
+        ASSERT_EQ(width, 320);
+        ASSERT_EQ(height, 240);
+    }
+    // (x, y) from the top left.
+    Pixel at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Pixel atWorld(const Camera& cam, const Vec3& w) const {
+        const Vec3 s = cam.worldToScreenPoint(w);
+        return at(int(s.x), height - 1 - int(s.y));
+    }
+    static int brightness(Pixel p) { return p.r + p.g + p.b; }
+
+    std::unique_ptr<sc::Window> window;
+    std::unique_ptr<Renderer> renderer;
+    sc::test::TempAssets assets;
+    std::unique_ptr<sc::Game> game;
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+};
+
+std::string contextName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "GLES30" : "GL33Core"; }
+
+TEST_P(RenderPixels, RedBoxInTheCentreOnTheClearColour) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    addLight({50, -30, 0});
+    addMesh("Box", {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 1});
+    draw();
+    const Pixel centre = at(160, 120);
+    EXPECT_GT(centre.r, 150);
+    EXPECT_LT(centre.g, 60);
+    EXPECT_LT(centre.b, 60);
+    for (const Pixel corner : {at(2, 2), at(317, 237)}) {
+        EXPECT_LT(corner.r, 10);
+        EXPECT_LT(corner.g, 10);
+        EXPECT_GT(corner.b, 245);
+    }
+}
+
+TEST_P(RenderPixels, SkyIsLighterAtTheHorizonThanOverhead) {
+    Camera& cam = addCamera({0, 0, 0}, {0, 0.3f, 1}, {0, 0, 0, 1});
+    cam.clearFlags = CameraClearFlags::Skybox;
+    sc::GameObject& s = world().createObject("Settings");
+    RenderSettings& settings = s.addComponent<RenderSettings>();
+    settings.skyTop = {0, 0, 1, 1};
+    settings.skyHorizon = {1, 1, 1, 1};
+    draw();
+    const Pixel top = at(160, 0), middle = at(160, 180);
+    EXPECT_GT(top.b, 200);
+    EXPECT_LT(top.r, middle.r);
+    EXPECT_GT(middle.r, 150);
+}
+
+TEST_P(RenderPixels, RenderScaleDrawsTheSamePictureSmaller) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    addLight({50, -30, 0});
+    addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 0, 0, 1});
+    renderer->options().renderScale = 0.5f;
+    draw();
+    EXPECT_GT(at(160, 120).r, 150);
+    EXPECT_LT(at(160, 120).b, 60);
+    EXPECT_GT(at(5, 5).b, 245);
+}
+
+TEST_P(RenderPixels, BoxBlocksTheLightFromTheGround) {
+    // The sun falls 60° down towards +Z: the box's shadow lies on the ground beyond it.
+    Camera& cam = addCamera({0, 8, 7}, {0, 0, 1}, {0, 0, 0, 1});
+    addLight({60, 0, 0});
+    addMesh("Plane", {0, 0, 0}, {20, 1, 20}, {0.8f, 0.8f, 0.8f, 1});
+    addMesh("Box", {0, 1.5f, 0}, {1, 1, 1}, {1, 1, 1, 1});
+    const Vec3 shadowed(0, 0, 1.5f / std::tan(glm::radians(60.0f)));
+    draw();
+    const int inShadow = brightness(atWorld(cam, shadowed));
+    const int lit = brightness(atWorld(cam, shadowed + Vec3(3, 0, 0)));
+    EXPECT_LT(inShadow * 10, lit * 7) << "shadow " << inShadow << ", lit ground " << lit;
+
+    renderer->options().shadows = false;
+    draw();
+    EXPECT_NEAR(brightness(atWorld(cam, shadowed)), lit, 12) << "no shadow with shadows off";
+}
+
+TEST_P(RenderPixels, ChangedMeshIsUploadedAgain) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    auto mesh = Mesh::builtIn("Quad");
+    sc::GameObject& o = world().createObject("Quad");
+    o.addComponent<MeshFilter>().mesh = mesh;
+    o.addComponent<MeshRenderer>().materials = {Material::create("Green", {0, 1, 0, 1}, "unlit")};
+    draw();
+    EXPECT_GT(at(160, 120).g, 245);
+
+    std::vector<Vec3> moved = mesh->vertices();
+    for (Vec3& v : moved) v.x += 3;  // out of the centre
+    mesh->setVertices(moved);
+    mesh->recalculateBounds();
+    draw();
+    EXPECT_GT(at(160, 120).b, 245);
+    EXPECT_LT(at(160, 120).g, 10);
+}
+
+TEST_P(RenderPixels, MirroredObjectsStillShowTheirFront) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    MeshRenderer& quad = addMesh("Quad", {0, 0, 0}, {-2, 2, 2}, {1, 1, 1, 1});
+    quad.materials = {Material::create("Green", {0, 1, 0, 1}, "unlit")};
+    draw();
+    EXPECT_GT(at(160, 120).g, 245);
+    EXPECT_LT(at(160, 120).b, 10);
+}
+
+TEST_P(RenderPixels, LineIsAStripOfItsWidthFacingTheCamera) {
+    Camera& cam = addCamera({0, 0, -10}, {0, 0, 0}, {0, 0, 1, 1});
+    sc::GameObject& o = world().createObject("Route");
+    LineRenderer& line = o.addComponent<LineRenderer>();
+    line.width = 1;
+    line.color = {1, 1, 0, 1};
+    line.setPositionCount(3);
+    line.setPosition(0, {-3, 0, 0});
+    line.setPosition(1, {0, 0, 0});
+    line.setPosition(2, {3, 0, 5});
+    draw();
+    const Pixel onLine = atWorld(cam, {-1.5f, 0, 0});
+    EXPECT_GT(onLine.r, 245);
+    EXPECT_GT(onLine.g, 245);
+    EXPECT_GT(atWorld(cam, {-1.5f, 0.8f, 0}).b, 245) << "beyond half the width";
+
+    line.setPositionCount(0);
+    draw();
+    EXPECT_GT(atWorld(cam, {-1.5f, 0, 0}).b, 245);
+}
+
+TEST_P(RenderPixels, ThousandsOfBoxesTakeAHandfulOfDrawCalls) {
+    buildBoxField(world(), 2000);
+    draw();
+    EXPECT_EQ(renderer->stats().cameras, 1);
+    EXPECT_EQ(renderer->stats().instances, 2001) << "every box and the ground are in view";
+    EXPECT_LE(renderer->stats().drawCalls, 4);  // sky, ground, boxes (one instanced call)
+    EXPECT_EQ(renderer->stats().triangles, 2000 * 12 + 2);
+}
+
+TEST_P(RenderPixels, TransparentAndAuraMaterialsDrawOverTheOpaque) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    addLight({50, -30, 0});
+    addMesh("Box", {0, 0, 2}, {3, 3, 1}, {0, 0, 1, 1});
+    MeshRenderer& glass = addMesh("Quad", {0, 0, 0}, {1, 1, 1}, {1, 1, 1, 1});
+    auto red = Material::create("Glass", {1, 0, 0, 0.5f}, "unlit");
+    red->setTransparent(true);
+    glass.materials = {red};
+    MeshRenderer& hero = addMesh("Sphere", {1.2f, 1.2f, 0}, {0.5f, 0.5f, 0.5f}, {1, 1, 1, 1});
+    auto aura = Material::create("Aura", {0.2f, 0.2f, 0.2f, 1}, "aura");
+    aura->setFloat("_Outline", 1.0f);  // a 0.1-m shell
+    aura->setFloat("_Opacity", 100.0f);
+    aura->setColor("_Color2", {0, 1, 0, 1});
+    hero.materials = {aura};
+    draw();
+    const Pixel mixed = at(160, 120);  // half red over blue
+    EXPECT_GT(mixed.r, 90);
+    EXPECT_LT(mixed.r, 170);
+    EXPECT_GT(mixed.b, 40);
+    Camera& cam = *Camera::main(world());
+    const Pixel glow = atWorld(cam, {1.2f + 0.3f, 1.2f, 0});  // just outside the sphere (radius 0.25)
+    EXPECT_GT(glow.g, 100) << "the outline shell glows green";
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, RenderPixels, ::testing::Values(false, true), contextName);
+
+}  // namespace
