@@ -1,6 +1,7 @@
 // stormcity: the game. See README.md for the command line, the scenario actions and the trace.
 
 #include "app/Game.h"
+#include "app/Run.h"
 #include "app/Scenario.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
@@ -8,9 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -31,6 +30,18 @@ std::optional<PrefSetting> parsePref(const std::string& text) {
     return p;
 }
 
+// "T:FILE.png" with T in unscaled seconds.
+std::optional<sc::Screenshot> parseScreenshot(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
+    sc::Screenshot shot;
+    const std::string t = text.substr(0, colon);
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), shot.at);
+    if (ec != std::errc() || end != t.data() + t.size() || !(shot.at >= 0)) return std::nullopt;
+    shot.file = text.substr(colon + 1);
+    return shot;
+}
+
 int usageError(const CLI::App& app, const std::string& message) {
     std::fprintf(stderr, "stormcity: %s\n\n%s", message.c_str(), app.help().c_str());
     return 2;
@@ -46,7 +57,8 @@ int main(int argc, char** argv) {
     double seconds = 0;
     double dt = 1.0 / 60.0;
     std::string dataDir, scenarioFile, traceFile, assetsDir;
-    std::vector<std::string> prefArgs;
+    std::vector<std::string> prefArgs, screenshotArgs;
+    bool benchFps = false;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(CLI::NonNegativeNumber);
@@ -57,6 +69,8 @@ int main(int argc, char** argv) {
     app.add_option("--scenario", scenarioFile, "Drive the run with the timed actions of this JSON file");
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
+    app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
+    app.add_flag("--bench-fps", benchFps, "Report frames per second of the menu and of 2,000 boxes (--seconds each, default 5)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -71,6 +85,18 @@ int main(int argc, char** argv) {
         if (!parsed) return usageError(app, "--pref takes KEY=INT with a whole 32-bit number, not '" + p + "'");
         prefs.push_back(*parsed);
     }
+    sc::RunOptions run;
+    for (const std::string& s : screenshotArgs) {
+        auto shot = parseScreenshot(s);
+        if (!shot) return usageError(app, "--screenshot takes T:FILE.png (seconds, then a file), not '" + s + "'");
+        run.screenshots.push_back(*shot);
+    }
+    if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
+    const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
+    if (benchFps) {
+        if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
+        return sc::runFpsBenchmark(assets, seconds > 0 ? seconds : 5.0);
+    }
 
     std::unique_ptr<sc::FileTrace> trace;
     std::optional<sc::Scenario> scenario;
@@ -83,7 +109,7 @@ int main(int argc, char** argv) {
     }
 
     sc::GameOptions options;
-    options.assetsDir = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
+    options.assetsDir = assets;
     options.dataDir = dataDir.empty() ? sc::defaultDataDir() : std::filesystem::path(dataDir);
     options.headless = headless;
     sc::NullTrace noTrace;
@@ -99,35 +125,11 @@ int main(int argc, char** argv) {
     sc::World& world = game->world();
     for (const PrefSetting& p : prefs) game->prefs().setInt(p.key, p.value);
 
-    world.addHook(sc::FramePhase::Input, [&] {
-        game->input().newFrame();
-        if (scenario) scenario->apply(*game);
-    });
-    if (!headless)
-        game->log().warning("this build has no window yet: the game runs in real time without one");
-
     if (!world.loadSceneNow(scene)) return 2;
-
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    while (true) {
-        double step = dt;
-        if (!headless) {
-            const auto now = Clock::now();
-            step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);  // no spiral after a stall
-            last = now;
-        }
-        world.step(step);
-        if (world.failure()) return 2;
-        if (scenario && scenario->quitRequested()) break;
-        if (seconds > 0 && world.clock().unscaledTime + 1e-9 >= seconds) break;
-        if (!headless) std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
-    }
-    if (scenario) {
-        if (auto pending = scenario->pendingError()) {
-            std::fprintf(stderr, "stormcity: scenario %s: %s\n", scenarioFile.c_str(), pending->c_str());
-            return 1;
-        }
-    }
-    return 0;
+    run.headless = headless;
+    run.seconds = seconds;
+    run.dt = dt;
+    run.scenario = std::move(scenario);
+    run.scenarioFile = scenarioFile;
+    return sc::runGame(*game, run);
 }

@@ -1,0 +1,166 @@
+#include "app/Run.h"
+
+#include "app/Game.h"
+#include "platform/input/SdlInput.h"
+#include "platform/render/BoxField.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/UiInput.h"
+#include "platform/ui/UiRenderer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace sc {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What a run ends on, checked after every frame; the exit status, or nullopt to go on.
+std::optional<int> finished(Game& game, RunOptions& options) {
+    World& world = game.world();
+    if (world.failure()) return 2;
+    if (options.scenario && options.scenario->quitRequested()) return 0;
+    if (options.seconds > 0 && world.clock().unscaledTime + 1e-9 >= options.seconds) return 0;
+    return std::nullopt;
+}
+
+int scenarioStatus(RunOptions& options, int status) {
+    if (status == 0 && options.scenario)
+        if (auto pending = options.scenario->pendingError()) {
+            std::fprintf(stderr, "stormcity: scenario %s: %s\n", options.scenarioFile.c_str(), pending->c_str());
+            return 1;
+        }
+    return status;
+}
+
+int runHeadless(Game& game, RunOptions& options, bool realTime) {
+    ui::UiInput uiInput(game.world());
+    game.world().addHook(FramePhase::Input, [&] {
+        game.input().newFrame();
+        if (options.scenario) options.scenario->apply(game);
+        uiInput.update();
+    });
+    auto last = SteadyClock::now();
+    while (true) {
+        double step = options.dt;
+        if (realTime) {
+            const auto now = SteadyClock::now();
+            step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);
+            last = now;
+        }
+        game.world().step(step);
+        if (auto status = finished(game, options)) return scenarioStatus(options, *status);
+        if (realTime) std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
+    }
+}
+
+}  // namespace
+
+int runGame(Game& game, RunOptions& options) {
+    if (options.headless) return runHeadless(game, options, false);
+
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(WindowOptions{}, &error);
+    if (!window) {
+        game.log().warning(error + "; the game runs on without a window, in real time");
+        return runHeadless(game, options, true);
+    }
+    std::unique_ptr<render::Renderer> renderer = render::Renderer::create(*window, &error);
+    if (!renderer) game.log().warning("no 3D picture: " + error);
+
+    int status = 0;
+    {
+        SdlInput sdlInput(game.input(), window->size(), &game.log());
+        ui::UiRenderer uiRenderer(*window, game.world(), game.registry());
+        ui::UiInput uiInput(game.world());
+        World& world = game.world();
+        world.addHook(FramePhase::Input, [&] {
+            sdlInput.newFrame();
+            if (options.scenario) options.scenario->apply(game);
+            uiInput.update();
+        });
+        world.addHook(FramePhase::Render, [&] {
+            if (renderer) renderer->render(world);
+            uiRenderer.beginFrame();
+            uiRenderer.render();
+            for (Screenshot& shot : options.screenshots) {
+                if (shot.taken || world.clock().unscaledTime + 1e-9 < shot.at) continue;
+                shot.taken = true;
+                std::string why;
+                if (window->savePng(shot.file, &why)) game.log().info("screenshot " + shot.file.string());
+                else game.log().error(why);
+            }
+            window->swap();
+        });
+
+        auto last = SteadyClock::now();
+        const auto frameTime = std::chrono::duration<double>(1.0 / std::max(1.0, options.frameCap));
+        while (window->pollEvents([&](const SDL_Event& e) {
+            if (!uiRenderer.processEvent(e)) sdlInput.processEvent(e);
+        })) {
+            const auto now = SteadyClock::now();
+            const double step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);
+            last = now;
+            world.step(step);
+            if (auto done = finished(game, options)) {
+                status = *done;
+                break;
+            }
+            std::this_thread::sleep_until(now + std::chrono::duration_cast<SteadyClock::duration>(frameTime));
+        }
+    }
+    renderer.reset();  // its GL objects go before the context
+    return scenarioStatus(options, status);
+}
+
+int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds) {
+    std::string error;
+    WindowOptions wo;
+    wo.vsync = false;
+    std::unique_ptr<Window> window = Window::open(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "stormcity: the benchmark needs a window: %s\n", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<render::Renderer> renderer = render::Renderer::create(*window, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "stormcity: %s\n", error.c_str());
+        return 2;
+    }
+    auto measure = [&](const char* name, const std::function<void(Game&)>& setUp) {
+        GameOptions o;
+        o.assetsDir = assetsDir;
+        o.headless = false;
+        o.echoLog = false;
+        Game game(o);
+        setUp(game);
+        ui::UiRenderer ui(*window, game.world(), game.registry());
+        int frames = 0;
+        const auto start = SteadyClock::now();
+        auto last = start;
+        while (std::chrono::duration<double>(SteadyClock::now() - start).count() < seconds) {
+            window->pollEvents([&](const SDL_Event& e) { ui.processEvent(e); });
+            const auto now = SteadyClock::now();
+            game.world().step(std::chrono::duration<double>(now - last).count());
+            last = now;
+            renderer->render(game.world());
+            ui.beginFrame();
+            ui.render();
+            window->swap();
+            ++frames;
+        }
+        const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        const glm::ivec2 size = window->drawableSize();
+        std::printf("%-10s %dx%d  %6d frames in %.2f s  %8.1f fps  (%d draw calls)\n", name, size.x, size.y, frames,
+                    elapsed, frames / elapsed, renderer->stats().drawCalls);
+    };
+    measure("menu", [](Game& g) { g.world().loadSceneNow(0); });
+    measure("boxes2000", [](Game& g) { render::buildBoxField(g.world(), 2000); });
+    renderer.reset();
+    return 0;
+}
+
+}  // namespace sc
