@@ -14,19 +14,39 @@ constexpr uint64_t pack(uint32_t slot, uint32_t generation) { return (uint64_t(s
 
 // ---- Timer wheel ---------------------------------------------------------------------------
 
-void Scheduler::TimerWheel::insertSorted(std::vector<Entry>& bucket, const Entry& e) {
-    // After every entry due at the same time or earlier: those began waiting first.
-    const auto at = std::upper_bound(bucket.begin(), bucket.end(), e.due,
-                                     [](double due, const Entry& x) { return due < x.due; });
-    bucket.insert(at, e);
+void Scheduler::TimerWheel::append(Bucket& b, const Entry* from, size_t count) {
+    if (b.capacity == 0) takeSpare(b);
+    const size_t need = b.size + count;
+    if (need > b.capacity) {
+        const auto capacity = uint32_t(std::max<size_t>({need, size_t(b.capacity) * 2, 64}));
+        auto grown = std::make_unique_for_overwrite<Entry[]>(capacity);
+        std::copy(b.data.get(), b.data.get() + b.size, grown.get());
+        b.data = std::move(grown);
+        b.capacity = capacity;
+    }
+    std::copy(from, from + count, b.data.get() + b.size);
+    b.size = uint32_t(need);
+    b.lastDue = b.data[b.size - 1].due;
 }
 
-void Scheduler::TimerWheel::giveSpare(std::vector<Entry>&& storage) {
+void Scheduler::TimerWheel::insertSlow(Bucket& b, const Entry& e) {
+    append(b, &e, 1);
+    // After every entry due at the same time or earlier: those began waiting first.
+    Entry* first = b.data.get();
+    Entry* last = first + b.size - 1;
+    Entry* at = std::upper_bound(first, last, e.due, [](double due, const Entry& x) { return due < x.due; });
+    std::copy_backward(at, last, last + 1);
+    *at = e;
+    b.lastDue = b.data[b.size - 1].due;
+}
+
+void Scheduler::TimerWheel::giveSpare(Bucket&& b) {
     // A few emptied buffers are kept for the buckets that fill next; more are not needed.
     constexpr size_t kKept = 32;
-    if (spare_.size() >= kKept) return;
-    storage.clear();
-    spare_.push_back(std::move(storage));
+    if (spare_.size() >= kKept || b.capacity == 0) return;
+    b.size = 0;
+    b.lastDue = -kEndless;
+    spare_.push_back(std::move(b));
 }
 
 void Scheduler::TimerWheel::insertOverflow(const Entry& e) {
@@ -40,7 +60,7 @@ void Scheduler::TimerWheel::migrateOverflow() {
         std::pop_heap(overflow_.begin(), overflow_.end(), later);
         const Entry e = overflow_.back().entry;
         overflow_.pop_back();
-        insert(e);
+        insert(e.due, e.slotAndKind, e.generation);
     }
 }
 
@@ -172,6 +192,14 @@ void Scheduler::stopRoutinesUsing(Component& component) {
     for (uint32_t s : using_) stop(RoutineHandle(this, s, hot_[s].generation));
 }
 
+void Scheduler::pushSlow(TimerWheel& wheel, double due, double seconds, uint32_t slot) {
+    const uint32_t generation = hot_[slot].generation;
+    // A wait that would end within this frame ends next frame instead.
+    if (seconds <= kEpsilon) frameWaiters_.push_back(Entry::make(due, slot, generation, Kind::Resume));
+    else if (due < kEndless) wheel.insert(due, slot, generation);
+    // else: never due (infinite or not a number); the routine waits until it is stopped.
+}
+
 void Scheduler::waitRoutine(uint32_t slot, const RoutineHandle& target) {
     cold_[target.slot()].waiters.push_back(pack(slot, hot_[slot].generation));
 }
@@ -190,7 +218,7 @@ void Scheduler::scheduleCall(Component& target, std::string op, double delay) {
     calls_[slot] = Call{Ref<Component>(&target), std::move(op)};
     const Entry e = Entry::make(gameNow_ + delay, slot, callGenerations_[slot], Kind::Call);
     if (delay <= kEpsilon) frameWaiters_.push_back(e);
-    else game_.insert(e);
+    else game_.insert(e.due, e.slotAndKind, e.generation);
 }
 
 void Scheduler::dispatchCall(const Entry& e) {

@@ -18,6 +18,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,7 +80,7 @@ public:
     void forEachRoutine(const std::function<void(const RoutineInfo&)>& visit) const;
 
     // ---- used by the awaitables ----
-    void waitGame(uint32_t slot, double seconds) { push(game_, gameNow_, seconds, slot); }
+    [[gnu::always_inline]] void waitGame(uint32_t slot, double seconds) { push(game_, gameNow_, seconds, slot); }
     void waitUnscaled(uint32_t slot, double seconds) { push(unscaled_, unscaledNow_, seconds, slot); }
     void waitFrame(uint32_t slot) { frameWaiters_.push_back(Entry::make(0, slot, hot_[slot].generation, Kind::Resume)); }
     void waitRoutine(uint32_t slot, const RoutineHandle& target);
@@ -113,24 +114,29 @@ private:
         static constexpr uint32_t kBuckets = 1u << 16;
         static constexpr uint32_t kMask = kBuckets - 1;
 
-        // `e.due` is finite, positive and below kEndless.
-        void insert(const Entry& e) {
-            int64_t tick = static_cast<int64_t>(e.due * kTicksPerSecond);
+        // Whether `due` (seconds) falls within the wheel's 64 s (false for infinity and NaN).
+        bool near(double due) const { return due < horizon_; }
+        // `due` (seconds) is finite, positive and below kEndless.
+        void insert(double due, uint32_t slotAndKind, uint32_t generation) {
+            if (near(due)) [[likely]] insertNear(due, slotAndKind, generation);
+            else insertOverflow(Entry{due, slotAndKind, generation});
+        }
+        // The hot path: `due` is near(). The fields are written in place (an Entry built first
+        // and copied costs a stalled store-to-load forward) and everything rare is out of line.
+        [[gnu::always_inline]] void insertNear(double due, uint32_t slotAndKind, uint32_t generation) {
+            int64_t tick = static_cast<int64_t>(due * kTicksPerSecond);
             if (tick < cursor_) tick = cursor_;
-            if (tick - cursor_ >= int64_t(kBuckets)) [[unlikely]] {
-                insertOverflow(e);
+            ++size_;
+            Bucket& b = buckets_[size_t(tick) & kMask];
+            if (due >= b.lastDue && b.size < b.capacity) [[likely]] {
+                Entry& e = b.data[b.size++];
+                e.due = due;
+                e.slotAndKind = slotAndKind;
+                e.generation = generation;
+                b.lastDue = due;
                 return;
             }
-            ++size_;
-            std::vector<Entry>& bucket = buckets_[size_t(tick) & kMask];
-            if (bucket.empty()) {
-                if (bucket.capacity() == 0) takeSpare(bucket);
-                bucket.push_back(e);
-            } else if (bucket.back().due <= e.due) [[likely]] {
-                bucket.push_back(e);
-            } else {
-                insertSorted(bucket, e);
-            }
+            insertSlow(b, Entry{due, slotAndKind, generation});
         }
         // Hands every entry due by `limit` (seconds) to `dispatch`, in order of due time. The
         // dispatcher may insert new entries (due after `limit`) while it runs.
@@ -139,6 +145,13 @@ private:
         size_t size() const { return size_ + overflow_.size(); }
 
     private:
+        // The entries of one tick, in order of due time (equal ones first come, first served).
+        struct Bucket {
+            std::unique_ptr<Entry[]> data;
+            uint32_t size = 0;
+            uint32_t capacity = 0;
+            double lastDue = -kEndless;  // of the last entry; below any due time when empty
+        };
         struct Late {  // an overflow entry; `order` keeps equal due times first come, first served
             Entry entry;
             uint64_t order;
@@ -147,23 +160,29 @@ private:
             return a.entry.due > b.entry.due || (a.entry.due == b.entry.due && a.order > b.order);
         }
         static int64_t tickOf(double t) { return t > 0 ? static_cast<int64_t>(t * kTicksPerSecond) : 0; }
-        static void insertSorted(std::vector<Entry>& bucket, const Entry& e);
+        void insertSlow(Bucket& b, const Entry& e);
+        void append(Bucket& b, const Entry* from, size_t count);
         // Storage for an empty bucket: the one run last (still in the cache), if any.
-        void takeSpare(std::vector<Entry>& bucket) {
+        void takeSpare(Bucket& b) {
             if (spare_.empty()) return;
-            bucket.swap(spare_.back());
+            b = std::move(spare_.back());
             spare_.pop_back();
         }
-        void giveSpare(std::vector<Entry>&& storage);
+        void setCursor(int64_t tick) {
+            cursor_ = tick;
+            horizon_ = double(cursor_ + int64_t(kBuckets)) / kTicksPerSecond;
+        }
+        void giveSpare(Bucket&& b);
         void insertOverflow(const Entry& e);
         void migrateOverflow();
         template <class Dispatch>
         void runAll(double limit, int64_t nowTick, Dispatch& dispatch);
 
-        std::vector<std::vector<Entry>> buckets_ = std::vector<std::vector<Entry>>(kBuckets);
+        std::vector<Bucket> buckets_ = std::vector<Bucket>(kBuckets);
         std::vector<Late> overflow_;  // a heap by `later`
-        std::vector<std::vector<Entry>> spare_;  // emptied bucket storage, last emptied at the back
+        std::vector<Bucket> spare_;   // emptied bucket storage, the last emptied at the back
         int64_t cursor_ = 0;          // first tick not yet run
+        double horizon_ = double(kBuckets) / kTicksPerSecond;  // seconds: the end of the wheel's reach
         size_t size_ = 0;             // entries in buckets
         uint64_t lateOrder_ = 0;
     };
@@ -202,13 +221,12 @@ private:
     }
     void finish(uint32_t slot, bool resumeWaitersNow);
     void release(uint32_t slot);
-    void push(TimerWheel& wheel, double now, double seconds, uint32_t slot) {
-        const Entry e = Entry::make(now + seconds, slot, hot_[slot].generation, Kind::Resume);
-        // A wait that would end within this frame ends next frame instead.
-        if (seconds > kEpsilon && e.due < kEndless) [[likely]] wheel.insert(e);
-        else if (seconds <= kEpsilon) frameWaiters_.push_back(e);
-        // else: never due; the routine waits until it is stopped.
+    [[gnu::always_inline]] void push(TimerWheel& wheel, double now, double seconds, uint32_t slot) {
+        const double due = now + seconds;
+        if (seconds > kEpsilon && wheel.near(due)) [[likely]] wheel.insertNear(due, slot, hot_[slot].generation);
+        else pushSlow(wheel, due, seconds, slot);
     }
+    void pushSlow(TimerWheel& wheel, double due, double seconds, uint32_t slot);
     void dispatch(const Entry& e) {
         if (e.kind() == Kind::Resume) [[likely]] {
             const uint32_t slot = e.slot();
@@ -248,26 +266,23 @@ void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
         return;
     }
     for (int64_t t = cursor_; t <= nowTick; ++t) {
-        std::vector<Entry>& bucket = buckets_[size_t(t) & kMask];
-        if (bucket.empty() || bucket.front().due > limit) continue;
-        // Run the bucket from a vector of its own: what the dispatcher adds goes into the
-        // (now empty) bucket. A bucket before nowTick is due as a whole; of the current one
-        // a prefix is, and the rest goes back before anything new.
-        std::vector<Entry> run = std::exchange(bucket, {});
-        size_t due = run.size();
+        Bucket& bucket = buckets_[size_t(t) & kMask];
+        if (bucket.size == 0 || bucket.data[0].due > limit) continue;
+        // Run the bucket from storage of its own: what the dispatcher adds goes into the (now
+        // empty) bucket. A bucket before nowTick is due as a whole; of the current one a
+        // prefix is, and the rest goes back before anything new.
+        Bucket run = std::exchange(bucket, Bucket{});  // the bucket is left empty, without storage
+        uint32_t due = run.size;
         if (t == nowTick) {
             due = 0;
-            while (due < run.size() && run[due].due <= limit) ++due;
-            if (due < run.size()) {
-                takeSpare(bucket);
-                bucket.assign(run.begin() + ptrdiff_t(due), run.end());
-            }
+            while (due < run.size && run.data[due].due <= limit) ++due;
+            if (due < run.size) append(bucket, run.data.get() + due, run.size - due);
         }
         size_ -= due;
-        for (size_t i = 0; i < due; ++i) dispatch(run[i]);
+        for (uint32_t i = 0; i < due; ++i) dispatch(run.data[i]);
         giveSpare(std::move(run));
     }
-    cursor_ = nowTick;
+    setCursor(nowTick);
     migrateOverflow();
 }
 
@@ -282,13 +297,14 @@ void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& disp
         overflow_.pop_back();
     }
     for (int64_t t = cursor_; t < cursor_ + int64_t(kBuckets); ++t) {
-        std::vector<Entry>& bucket = buckets_[size_t(t) & kMask];
-        due.insert(due.end(), bucket.begin(), bucket.end());
-        bucket.clear();
+        Bucket& bucket = buckets_[size_t(t) & kMask];
+        due.insert(due.end(), bucket.data.get(), bucket.data.get() + bucket.size);
+        bucket.size = 0;
+        bucket.lastDue = -kEndless;
     }
     size_ = 0;
     std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
-    cursor_ = nowTick;
+    setCursor(nowTick);
     migrateOverflow();
     for (const Entry& e : due) dispatch(e);
 }
@@ -299,7 +315,7 @@ void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& disp
 
 namespace sc {
 
-inline void WaitForSeconds::await_suspend(Routine::Handle h) const {
+[[gnu::always_inline]] inline void WaitForSeconds::await_suspend(Routine::Handle h) const {
     h.promise().scheduler->waitGame(h.promise().slot, seconds);
 }
 inline void WaitForSecondsUnscaled::await_suspend(Routine::Handle h) const {
