@@ -141,8 +141,8 @@ void main() {
     if (diffuse > 0.0 && v_receiveShadows > 0.5 && u_shadowStrength > 0.0)
         shadow = mix(1.0, shadowLight(v_shadowPos), u_shadowStrength);
     vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
-    float spec = diffuse > 0.0 ? pow(max(dot(n, normalize(toLight + toEye)), 0.0), max(u_shininess, 1.0)) : 0.0;
-    color = base.rgb * (ambient + u_lightColor * diffuse * shadow) + u_lightColor * (spec * u_specular * shadow);
+    float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(toLight + toEye)), 0.0), max(u_shininess, 1.0)) : 0.0;
+    color = base.rgb * (ambient + u_lightColor * diffuse * shadow) + u_lightColor * (highlight * u_specular * shadow);
 #ifdef AURA
     float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), max(u_rimPower, 0.01));
     color += u_rimColor.rgb * (smoothstep(u_edge, 1.0, rim) * u_brightness * u_rimColor.a);
