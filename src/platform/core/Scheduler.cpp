@@ -40,6 +40,51 @@ void Scheduler::TimerWheel::insertSlow(Bucket& b, const Entry& e) {
     b.lastDue = b.data[b.size - 1].due;
 }
 
+void Scheduler::TimerWheel::addSlow(const Entry& e) {
+    const auto capacity = uint32_t(std::max<size_t>(size_t(added_.capacity) * 2, 256));
+    auto grown = std::make_unique_for_overwrite<Entry[]>(capacity);
+    std::copy(added_.data.get(), added_.data.get() + added_.size, grown.get());
+    added_.data = std::move(grown);
+    added_.capacity = capacity;
+    added_.data[added_.size++] = e;
+}
+
+void Scheduler::TimerWheel::flush() {
+    // Runs of entries for the same bucket (the common case: routines resumed together wait
+    // the same time) are appended with the bucket's size and last due time in registers;
+    // through memory, each entry would wait for the store of the one before.
+    const Entry* e = added_.data.get();
+    const Entry* const end = e + added_.size;
+    while (e != end) {
+        if (!near(e->due)) {
+            insertOverflow(*e++);
+            continue;
+        }
+        const int64_t tick = std::max(static_cast<int64_t>(e->due * kTicksPerSecond), cursor_);
+        Bucket& b = buckets_[size_t(tick) & kMask];
+        const double tickEnd = double(tick + 1) / kTicksPerSecond;
+        Entry* const data = b.data.get();
+        uint32_t size = b.size;
+        const uint32_t capacity = b.capacity;
+        double last = b.lastDue;
+        const Entry* const first = e;
+        const double tickStart = tick == cursor_ ? -kEndless : double(tick) / kTicksPerSecond;  // (earlier ones wait in the cursor's)
+        while (e != end && e->due >= last && e->due >= tickStart && e->due < tickEnd && size < capacity) {
+            data[size++] = *e;
+            last = e->due;
+            ++e;
+        }
+        size_ += size_t(e - first);
+        b.size = size;
+        b.lastDue = last;
+        if (e == first) {  // out of order, a full bucket or one without storage yet
+            insert(e->due, e->slotAndKind, e->generation);
+            ++e;
+        }
+    }
+    added_.size = 0;
+}
+
 void Scheduler::TimerWheel::giveSpare(Bucket&& b) {
     // A few emptied buffers are kept for the buckets that fill next; more are not needed.
     constexpr size_t kKept = 32;
@@ -192,12 +237,11 @@ void Scheduler::stopRoutinesUsing(Component& component) {
     for (uint32_t s : using_) stop(RoutineHandle(this, s, hot_[s].generation));
 }
 
-void Scheduler::pushSlow(TimerWheel& wheel, double due, double seconds, uint32_t slot) {
-    const uint32_t generation = hot_[slot].generation;
+void Scheduler::pushSlow(TimerWheel&, double due, double seconds, uint32_t slot) {
     // A wait that would end within this frame ends next frame instead.
-    if (seconds <= kEpsilon) frameWaiters_.push_back(Entry::make(due, slot, generation, Kind::Resume));
-    else if (due < kEndless) wheel.insert(due, slot, generation);
-    // else: never due (infinite or not a number); the routine waits until it is stopped.
+    if (seconds <= kEpsilon) frameWaiters_.push_back(Entry::make(due, slot, hot_[slot].generation, Kind::Resume));
+    // Otherwise it is never due (infinite, too far or not a number): no entry is kept and the
+    // routine waits until it is stopped.
 }
 
 void Scheduler::waitRoutine(uint32_t slot, const RoutineHandle& target) {
@@ -218,7 +262,7 @@ void Scheduler::scheduleCall(Component& target, std::string op, double delay) {
     calls_[slot] = Call{Ref<Component>(&target), std::move(op)};
     const Entry e = Entry::make(gameNow_ + delay, slot, callGenerations_[slot], Kind::Call);
     if (delay <= kEpsilon) frameWaiters_.push_back(e);
-    else game_.insert(e.due, e.slotAndKind, e.generation);
+    else game_.add(e.due, e.slotAndKind, e.generation);
 }
 
 void Scheduler::dispatchCall(const Entry& e) {

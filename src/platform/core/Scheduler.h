@@ -10,11 +10,14 @@
 // holds its routine until it is stopped.
 //
 // The hot path (a routine resumed, running to its next WaitForSeconds, queued again) is
-// inline: the awaitables call waitGame() from the routine's own body.
+// inline in the routine's own body and only appends the new wait to a short list; the wheel
+// sorts that list into its buckets once per frame, in a tight loop. Measured in
+// bench/SchedulerBench.cpp against a loop that resumes the same number of coroutines directly.
 
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -114,6 +117,21 @@ private:
         static constexpr uint32_t kBuckets = 1u << 16;
         static constexpr uint32_t kMask = kBuckets - 1;
 
+        // Queues an entry, due (seconds, finite, positive, below kEndless) after the frame
+        // being run. The routine's own hot path: the entry is written in place to a short
+        // list that the next flush() sorts into the buckets, in a tight loop of its own.
+        [[gnu::always_inline]] void add(double due, uint32_t slotAndKind, uint32_t generation) {
+            if (added_.size < added_.capacity) [[likely]] {
+                Entry& e = added_.data[added_.size++];
+                e.due = due;
+                e.slotAndKind = slotAndKind;
+                e.generation = generation;
+                return;
+            }
+            addSlow(Entry{due, slotAndKind, generation});
+        }
+        // Puts every queued entry into its bucket, in the order they were queued.
+        void flush();
         // Whether `due` (seconds) falls within the wheel's 64 s (false for infinity and NaN).
         bool near(double due) const { return due < horizon_; }
         // `due` (seconds) is finite, positive and below kEndless.
@@ -121,8 +139,8 @@ private:
             if (near(due)) [[likely]] insertNear(due, slotAndKind, generation);
             else insertOverflow(Entry{due, slotAndKind, generation});
         }
-        // The hot path: `due` is near(). The fields are written in place (an Entry built first
-        // and copied costs a stalled store-to-load forward) and everything rare is out of line.
+        // `due` is near(). Fields are written in place: an Entry built first and copied costs
+        // a stalled store-to-load forward.
         [[gnu::always_inline]] void insertNear(double due, uint32_t slotAndKind, uint32_t generation) {
             int64_t tick = static_cast<int64_t>(due * kTicksPerSecond);
             if (tick < cursor_) tick = cursor_;
@@ -142,7 +160,7 @@ private:
         // dispatcher may insert new entries (due after `limit`) while it runs.
         template <class Dispatch>
         void runDue(double limit, Dispatch&& dispatch);
-        size_t size() const { return size_ + overflow_.size(); }
+        size_t size() const { return size_ + overflow_.size() + added_.size; }
 
     private:
         // The entries of one tick, in order of due time (equal ones first come, first served).
@@ -161,6 +179,7 @@ private:
         }
         static int64_t tickOf(double t) { return t > 0 ? static_cast<int64_t>(t * kTicksPerSecond) : 0; }
         void insertSlow(Bucket& b, const Entry& e);
+        void addSlow(const Entry& e);
         void append(Bucket& b, const Entry* from, size_t count);
         // Storage for an empty bucket: the one run last (still in the cache), if any.
         void takeSpare(Bucket& b) {
@@ -181,6 +200,7 @@ private:
         std::vector<Bucket> buckets_ = std::vector<Bucket>(kBuckets);
         std::vector<Late> overflow_;  // a heap by `later`
         std::vector<Bucket> spare_;   // emptied bucket storage, the last emptied at the back
+        Bucket added_;                // queued for flush(), in the order added (not sorted)
         int64_t cursor_ = 0;          // first tick not yet run
         double horizon_ = double(kBuckets) / kTicksPerSecond;  // seconds: the end of the wheel's reach
         size_t size_ = 0;             // entries in buckets
@@ -223,7 +243,7 @@ private:
     void release(uint32_t slot);
     [[gnu::always_inline]] void push(TimerWheel& wheel, double now, double seconds, uint32_t slot) {
         const double due = now + seconds;
-        if (seconds > kEpsilon && wheel.near(due)) [[likely]] wheel.insertNear(due, slot, hot_[slot].generation);
+        if (seconds > kEpsilon && due < kEndless) [[likely]] wheel.add(due, slot, hot_[slot].generation);
         else pushSlow(wheel, due, seconds, slot);
     }
     void pushSlow(TimerWheel& wheel, double due, double seconds, uint32_t slot);
@@ -260,6 +280,7 @@ private:
 
 template <class Dispatch>
 void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
+    flush();  // waits begun since the last frame
     const int64_t nowTick = std::max(tickOf(limit), cursor_);
     if (nowTick - cursor_ >= int64_t(kBuckets)) [[unlikely]] {
         runAll(limit, nowTick, dispatch);  // a frame longer than the wheel
@@ -273,17 +294,19 @@ void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
         // prefix is, and the rest goes back before anything new.
         Bucket run = std::exchange(bucket, Bucket{});  // the bucket is left empty, without storage
         uint32_t due = run.size;
-        if (t == nowTick) {
-            due = 0;
-            while (due < run.size && run.data[due].due <= limit) ++due;
-            if (due < run.size) append(bucket, run.data.get() + due, run.size - due);
+        if (t == nowTick && run.data[run.size - 1].due > limit) {
+            const Entry* first = run.data.get();
+            due = uint32_t(std::upper_bound(first, first + run.size, limit,
+                                            [](double l, const Entry& x) { return l < x.due; }) - first);
+            append(bucket, first + due, run.size - due);
         }
         size_ -= due;
         for (uint32_t i = 0; i < due; ++i) dispatch(run.data[i]);
         giveSpare(std::move(run));
     }
     setCursor(nowTick);
-    migrateOverflow();
+    migrateOverflow();  // (older than what was queued meanwhile)
+    flush();
 }
 
 template <class Dispatch>
@@ -307,6 +330,7 @@ void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& disp
     setCursor(nowTick);
     migrateOverflow();
     for (const Entry& e : due) dispatch(e);
+    flush();
 }
 
 }  // namespace sc
