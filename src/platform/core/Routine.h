@@ -20,7 +20,6 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 namespace sc {
@@ -41,10 +40,11 @@ public:
 
         promise_type() = default;
         // A member coroutine of a component gets its object first (so do free ones whose
-        // first parameter is a component).
+        // first parameter is a component). Lambdas get their closure: they are not covered.
         template <class Self, class... Args>
-            requires requires(Self& s) { static_cast<Component*>(&s); }
-        explicit promise_type(Self& s, Args&&...) noexcept : self(static_cast<Component*>(&s)) {}
+            requires requires(Self& s) { static_cast<const Component*>(&s); }
+        explicit promise_type(Self& s, Args&&...) noexcept
+            : self(const_cast<Component*>(static_cast<const Component*>(&s))) {}
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

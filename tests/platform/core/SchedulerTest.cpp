@@ -62,8 +62,9 @@ TEST(Scheduler, ManyRoutinesResumeInDueOrderAcrossBucketsAndTheOverflow) {
     Scheduler s;
     std::vector<double> dues;
     std::vector<double> resumed;
-    // Due times spread over 0..200 s, out of order, several per wheel bucket.
-    for (int i = 0; i < 3000; ++i) dues.push_back(std::fmod(i * 7.37, 200.0) + (i % 3) * 0.0001);
+    // Due times spread over 0..200 s, out of order; each three in a row share a 1/1024-s bucket
+    // and come latest first.
+    for (int i = 0; i < 3000; ++i) dues.push_back(std::fmod((i / 3) * 7.37, 200.0) + (2 - i % 3) * 0.0002);
     s.runDue(0, 0);
     for (double d : dues)
         s.start([](std::vector<double>& out, double due) -> Routine {
