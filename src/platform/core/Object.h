@@ -24,6 +24,10 @@ class GameObject;
 class Transform;
 class Routine;
 class RoutineHandle;
+namespace physics {
+class Collider;
+struct Collision;
+}  // namespace physics
 
 class Component {
 public:
@@ -41,6 +45,15 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // ---- Contact callbacks (after each physics step, enabled components only) -------------
+    // `other` is the collider of the other object; its object and tag are other.gameObject().
+    virtual void OnTriggerEnter(physics::Collider& other) { (void)other; }
+    virtual void OnTriggerStay(physics::Collider& other) { (void)other; }
+    virtual void OnTriggerExit(physics::Collider& other) { (void)other; }
+    virtual void OnCollisionEnter(const physics::Collision& collision) { (void)collision; }
+    virtual void OnCollisionStay(const physics::Collision& collision) { (void)collision; }
+    virtual void OnCollisionExit(const physics::Collision& collision) { (void)collision; }
 
     // Called right after the component is added to its object, before fields are loaded
     // and before Awake. For platform components that mark their object (a UI canvas).
@@ -182,6 +195,9 @@ public:
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    // Collision layer, 0..31 (0 "Default", 2 "Ignore Raycast"; see platform/physics).
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -254,6 +270,7 @@ private:
     World* world_;
     std::string name_;
     std::string tag_ = "Untagged";
+    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set by the world when the object joins the scene
     bool destroyed_ = false;

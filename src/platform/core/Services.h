@@ -12,6 +12,12 @@ class System;
 class MainThreadQueue;
 class Input;
 class Audio;
+namespace physics {
+class PhysicsWorld;
+}
+namespace nav {
+class Navigation;
+}
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -28,6 +34,8 @@ struct Services {
     MainThreadQueue* mainThread = nullptr;   // required
     Input* input = nullptr;                  // required
     Audio* audio = nullptr;                  // required (a silent device when there is no sound card)
+    physics::PhysicsWorld* physics = nullptr;  // optional: worlds without it have no rigid bodies or casts
+    nav::Navigation* navigation = nullptr;     // optional: worlds without it have no navigation mesh
 };
 
 }  // namespace sc

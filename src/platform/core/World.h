@@ -71,6 +71,9 @@ public:
     MainThreadQueue& mainThread() const { return *services_.mainThread; }
     Input& input() const { return *services_.input; }
     Audio& audio() const { return *services_.audio; }
+    // Null in bare worlds (some runtime tests); the game always has both.
+    physics::PhysicsWorld* physics() const { return services_.physics; }
+    nav::Navigation* navigation() const { return services_.navigation; }
     Scheduler& scheduler() { return scheduler_; }
     void setOperations(OperationTable* table) { operations_ = table; }
     OperationTable* operations() const { return operations_; }

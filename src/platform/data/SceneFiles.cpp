@@ -8,7 +8,7 @@ namespace sc {
 
 namespace {
 
-const std::vector<std::string> kObjectKeys = {"name",  "tag",        "active",   "position", "rotation",
+const std::vector<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active", "position", "rotation",
                                               "scale", "components", "children", "prefab"};
 
 struct PendingFields {
@@ -150,6 +150,10 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
             return true;
         };
         if (std::string tag; member("tag", tag)) object->setTag(tag);
+        if (int layer = 0; member("layer", layer)) {
+            if (layer < 0 || layer > 31) throw fail("field 'layer': " + std::to_string(layer) + " is not a layer (0 to 31)");
+            object->setLayer(layer);
+        }
         if (bool active = true; member("active", active)) object->setActive(active);  // detached: no lifecycle calls yet
         Transform& t = object->transform();
         if (Vec3 p; member("position", p)) t.setLocalPosition(p);
