@@ -4,6 +4,7 @@
 #include "hero/Allbuttons.h"
 #include "platform/data/Registry.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/Ui.h"
 
 #include <fstream>
@@ -221,11 +222,14 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
             why = "no active object tagged \"" + a["tag"].get<std::string>() + "\"";
             return false;
         }
+        physics::Rigidbody* body = object->getComponent<physics::Rigidbody>();
         if (kind == "probe") {
-            world.trace().record("probe", Json{{"object", object->path()},
-                                               {"position", vec(object->transform().position())},
-                                               {"euler", vec(object->transform().eulerAngles())},
-                                               {"active", object->activeInHierarchy()}});
+            Json record{{"object", object->path()},
+                        {"position", vec(object->transform().position())},
+                        {"euler", vec(object->transform().eulerAngles())},
+                        {"active", object->activeInHierarchy()}};
+            if (body) record["velocity"] = vec(body->velocity());
+            world.trace().record("probe", record);
             return true;
         }
         Vec3 to;
@@ -239,7 +243,9 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
         } else {
             to = {a["to"][0].get<float>(), a["to"][1].get<float>(), a["to"][2].get<float>()};
         }
-        object->transform().setPosition(to);
+        // A body moves with its object at once and keeps its velocity.
+        if (body) body->setPosition(to);
+        else object->transform().setPosition(to);
         return true;
     }
     if (kind == "quit") {

@@ -9,6 +9,11 @@
 
 #include <string>
 
+namespace sc {
+template <class T>
+class TypeBinder;
+}  // namespace sc
+
 namespace sc::nav {
 
 class NavMeshSurface : public Component {
@@ -18,10 +23,18 @@ public:
     NavBuildSettings settings;
 
     void Awake() override;
+    // Removes the mesh with its scene, unless another surface has built one since.
+    void OnDestroy() override;
     // Gathers the geometry and builds now (a level designer may call it after moving things).
     void BuildNavMesh();
+    // The geometry BuildNavMesh would use: every box, sphere and capsule collider as a box, every
+    // mesh collider's triangles, in world space.
+    NavInput gatherGeometry() const;
 
     static void bind(TypeBinder<NavMeshSurface>& b);
+
+private:
+    uint64_t builtGeneration_ = 0;  // Navigation::meshGeneration() of the mesh it built; 0: none
 };
 
 }  // namespace sc::nav

@@ -23,8 +23,9 @@ public:
 
     // Scene fields.
     bool isTrigger = false;
-    Vec3 center{0, 0, 0};      // local offset of the shape from the object's origin (metres, unscaled)
+    Vec3 center{0, 0, 0};      // offset of the shape from the object's origin, in the object's own space (metres before its scale)
     PhysicMaterial material;   // read it, then setMaterial() to change it at run time
+    // Fields written directly (not through the setters) reach the simulation at the next step.
 
     void setTrigger(bool trigger);
     void setCenter(const Vec3& c);
@@ -32,7 +33,8 @@ public:
 
     // The body it moves with: the nearest Rigidbody on this object or an ancestor; null when static.
     Rigidbody* attachedRigidbody() const;
-    // World-space box around the shape (valid once the collider is enabled in a world with physics).
+    // World-space box around the shape, from the fields and the transform (so also before the
+    // collider is enabled, and in worlds without physics).
     Bounds bounds() const;
     // The point on the collider closest to `p` (p itself when inside).
     Vec3 closestPoint(const Vec3& p) const;
@@ -43,7 +45,8 @@ public:
     // For the physics world.
     ColliderState* state() const { return state_; }
     void setState(ColliderState* s) { state_ = s; }
-    // Called when a shape field changed so the world rebuilds the shape.
+    // Called when a shape field changed so the world rebuilds the shape (at once; the fields are
+    // also compared at every step). A new mesh on the MeshFilter beside a MeshCollider needs it.
     void shapeChanged();
 
     // Binds the fields above for a concrete collider type (defined beside the bindings).
@@ -70,16 +73,18 @@ public:
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;  // metres
-    float height = 2.0f;  // metres, end to end including both caps
+    float radius = 0.5f;  // metres, scaled by the larger scale of the two axes across the capsule
+    float height = 2.0f;  // metres, end to end including both caps, scaled along its axis (shorter than 2 radii: a ball)
     int direction = 1;    // the long axis: 0 X, 1 Y, 2 Z
     void setRadius(float r);
     void setHeight(float h);
     static void bind(TypeBinder<CapsuleCollider>& b);
 };
 
-// A triangle mesh: `mesh`, or the mesh of the MeshFilter beside it when null. Static only
-// (a MeshCollider under a non-kinematic Rigidbody is an error reported at enable time).
+// A triangle mesh: `mesh`, or the mesh of the MeshFilter beside it when null. Static or under
+// a kinematic body only: one under a non-kinematic Rigidbody is an error reported at enable
+// time and is left out of physics (no contacts, no casts) while its body is not kinematic.
+// Both faces of its triangles are solid to casts.
 class MeshCollider : public Collider {
 public:
     render::MeshRef mesh;

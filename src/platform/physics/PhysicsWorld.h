@@ -5,8 +5,26 @@
 //
 // Callback order is deterministic: pairs are reported sorted by the registration order of their
 // two colliders, enters and stays before exits; within a pair the first-registered side first.
-// A collider that is disabled, deactivated or destroyed leaves at once: no Exit is sent for it
-// and nothing stale reaches anyone.
+// A collider registers when it is enabled (OnEnable), so a collider enabled again, or switched
+// between trigger and solid, counts as newly registered. A collider that is disabled,
+// deactivated or destroyed leaves at once: no Exit is sent for it and nothing stale reaches
+// anyone; callbacks may disable, destroy or change anything.
+//
+// Touching: a solid pair touches when its shapes are closer than 1 cm, a trigger pair when its
+// shapes overlap; both as they stood at the start of the step. A trigger pair is reported when
+// one side has a Rigidbody (kinematic counts), a solid pair when one side has a non-kinematic one.
+// Contacts and their relative velocity are those the bodies came into the step with.
+//
+// Materials: two touching colliders use the average of their values. Bullet has one friction
+// coefficient per contact and cannot tell sliding from sticking, so the average *dynamic*
+// friction is used throughout (staticFriction is kept for the scene data but has no effect).
+//
+// Sleep: a body slower than 5 cm/s (and 0.05 rad/s) for 2 s sleeps until something touches it
+// or game code sets a velocity, adds a force, moves it or changes its settings.
+//
+// Casts report the first hit along the cast; shapes that already hold the ray's origin (or
+// overlap the sphere where it starts) are not reported, so a cast may start inside its caster.
+// An endless cast stops at 100 km.
 
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -37,7 +55,8 @@ public:
     void setGravity(const Vec3& g);
     bool queriesHitTriggers() const;
     void setQueriesHitTriggers(bool on);
-    // Layers a and b do not touch (no contacts, no triggers) when ignored.
+    // Layers a and b do not touch (no contacts, no triggers) when ignored; layers outside 0..31
+    // are ignored by this call.
     void ignoreLayerCollision(int a, int b, bool ignore = true);
     bool getIgnoreLayerCollision(int a, int b) const;
 

@@ -16,12 +16,13 @@ public:
     ~Rigidbody() override;
 
     // Scene fields; change them at run time through the setters.
-    float mass = 1.0f;          // kg
-    float drag = 0.0f;          // linear damping, 1/s
-    float angularDrag = 0.05f;  // angular damping, 1/s
+    // Direct writes of these reach the simulation at the next step.
+    float mass = 1.0f;          // kg (at least 0.0001)
+    float drag = 0.0f;          // linear damping, 1/s: the velocity decays as e^(-drag·t)
+    float angularDrag = 0.05f;  // angular damping, 1/s, likewise
     bool useGravity = true;
     bool isKinematic = false;   // moved only by its transform (and movePosition/moveRotation)
-    int constraints = RigidbodyConstraints::None;  // bits of RigidbodyConstraints
+    int constraints = RigidbodyConstraints::None;  // bits of RigidbodyConstraints, on the world axes
 
     void setMass(float kg);
     void setDrag(float d);
@@ -29,7 +30,8 @@ public:
     void setKinematic(bool kinematic);
     void setConstraints(int bits);
 
-    // m/s and rad/s, world space.
+    // m/s and rad/s, world space. Setting a velocity, or adding a force, wakes a sleeping body;
+    // frozen axes keep none. A kinematic body ignores both, and reads the velocity of its last move.
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;

@@ -1,0 +1,23 @@
+#include "platform/physics/Register.h"
+
+#include "platform/data/Registry.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace sc::physics {
+
+void registerComponents(Registry& registry) {
+    registry.enumeration<ForceMode>("ForceMode", {{"Force", int(ForceMode::Force)},
+                                                  {"Acceleration", int(ForceMode::Acceleration)},
+                                                  {"Impulse", int(ForceMode::Impulse)},
+                                                  {"VelocityChange", int(ForceMode::VelocityChange)}});
+    registry.record<PhysicMaterial>("PhysicMaterial", [](TypeBinder<PhysicMaterial>& b) { PhysicMaterial::bind(b); });
+    registry.component<BoxCollider>("BoxCollider");
+    registry.component<SphereCollider>("SphereCollider");
+    registry.component<CapsuleCollider>("CapsuleCollider");
+    registry.component<MeshCollider>("MeshCollider");
+    registry.component<Rigidbody>("Rigidbody");
+}
+
+}  // namespace sc::physics
