@@ -2,8 +2,12 @@
 // A state-machine animator. Its graph (parameters, states, transitions) comes from a data file
 // per character, assets/anim/<name>.json (AnimatorController). Game code sets parameters and
 // triggers or plays a state by name; the animator moves between states by the graph's
-// transitions once per frame in its LateUpdate, and pose components (Pose.h, listed after it on
-// the same object) read the state it is in to move the character's limbs.
+// transitions once per frame in its LateUpdate, and pose components (HumanoidPose.h, listed after
+// it on the same object) read the state it is in to move the character's limbs.
+//
+// Unknown parameter and state names (and parameters used as the wrong type) are ignored with one
+// warning per name and animator. Each state change writes a trace record
+// {"kind": "anim", "object": path, "state": name} (not the entry into the default state).
 
 #include "platform/core/Object.h"
 
@@ -12,6 +16,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace sc {
+template <class T>
+class TypeBinder;
+}
 
 namespace sc::anim {
 
@@ -47,15 +56,18 @@ public:
     void resetTrigger(std::string_view name);
 
     // ---- States ----------------------------------------------------------------------------
-    // Jumps to the state at once (no blend); unknown names are ignored with a warning.
+    // Jumps to the state at once (no blend); the state already playing goes on without a
+    // restart. crossFade blends over `seconds` instead. Unknown names are ignored with a warning.
     void play(std::string_view stateName);
     void crossFade(std::string_view stateName, float seconds);
     const std::string& currentStateName() const;
     int currentStateHash() const;
-    // Seconds spent in the current state (scaled by `speed`), and that over the state's length.
+    // Seconds spent in the current state (scaled by `speed`), and that over the state's length
+    // (not wrapped: a looping state's whole part counts its loops).
     float stateTime() const;
     float normalizedTime() const;
-    // While a transition blends, the state it leaves and how far it has gone (0..1).
+    // While a transition blends, the state it leaves and how far it has gone (0..1); without a
+    // blend the name is empty and the progress 1.
     bool isInTransition() const;
     const std::string& previousStateName() const;
     float transitionProgress() const;
@@ -67,9 +79,16 @@ public:
     static void bind(TypeBinder<Animator>& b);
 
     struct Impl;
+    Animator();
     ~Animator() override;
 
 private:
+    // Registered operations (scenes and scenarios pass texts).
+    void opPlay(std::string stateName) { play(stateName); }
+    void opSetTrigger(std::string name) { setTrigger(name); }
+    void opResetTrigger(std::string name) { resetTrigger(name); }
+
+    Impl& impl() const;  // in step with `controller` (a changed graph starts over)
     std::unique_ptr<Impl> impl_;
 };
 
