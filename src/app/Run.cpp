@@ -53,7 +53,10 @@ int runHeadless(Game& game, RunOptions& options, bool realTime) {
         }
         game.world().step(step);
         if (auto status = finished(game, options)) return scenarioStatus(options, *status);
-        if (realTime) std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
+        if (realTime)
+            std::this_thread::sleep_until(
+                last + std::chrono::duration_cast<SteadyClock::duration>(
+                           std::chrono::duration<double>(game.settings().frameSeconds())));
     }
 }
 
@@ -70,6 +73,14 @@ int runGame(Game& game, RunOptions& options) {
     }
     std::unique_ptr<render::Renderer> renderer = render::Renderer::create(*window, &error);
     if (!renderer) game.log().warning("no 3D picture: " + error);
+    // The picture follows the player's graphics quality from the first frame and at every change.
+    UserSettings& settings = game.settings();
+    if (renderer) render::applyGraphicsQuality(renderer->options(), settings.graphicsQuality());
+    const UserSettings::Subscription graphicsFollowSettings =
+        settings.subscribe([&renderer, &settings](UserSettings::Setting s) {
+            if (s == UserSettings::Setting::Graphics && renderer)
+                render::applyGraphicsQuality(renderer->options(), settings.graphicsQuality());
+        });
 
     int status = 0;
     {
@@ -97,7 +108,6 @@ int runGame(Game& game, RunOptions& options) {
         });
 
         auto last = SteadyClock::now();
-        const auto frameTime = std::chrono::duration<double>(1.0 / std::max(1.0, options.frameCap));
         while (window->pollEvents([&](const SDL_Event& e) {
             if (!uiRenderer.processEvent(e)) sdlInput.processEvent(e);
         })) {
@@ -109,6 +119,8 @@ int runGame(Game& game, RunOptions& options) {
                 status = *done;
                 break;
             }
+            // The frame cap is the player's, read each frame so that a change holds at once.
+            const auto frameTime = std::chrono::duration<double>(settings.frameSeconds());
             std::this_thread::sleep_until(now + std::chrono::duration_cast<SteadyClock::duration>(frameTime));
         }
     }

@@ -26,7 +26,6 @@ struct RunOptions {
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;
-    double frameCap = 60;    // frames per second in a window (a settings value later)
 };
 
 // Runs the game in `game` (its first scene already loaded) and returns the exit status.

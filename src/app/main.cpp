@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     }
     sc::World& world = game->world();
     for (const PrefSetting& p : prefs) game->prefs().setInt(p.key, p.value);
+    if (!prefs.empty()) game->settings().load();  // settings given with --pref apply from the first frame
 
     if (!world.loadSceneNow(scene)) return 2;
     run.headless = headless;

@@ -5,6 +5,7 @@
 #include "flow/GlobalGame_Manager.h"
 #include "flow/MenuTypes.h"
 #include "flow/Menu_Manager.h"
+#include "flow/SettingsPanel.h"
 #include "platform/data/Registry.h"
 
 namespace sc {
@@ -39,6 +40,7 @@ void registerFlowComponents(Registry& registry) {
     registry.component<GlobalGame_Manager>("GlobalGame_Manager");
     registry.component<AllPanels>("AllPanels");
     registry.component<Menu_Manager>("Menu_Manager");
+    registry.component<SettingsPanel>("SettingsPanel");
     registry.component<CutSceneScript>("CutSceneScript");
 }
 

@@ -14,6 +14,15 @@ namespace sc {
 class AudioClip;
 class Log;
 
+// The mixer group a source plays in. Each group has a volume (the player's settings) that
+// multiplies the volume of every source in it: a source's own volume stays what the game set,
+// and the device hears the product.
+enum class AudioGroup : int {
+    Effects = 0,  // clicks and everything else; always at full group volume
+    Music = 1,
+    Voice = 2,
+};
+
 class Audio {
 public:
     // Names one playing sound on the device; 0 is none. Never reused, so a stale voice is
@@ -29,6 +38,11 @@ public:
     // False for the silent device.
     virtual bool audible() const = 0;
 
+    // The group's volume, 0..1 (1 until set). Playing sources follow a change within the frame
+    // (AudioSource::LateUpdate).
+    float groupVolume(AudioGroup group) const;
+    void setGroupVolume(AudioGroup group, float volume);  // clamped to 0..1
+
     // Enabled audio listeners. The game hears while at least one is enabled; with none
     // everything still "plays" (positions advance) but nothing is heard.
     void listenerEnabled();
@@ -40,6 +54,7 @@ protected:
 
 private:
     int listeners_ = 0;
+    float groupVolumes_[3] = {1, 1, 1};  // by AudioGroup
 };
 
 // No sound card: every call is accepted and nothing is heard.

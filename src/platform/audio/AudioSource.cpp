@@ -16,11 +16,18 @@ void AudioSource::setClip(AssetRef<AudioClip> clip) {
 
 void AudioSource::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (voice_ && volume_ != deviceVolume_) {
-        world().audio().setVolume(voice_, volume_);
-        deviceVolume_ = volume_;
+    if (const float v = effectiveVolume(); voice_ && v != deviceVolume_) {
+        world().audio().setVolume(voice_, v);
+        deviceVolume_ = v;
     }
 }
+
+void AudioSource::setGroup(AudioGroup group) {
+    group_ = group;
+    setVolume(volume_);
+}
+
+float AudioSource::effectiveVolume() const { return volume_ * world().audio().groupVolume(group_); }
 
 void AudioSource::play() {
     if (!clip_ || destroyed() || !isActiveAndEnabled()) return;
@@ -29,8 +36,8 @@ void AudioSource::play() {
     playingLoop_ = loop_;
     startedAt_ = world().clock().unscaledTime;
     volume_ = std::clamp(volume_, 0.0f, 1.0f);
-    voice_ = world().audio().play(clip_, volume_, loop_);
-    deviceVolume_ = volume_;
+    deviceVolume_ = effectiveVolume();
+    voice_ = world().audio().play(clip_, deviceVolume_, loop_);
     world().trace().record("audio", Json{{"source", gameObject().path()}, {"clip", clip_->name()}, {"op", "play"}});
 }
 
@@ -67,13 +74,15 @@ void AudioSource::OnDisable() { halt(true); }
 void AudioSource::OnDestroy() { halt(false); }
 
 void AudioSource::LateUpdate() {
-    // A volume written straight into the field (the inspector, a data edit) reaches the device.
-    if (voice_ && volume_ != deviceVolume_) setVolume(volume_);
+    // A volume written straight into the field (the inspector, a data edit) or a new group
+    // volume (the player's settings) reaches the device.
+    if (voice_ && effectiveVolume() != deviceVolume_) setVolume(volume_);
 }
 
 void AudioSource::bind(TypeBinder<AudioSource>& b) {
     b.field("clip", &AudioSource::clip_)
         .field("volume", &AudioSource::volume_)
+        .field("group", &AudioSource::group_)
         .field("loop", &AudioSource::loop_)
         .field("playOnAwake", &AudioSource::playOnAwake_)
         .op("play", &AudioSource::play)

@@ -6,6 +6,9 @@
 // the sound. Deactivating or destroying its object stops the sound; enabling it again with
 // playOnAwake set starts the clip again from the start. Every play and stop writes an "audio"
 // trace record {"source": object path, "clip": name, "op": "play" | "stop"}.
+//
+// The device plays it at volume() × the volume of its mixer group (Audio::groupVolume), so the
+// player's music and voice settings scale what the game sets without changing volume().
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
@@ -21,6 +24,10 @@ public:
     void setClip(AssetRef<AudioClip> clip);
     float volume() const { return volume_; }
     void setVolume(float volume);  // clamped to 0..1; a playing sound follows at once
+    AudioGroup group() const { return group_; }
+    void setGroup(AudioGroup group);  // a playing sound follows at once
+    // What the device is given: volume() × the group's volume.
+    float effectiveVolume() const;
     bool loop() const { return loop_; }
     void setLoop(bool loop) { loop_ = loop; }  // takes effect at the next play()
     bool playOnAwake() const { return playOnAwake_; }
@@ -48,13 +55,14 @@ private:
 
     AssetRef<AudioClip> clip_;  // may be null
     float volume_ = 1.0f;       // 0..1
+    AudioGroup group_ = AudioGroup::Effects;
     bool loop_ = false;
     bool playOnAwake_ = true;   // play when the object becomes active
     bool playing_ = false;
     bool playingLoop_ = false;  // loop_ as it was at play()
     double startedAt_ = 0;      // unscaled seconds at play()
     Audio::Voice voice_ = 0;
-    float deviceVolume_ = 1.0f;  // the volume last given to the device
+    float deviceVolume_ = 1.0f;  // the effective volume last given to the device
 };
 
 }  // namespace sc

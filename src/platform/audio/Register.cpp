@@ -11,6 +11,7 @@
 namespace sc::audio {
 
 void registerComponents(Registry& registry) {
+    registry.enumeration<AudioGroup>("AudioGroup", {{"Effects", 0}, {"Music", 1}, {"Voice", 2}});
     registry.component<AudioSource>("AudioSource");
     registry.component<AudioListener>("AudioListener");
 }

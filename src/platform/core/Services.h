@@ -12,6 +12,7 @@ class System;
 class MainThreadQueue;
 class Input;
 class Audio;
+class UserSettings;
 namespace physics {
 class PhysicsWorld;
 }
@@ -36,6 +37,7 @@ struct Services {
     Audio* audio = nullptr;                  // required (a silent device when there is no sound card)
     physics::PhysicsWorld* physics = nullptr;  // optional: worlds without it have no rigid bodies or casts
     nav::Navigation* navigation = nullptr;     // optional: worlds without it have no navigation mesh
+    UserSettings* settings = nullptr;          // the player's settings; null in bare worlds (some runtime tests)
 };
 
 }  // namespace sc

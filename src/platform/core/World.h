@@ -74,6 +74,8 @@ public:
     // Null in bare worlds (some runtime tests); the game always has both.
     physics::PhysicsWorld* physics() const { return services_.physics; }
     nav::Navigation* navigation() const { return services_.navigation; }
+    // The player's settings (camera sensitivity, volumes, graphics, frame cap); null in bare worlds.
+    UserSettings* settings() const { return services_.settings; }
     Scheduler& scheduler() { return scheduler_; }
     void setOperations(OperationTable* table) { operations_ = table; }
     OperationTable* operations() const { return operations_; }

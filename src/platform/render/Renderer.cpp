@@ -518,6 +518,25 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
 
 Renderer::~Renderer() = default;
 
+void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
+    switch (quality) {
+        case GraphicsQuality::Low:
+            options.shadows = false;
+            options.renderScale = 0.75f;
+            break;
+        case GraphicsQuality::Medium:
+            options.shadows = true;
+            options.shadowMapSize = 1024;
+            options.renderScale = 1.0f;
+            break;
+        case GraphicsQuality::High:
+            options.shadows = true;
+            options.shadowMapSize = 2048;
+            options.renderScale = 1.0f;
+            break;
+    }
+}
+
 std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
     std::unique_ptr<Renderer> r(new Renderer(window));
     if (!r->gpu_->init(window.shaderHeader(), error)) return nullptr;

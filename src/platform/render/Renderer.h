@@ -10,6 +10,7 @@
 // (it holds objects of the window's OpenGL context).
 
 #include "platform/core/World.h"
+#include "platform/prefs/UserSettings.h"
 #include "platform/render/Material.h"
 
 #include <cstdint>
@@ -28,6 +29,11 @@ struct RenderOptions {
     int shadowMapSize = 2048;     // texels along each side of the shadow map
     float shadowDistance = 80.0f; // metres from the camera that shadows cover
 };
+
+// The player's graphics quality (UserSettings) in the options: Low draws no shadows and the 3D
+// picture at 3/4 of the window's resolution; Medium shadows on a 1024² map and High on a 2048²
+// map, both at full resolution. The shadow distance is left as it is.
+void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 
 struct RenderStats {
     int cameras = 0;

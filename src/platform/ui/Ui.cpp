@@ -10,7 +10,8 @@ namespace sc::ui {
 void Canvas::bind(TypeBinder<Canvas>& b) {
     b.field("referenceWidth", &Canvas::referenceWidth)
         .field("referenceHeight", &Canvas::referenceHeight)
-        .field("sortOrder", &Canvas::sortOrder);
+        .field("sortOrder", &Canvas::sortOrder)
+        .field("gamepadNavigation", &Canvas::gamepadNavigation);
 }
 
 void UiRect::bind(TypeBinder<UiRect>& b) {
@@ -65,6 +66,8 @@ bool Button::release() {
 
 void Button::bind(TypeBinder<Button>& b) {
     b.field("interactable", &Button::interactable)
+        .field("cancel", &Button::cancel)
+        .field("focusable", &Button::focusable)
         .field("onClick", &Button::onClick)
         .field("onDown", &Button::onDown)
         .field("onUp", &Button::onUp);

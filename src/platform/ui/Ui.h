@@ -27,6 +27,9 @@ public:
     float referenceWidth = 1280;  // reference pixels
     float referenceHeight = 720;
     int sortOrder = 0;  // higher canvases draw on top
+    // Whether a gamepad or the arrow keys move a focus between its buttons (UiFocus.h). Off for
+    // canvases of controls held while playing (the hero's buttons, whose keys are their own).
+    bool gamepadNavigation = true;
 
     void onAttached() override { gameObject().setUiRoot(true); }
     static void bind(TypeBinder<Canvas>& b);
@@ -77,14 +80,25 @@ public:
 // and at the release, for held buttons. The pointer reaches it through a graphic that receives
 // touches on its object or on a child (an Image, or a Text that asks for touches); a button with
 // neither uses its own rect. Its Image is tinted while hovered, pressed or not interactable.
+//
+// A gamepad reaches it through the UI's focus (UiFocus.h): the focused button is drawn with a
+// highlight, and the pad's A (or Return) presses and clicks it. A `cancel` button is the one the
+// pad's B (or Escape) clicks: the back or close button of its panel. A button that is not
+// `focusable` is never focused (one the pad works by a key of its own, such as a pause button
+// beside the dialogs); as a `cancel` button B still clicks it.
 class Button : public Component {
 public:
     bool interactable = true;
+    bool cancel = false;
+    bool focusable = true;
     EventList onClick;
     EventList onDown;
     EventList onUp;
 
     bool pressed() const { return pressed_; }
+    // Whether the gamepad focus is on it and shown (set by UiFocus).
+    bool focused() const { return focused_; }
+    void setFocused(bool focused) { focused_ = focused; }
     // The three return false (doing nothing) on a button that is not interactable or active.
     bool click();
     bool press();
@@ -94,6 +108,7 @@ public:
 private:
     bool usable() const { return interactable && isActiveAndEnabled(); }
     bool pressed_ = false;
+    bool focused_ = false;
 };
 
 void registerComponents(Registry& registry);

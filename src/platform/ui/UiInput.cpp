@@ -21,7 +21,7 @@ Component* handlerAt(const World& world, Vec2 point, float* scale = nullptr) {
 
 }  // namespace
 
-UiInput::UiInput(World& world) : world_(world) {
+UiInput::UiInput(World& world) : world_(world), focus_(world) {
     world_.input().setPointerOverUiQuery([this] { return pointerOverUi(); });
 }
 
@@ -53,6 +53,7 @@ void UiInput::update() {
     // Touch pads nobody drags carry the devices' drag (or 0) for this frame.
     for (input::TouchPad* pad : world_.findObjectsOfType<input::TouchPad>())
         if (pad != held_.get()) pad->idle();
+    focus_.update();
 }
 
 void UiInput::press() {

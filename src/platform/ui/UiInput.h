@@ -12,8 +12,11 @@
 // The element under the pointer is the topmost one that receives touches (UiLayout.h); a press
 // on an element without a handler is swallowed. Where it is called in the frame: after Input has
 // received this frame's events (SdlInput::newFrame, the scenario) and before Update.
+//
+// After the pointer it runs the gamepad and keyboard focus (UiFocus.h) over the same buttons.
 
 #include "platform/core/Ref.h"
+#include "platform/ui/UiFocus.h"
 
 namespace sc {
 
@@ -36,6 +39,7 @@ public:
     bool pointerOverUi() const;
     // The handler the pointer went down on and still holds (a Button, FloatingJoystick or TouchPad).
     Component* held() const { return held_.get(); }
+    UiFocus& focus() { return focus_; }
 
 private:
     void press();
@@ -44,6 +48,7 @@ private:
 
     World& world_;
     Ref<Component> held_;
+    UiFocus focus_;
 };
 
 }  // namespace ui

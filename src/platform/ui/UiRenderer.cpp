@@ -37,6 +37,11 @@ constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x20AC, 0x20
 constexpr float kHoverTint = 0.92f;
 constexpr float kPressedTint = 0.75f;
 constexpr float kDisabledTint = 0.6f;   // and half the alpha
+// The gamepad focus: a white ring just outside the button with a soft halo around it, reference
+// pixels.
+constexpr float kFocusGap = 5;
+constexpr float kFocusRing = 4;
+constexpr float kFocusHalo = 10;
 
 ImU32 toImColor(const Color& c, float tint = 1, float alpha = 1) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r * tint, c.g * tint, c.b * tint, c.a * alpha));
@@ -178,6 +183,8 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
                 list.AddRectFilled(im(r.min), im(r.max), toImColor(image->color, tint, alpha),
                                    std::min(image->cornerRadius * e.scale, std::min(r.size().x, r.size().y) * 0.5f));
         }
+        if (const Button* b = o.getComponent<Button>(); b && b->focused() && b->isActiveAndEnabled())
+            drawFocus(list, o, r, e.scale);
         if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty())
             drawText(list, *text, r, e.scale);
         if (const auto* pad = o.getComponent<input::TouchPad>(); pad && pad->enabled()) {
@@ -196,6 +203,21 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
             list.AddCircleFilled(im(knob), joy->knobRadius * e.scale, toImColor(joy->color, 1, alpha * 1.4f), 32);
         }
     }
+}
+
+void UiRenderer::drawFocus(ImDrawList& list, const GameObject& button, const ScreenRect& r, float scale) const {
+    if (!(r.size().x > 0) || !(r.size().y > 0)) return;
+    const Image* image = button.getComponent<Image>();
+    const float corner = image ? image->cornerRadius : 0;
+    auto ring = [&](float out, float thickness, float alpha) {
+        const float grow = out * scale;
+        const Vec2 lo = r.min - Vec2(grow), hi = r.max + Vec2(grow);
+        const float radius = std::min(corner * scale + grow, std::min(hi.x - lo.x, hi.y - lo.y) * 0.5f);
+        list.AddRect(im(lo), im(hi), toImColor(Color{1, 1, 1, 1}, 1, alpha), radius, 0,
+                     std::max(1.0f, thickness * scale));
+    };
+    ring(kFocusGap + kFocusRing + kFocusHalo * 0.5f, kFocusHalo, 0.2f);
+    ring(kFocusGap + kFocusRing * 0.5f, kFocusRing, 1.0f);
 }
 
 void UiRenderer::drawText(ImDrawList& list, const Text& text, const ScreenRect& r, float scale) const {

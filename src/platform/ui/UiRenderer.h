@@ -69,6 +69,8 @@ private:
     ImFont* fontFor(float pixels) const;
     void drawCanvases(ImDrawList& list);
     void drawText(ImDrawList& list, const Text& text, const ScreenRect& rect, float scale) const;
+    // The gamepad focus around a button's rect.
+    void drawFocus(ImDrawList& list, const GameObject& button, const ScreenRect& rect, float scale) const;
 
     Window& window_;
     World& world_;

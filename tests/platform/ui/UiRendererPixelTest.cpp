@@ -105,6 +105,20 @@ TEST_F(UiRendererTest, DrawsImagesTextAndButtonStates) {
     EXPECT_LT(at(px, 320, 180)[0], 200) << "a button that cannot be used is dimmed";
 }
 
+TEST_F(UiRendererTest, TheFocusedButtonIsRingedInWhite) {
+    buildCanvas();
+    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+    // The button covers 270..370 × 160..200 window pixels; the ring runs just outside it.
+    std::vector<uint8_t> px = draw(ui);
+    EXPECT_EQ(brightPixels(px, 250, 145, 390, 215), 0);
+    button->setFocused(true);
+    px = draw(ui);
+    EXPECT_GT(brightPixels(px, 280, 150, 360, 160), 60) << "above the button";
+    EXPECT_GT(brightPixels(px, 280, 200, 360, 210), 60) << "below it";
+    EXPECT_EQ(brightPixels(px, 275, 165, 365, 195), 0) << "the button itself stays as it is";
+    EXPECT_NEAR(at(px, 320, 180)[0], 255, 2);
+}
+
 TEST_F(UiRendererTest, AMissingFontIsNamedAndTheBuiltInOneUsed) {
     buildCanvas();
     sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), "/nonexistent/DejaVuSans.ttf");

@@ -28,6 +28,7 @@ protected:
         game_.reset();
     }
 
+    Game& game() { return *game_; }
     World& world() { return game_->world(); }
     Input& input() { return game_->input(); }
     ui::UiInput& uiInput() { return *uiInput_; }
