@@ -6,8 +6,11 @@
 #include "platform/ads/TracedAds.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/LocalAnalytics.h"
+#include "platform/anim/Register.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Register.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Register.h"
 #include "platform/system/System.h"
@@ -42,6 +45,15 @@ Game::Game(GameOptions options)
     }
     system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless);
     audio_ = openAudio(options_.headless, log_);
+    // The player's music and voice volumes scale the mixer groups of those sources.
+    settings_ = std::make_unique<UserSettings>(*prefs_, log_);
+    const auto applyVolumes = [this] {
+        audio_->setGroupVolume(AudioGroup::Music, float(settings_->musicVolume()) / 100.0f);
+        audio_->setGroupVolume(AudioGroup::Voice, float(settings_->voiceVolume()) / 100.0f);
+    };
+    audioFollowsSettings_ = settings_->subscribe([applyVolumes](UserSettings::Setting) { applyVolumes(); });
+    settings_->load();
+    applyVolumes();
 
     std::shared_ptr<ads::PrimaryAdsSdk> primary;
     std::shared_ptr<ads::SecondaryAdsSdk> secondary;
@@ -63,6 +75,7 @@ Game::Game(GameOptions options)
     assets_ = std::make_unique<AssetLibrary>(options_.assetsDir, registry_);
     audio::registerAssetTypes(*assets_);
     render::registerAssetTypes(*assets_);
+    anim::registerAssetTypes(*assets_);
     scenes_ = std::make_unique<JsonSceneSource>(*assets_);
 
     Services services;
@@ -76,9 +89,18 @@ Game::Game(GameOptions options)
     services.mainThread = &mainThread_;
     services.input = &input_;
     services.audio = audio_.get();
+    navigation_ = std::make_unique<nav::Navigation>(log_, options_.assetsDir / "scenes");
+    services.navigation = navigation_.get();
+    physics_ = std::make_unique<physics::PhysicsWorld>();
+    services.physics = physics_.get();
+    services.settings = settings_.get();
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());
+    // Agents move before Update, so game code reads where they are this frame.
+    world_->addHook(FramePhase::Input, [this] { navigation_->step(float(world_->clock().deltaTime)); });
+    // One physics step per fixed step, after that step's FixedUpdate calls; contact callbacks follow it.
+    world_->addHook(FramePhase::Physics, [this] { physics_->step(float(Clock::kFixedStep)); });
     if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(&world_->clock());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/UserSettings.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,12 @@ class Prefs;
 class Analytics;
 class System;
 class Audio;
+namespace nav {
+class Navigation;
+}  // namespace nav
+namespace physics {
+class PhysicsWorld;
+}  // namespace physics
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -60,6 +67,13 @@ public:
     Prefs& prefs() { return *prefs_; }
     Input& input() { return input_; }
     Audio& audio() { return *audio_; }
+    // Loaded from the preference store when the game is made; after writing settings keys
+    // straight into the store (--pref, tests) call settings().load() again.
+    UserSettings& settings() { return *settings_; }
+    // The navigation mesh and its agents; cache files live in the assets' scenes folder.
+    nav::Navigation& navigation() { return *navigation_; }
+    // Rigid bodies, colliders and casts; stepped once per fixed step after every FixedUpdate.
+    physics::PhysicsWorld& physics() { return *physics_; }
     Trace& trace() { return *trace_; }
     MemoryTrace* memoryTrace() { return memoryTrace_.get(); }  // null when an outside trace was given
     ads::ScriptedPrimaryAds* scriptedPrimary() { return scriptedPrimary_; }
@@ -81,10 +95,14 @@ private:
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<System> system_;
     std::unique_ptr<Audio> audio_;  // silent when headless or without a sound card
+    std::unique_ptr<UserSettings> settings_;
+    UserSettings::Subscription audioFollowsSettings_;  // music and voice group volumes
     std::shared_ptr<ads::PrimaryAdsSdk> primaryAds_;
     std::shared_ptr<ads::SecondaryAdsSdk> secondaryAds_;
     ads::ScriptedPrimaryAds* scriptedPrimary_ = nullptr;
     ads::ScriptedSecondaryAds* scriptedSecondary_ = nullptr;
+    std::unique_ptr<nav::Navigation> navigation_;  // outlives the world: its agents leave it on teardown
+    std::unique_ptr<physics::PhysicsWorld> physics_;  // outlives the world: bodies and colliders leave it on teardown
     Registry registry_;
     std::unique_ptr<AssetLibrary> assets_;
     std::unique_ptr<JsonSceneSource> scenes_;
