@@ -46,7 +46,10 @@ public:
     void prefab(const std::string& name, const std::string& objectJson) {
         write(root_ / "prefabs" / (name + ".json"), "{\"object\": " + objectJson + "}");
     }
-    void rawFile(const std::string& relative, const std::string& text) { write(root_ / relative, text); }
+    void rawFile(const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories((root_ / relative).parent_path());
+        write(root_ / relative, text);
+    }
 
 private:
     static void write(const std::filesystem::path& file, const std::string& text) {

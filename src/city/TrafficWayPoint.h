@@ -1,0 +1,23 @@
+#pragma once
+// A node of a traffic route: its object's position and rotation are the waypoint's. Routes are
+// singly linked chains that the traffic agents drive along; the waypoint itself does nothing.
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+
+namespace sc {
+template <class T>
+class TypeBinder;
+}  // namespace sc
+
+class TrafficWayPoint : public sc::Component {
+public:
+    // A vehicle that has passed this waypoint jumps at once to the following one.
+    bool isTeleport = false;
+    // The next node of the route; none ends the route.
+    sc::Ref<TrafficWayPoint> nextWayPoint;
+    // The previous node; the agents do not read it.
+    sc::Ref<TrafficWayPoint> lastWayPoint;
+
+    static void bind(sc::TypeBinder<TrafficWayPoint>& b);
+};

@@ -1,0 +1,673 @@
+#!/usr/bin/env python3
+"""Makes the gameplay city: a 6 x 6 grid of blocks with streets, raised sidewalks, crossings and
+lane markings, towers of varied height and colour, a park, street lights, invisible boundary walls,
+the player's spawn point, four mission locations, traffic waypoint routes, looping-car routes and
+the navigation surface, as the template assets/prefabs/City.json.
+
+    tools/make_city.py                 # writes the template (deterministic for a seed)
+    tools/make_city.py --seed 7        # another city on the same street plan
+    tools/make_city.py --out /tmp/x.json
+
+Only the buildings, trees and roof details change with the seed; streets, spawn point, mission
+locations and routes are the same for every seed, so missions placed on them keep working.
+
+Place the template at the origin with no rotation: the street surface is then at y = -14.5 (the
+route line's fixed height), and the looping cars' target points, whose local positions are read as
+world positions, are where they are drawn."""
+
+import argparse
+import json
+import math
+import random
+from pathlib import Path
+
+# ---- Street plan (metres) -----------------------------------------------------------------------
+BLOCKS = 6            # blocks per side
+BLOCK = 56.0          # block edge, sidewalk included
+STREET = 14.0         # carriageway between kerbs: two lanes each way
+LANE = 3.5            # lane width
+PITCH = BLOCK + STREET
+SIDEWALK = 4.0        # kerb to building line
+MARGIN = 20.0         # paved strip between the outer ring road and the boundary
+STREETS = BLOCKS + 1  # street lines per axis, the outer two forming a ring road
+RING = (STREETS - 1) / 2 * PITCH            # centre line of the ring road, 210
+INSIDE = RING + STREET / 2 + MARGIN         # inner face of the boundary walls, 237
+EXIT_STREETS = (2, 4)  # streets that run on through the margin to the boundary (traffic teleports there)
+
+# ---- Heights (metres) ---------------------------------------------------------------------------
+STREET_Y = -14.5      # street surface: where people walk across and cars drive
+KERB = 0.15           # sidewalk height over the street; below the agents' 0.45 m climb
+WALK_Y = STREET_Y + KERB
+SQUARE_Y = WALK_Y + 0.02  # the paving of the open squares, where the mission locations are
+STREET_SLAB = 0.3     # thickness of the street slab
+GROUND_Y = STREET_Y - STREET_SLAB  # top of the ground slab under everything
+WALL_TOP = 300.0      # boundary walls stop flyers too; the tallest tower is 80 m
+MARK = 0.02           # lane markings stand this far proud of the asphalt (no depth fighting)
+
+# Navigation mesh: a person 2 m tall, 0.5 m round, who steps up kerbs (0.15 m) and park lawns
+# but not a 0.6 m planter.
+NAV_SETTINGS = {"cellSize": 0.3, "cellHeight": 0.2, "agentHeight": 2.0, "agentRadius": 0.5,
+                "agentMaxClimb": 0.45, "agentMaxSlope": 45.0, "tileSize": 48.0}
+
+# ---- Colours ------------------------------------------------------------------------------------
+FACADES = [  # concrete, sandstone, glass blues, brick, white render, slate, terracotta, ochre
+    [0.62, 0.64, 0.68], [0.72, 0.68, 0.58], [0.36, 0.48, 0.62], [0.44, 0.56, 0.70],
+    [0.58, 0.36, 0.30], [0.80, 0.80, 0.78], [0.30, 0.34, 0.42], [0.66, 0.44, 0.34],
+    [0.76, 0.64, 0.42], [0.48, 0.52, 0.50],
+]
+ASPHALT = [0.17, 0.18, 0.19]
+PAVEMENT = [0.56, 0.56, 0.54]
+PLAZA = [0.64, 0.60, 0.54]
+PARK_PATH = [0.66, 0.60, 0.50]
+LAWN = [0.28, 0.50, 0.24]
+HEDGE = [0.16, 0.34, 0.17]
+SURROUNDINGS = [0.34, 0.38, 0.27]
+WHITE_PAINT = [0.90, 0.90, 0.86]
+YELLOW_PAINT = [0.95, 0.74, 0.16]
+TRUNK = [0.36, 0.25, 0.16]
+CROWNS = [[0.18, 0.42, 0.20], [0.22, 0.48, 0.18], [0.14, 0.36, 0.18], [0.30, 0.46, 0.16]]
+POLE = [0.24, 0.26, 0.29]
+LAMP = [1.0, 0.95, 0.72]     # the brightest colour in the city: reads as a lit lamp
+SHOPFRONT = [0.16, 0.20, 0.26]
+ROOF_GREY = [0.40, 0.41, 0.42]
+BRONZE = [0.55, 0.40, 0.22]
+BARRIER_RED = [0.78, 0.12, 0.10]
+
+
+def street_centre(i):
+    return (i - (STREETS - 1) / 2) * PITCH
+
+
+def block_centre(j):
+    return (j - (BLOCKS - 1) / 2) * PITCH
+
+
+# ---- Objects ------------------------------------------------------------------------------------
+
+def node(name, pos=None, rot=None, scale=None, components=None, children=None, **extra):
+    o = {"name": name}
+    o.update(extra)
+    if pos is not None:
+        o["position"] = list(pos)
+    if rot is not None:
+        o["rotation"] = list(rot)
+    if scale is not None:
+        o["scale"] = list(scale)
+    if components:
+        o["components"] = components
+    if children is not None:
+        o["children"] = children
+    return o
+
+
+def renderer(mesh, color, shadows=True):
+    r = {"type": "MeshRenderer", "color": list(color)}
+    if not shadows:
+        r["castShadows"] = False
+    return [{"type": "MeshFilter", "mesh": mesh}, r]
+
+
+BOX_COLLIDER = {"type": "BoxCollider"}
+# The built-in cylinder is 1 m across and 2 m tall; its collider is the box around it.
+CYLINDER_COLLIDER = {"type": "BoxCollider", "size": [1, 2, 1]}
+
+
+def box(name, centre, size, color, collider=True, shadows=True):
+    comps = renderer("Box", color, shadows)
+    if collider:
+        comps.append(dict(BOX_COLLIDER))
+    return node(name, centre, scale=size, components=comps)
+
+
+def slab(name, x, z, top, size_x, size_z, thickness, color, collider=True):
+    """A horizontal box whose top face is at `top`."""
+    return box(name, [x, top - thickness / 2, z], [size_x, thickness, size_z], color, collider, shadows=False)
+
+
+def cylinder(name, x, bottom, z, diameter, height, color, collider=True):
+    comps = renderer("Cylinder", color)
+    if collider:
+        comps.append(dict(CYLINDER_COLLIDER))
+    return node(name, [x, bottom + height / 2, z], scale=[diameter, height / 2, diameter], components=comps)
+
+
+def sphere(name, centre, diameter, color):
+    return node(name, centre, scale=[diameter, diameter, diameter], components=renderer("Sphere", color))
+
+
+def tree(name, x, z, ground, rng):
+    height = rng.uniform(2.6, 3.6)
+    crown = rng.uniform(3.6, 5.2)
+    color = rng.choice(CROWNS)
+    return node(name, [x, ground, z], children=[
+        cylinder("Trunk", 0, 0, 0, 0.45, height, TRUNK),
+        sphere("Crown", [0, height + crown * 0.35, 0], crown, color),
+    ])
+
+
+def street_light(name, x, z, yaw):
+    """A pole at (x, z) on the sidewalk whose arm reaches over the street along `yaw`."""
+    height = 7.0
+    return node(name, [x, WALK_Y, z], rot=[0, yaw, 0], children=[
+        cylinder("Pole", 0, 0, 0, 0.2, height, POLE),
+        box("Arm", [0, height - 0.1, 0.8], [0.12, 0.12, 1.7], POLE, collider=False),
+        box("Lamp", [0, height - 0.25, 1.5], [0.45, 0.14, 0.9], LAMP, collider=False, shadows=False),
+    ])
+
+
+# ---- Blocks -------------------------------------------------------------------------------------
+
+def building(name, x, z, w, d, h, color, rng, shopfront):
+    """A tower standing on the sidewalk level: its body, a roof cap, a shopfront band at street
+    level and sometimes roof details. Coordinates are the block's."""
+    parts = [box(name, [x, WALK_Y + h / 2, z], [w, h, d], color)]
+    roof = WALK_Y + h
+    parts.append(box(name + "_Roof", [x, roof + 0.15, z], [w - 0.6, 0.3, d - 0.6], [c * 0.62 for c in color]))
+    if shopfront:
+        parts.append(box(name + "_Shops", [x, WALK_Y + 2.0, z], [w + 0.4, 4.0, d + 0.4], SHOPFRONT))
+    top = roof + 0.3
+    if rng.random() < 0.55:
+        taken = []
+
+        def free_spot(sx, sz):
+            for _ in range(12):
+                px = x + rng.uniform(-(w - sx) / 2 + 1.0, (w - sx) / 2 - 1.0)
+                pz = z + rng.uniform(-(d - sz) / 2 + 1.0, (d - sz) / 2 - 1.0)
+                if all(abs(px - qx) > (sx + qs[0]) / 2 + 0.8 or abs(pz - qz) > (sz + qs[1]) / 2 + 0.8
+                       for qx, qz, qs in taken):
+                    taken.append((px, pz, (sx, sz)))
+                    return px, pz
+            return None
+
+        if w > 14 and d > 14 and rng.random() < 0.5:
+            pw, pd, ph = w * rng.uniform(0.35, 0.5), d * rng.uniform(0.35, 0.5), rng.uniform(3.0, 5.0)
+            spot = free_spot(pw, pd)
+            if spot:
+                parts.append(box(name + "_Penthouse", [spot[0], top + ph / 2, spot[1]], [pw, ph, pd],
+                                 [min(1.0, c * 1.08) for c in color]))
+        if rng.random() < 0.5:
+            spot = free_spot(3.2, 3.2)
+            if spot:
+                parts.append(cylinder(name + "_Tank", spot[0], top, spot[1], 3.0, 3.2, [0.46, 0.36, 0.28]))
+        for u in range(rng.randint(1, 3)):
+            spot = free_spot(2.2, 1.6)
+            if spot:
+                parts.append(box(f"{name}_Vent{u}", [spot[0], top + 0.6, spot[1]], [2.2, 1.2, 1.6], ROOF_GREY))
+        spot = free_spot(1.0, 1.0) if h > 50 and rng.random() < 0.7 else None
+        if spot:
+            mast = rng.uniform(8, 16)
+            parts.append(cylinder(name + "_Mast", spot[0], top, spot[1], 0.3, mast, POLE))
+            parts.append(sphere(name + "_Beacon", [spot[0], top + mast + 0.2, spot[1]], 0.6, [1.0, 0.15, 0.1]))
+    return parts
+
+
+def tower_height(rng, cx, cz):
+    """Tall in the centre, low towards the edges: 6 to 80 m."""
+    d = math.hypot(cx, cz)
+    if d < 110:
+        return rng.uniform(32, 80)
+    if d < 180:
+        return rng.uniform(14, 50)
+    return rng.uniform(6, 28)
+
+
+def building_lots(rng, x0, x1, z0, z1):
+    """Footprints (x, z, w, d) filling the rectangle of the block's buildable ground."""
+    w, d = x1 - x0, z1 - z0
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    kind = rng.choice(["one", "two", "three", "four"] if min(w, d) > 30 else ["one", "two"])
+    gap = rng.uniform(3.0, 6.0)
+    along_x = w >= d if kind != "four" else True
+    if kind == "one":
+        inset = rng.uniform(0, 3)
+        return [(cx, cz, w - 2 * inset, d - 2 * inset)]
+    if kind in ("two", "three"):
+        n = 2 if kind == "two" else 3
+        if along_x:
+            piece = (w - gap * (n - 1)) / n
+            return [(x0 + piece / 2 + i * (piece + gap), cz, piece, d) for i in range(n)]
+        piece = (d - gap * (n - 1)) / n
+        return [(cx, z0 + piece / 2 + i * (piece + gap), w, piece) for i in range(n)]
+    pw, pd = (w - gap) / 2, (d - gap) / 2
+    return [(x0 + pw / 2 + i * (pw + gap), z0 + pd / 2 + k * (pd + gap), pw, pd) for i in range(2) for k in range(2)]
+
+
+def block_lights(half):
+    """Two lights a side, 0.6 m from the kerb, arms over the street (block coordinates)."""
+    edge = half - 0.6
+    lights = []
+    for i, along in enumerate((-14.0, 14.0)):
+        lights.append(street_light(f"LightN{i}", along, edge, 0))
+        lights.append(street_light(f"LightE{i}", edge, -along, 90))
+        lights.append(street_light(f"LightS{i}", -along, -edge, 180))
+        lights.append(street_light(f"LightW{i}", -edge, along, 270))
+    return lights
+
+
+def make_block(rng, bx, bz, kind, plaza_side):
+    cx, cz = block_centre(bx), block_centre(bz)
+    half = BLOCK / 2
+    core = half - SIDEWALK
+    parts = [slab("Sidewalk", 0, 0, WALK_Y, BLOCK, BLOCK, KERB, PAVEMENT)]
+    if kind == "park":
+        quad = core - 2.0  # lawns are split by a 4 m cross of paths
+        for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
+            lx, lz = sx * (2.0 + quad / 2), sz * (2.0 + quad / 2)
+            parts.append(slab(f"Lawn{i}", lx, lz, WALK_Y + 0.06, quad, quad, 0.06, LAWN))
+            spots = []
+            while len(spots) < 4:
+                tx = lx + rng.uniform(-quad / 2 + 2.5, quad / 2 - 2.5)
+                tz = lz + rng.uniform(-quad / 2 + 2.5, quad / 2 - 2.5)
+                if all(math.hypot(tx - px, tz - pz) > 6 for px, pz in spots):
+                    spots.append((tx, tz))
+            for t, (tx, tz) in enumerate(spots):
+                parts.append(tree(f"Tree{i}_{t}", tx, tz, WALK_Y + 0.06, rng))
+        parts.append(slab("Paths", 0, 0, WALK_Y + 0.02, 4.0, 2 * core, 0.02, PARK_PATH))
+        parts.append(slab("PathsCross", 0, 0, WALK_Y + 0.03, 2 * core, 4.0, 0.03, PARK_PATH))
+        parts.append(box("Plinth", [0, WALK_Y + 0.6, 0], [2.6, 1.2, 2.6], [0.70, 0.68, 0.64]))
+        parts.append(node("Statue", [0, WALK_Y + 2.4, 0], scale=[0.9, 1.2, 0.9],
+                          components=renderer("Capsule", BRONZE)))
+    elif kind == "plaza":
+        # Buildings on the outer half; the half towards the middle of the map is an open square.
+        if plaza_side > 0:
+            lots = building_lots(rng, -core, -1.0, -core, core)
+            px0, px1 = 1.0, core
+        else:
+            lots = building_lots(rng, 1.0, core, -core, core)
+            px0, px1 = -core, -1.0
+        for i, (x, z, w, d) in enumerate(lots):
+            color = rng.choice(FACADES)
+            parts += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
+        pcx = (px0 + px1) / 2
+        parts.append(slab("Square", pcx, 0, SQUARE_Y, px1 - px0, 2 * core, SQUARE_Y - WALK_Y, PLAZA))
+        for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
+            ox, oz = pcx + sx * ((px1 - px0) / 2 - 3.0), sz * (core - 3.0)
+            parts.append(box(f"Planter{i}", [ox, WALK_Y + 0.3, oz], [2.4, 0.6, 2.4], [0.50, 0.47, 0.43]))
+            parts.append(tree(f"PlanterTree{i}", ox, oz, WALK_Y + 0.6, rng))
+    else:
+        for i, (x, z, w, d) in enumerate(building_lots(rng, -core, core, -core, core)):
+            color = rng.choice(FACADES)
+            parts += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
+    parts += block_lights(half)
+    return node(f"Block_{bx}_{bz}", [cx, 0, cz], children=parts)
+
+
+# ---- Streets: slab, markings, margin, walls -----------------------------------------------------
+
+def segments():
+    """Street segments between intersections, as (axis, street line, from, to): axis "x" runs along
+    X at z = line, axis "z" runs along Z at x = line. Exit streets add the stubs through the margin."""
+    out = []
+    for i in range(STREETS):
+        line = street_centre(i)
+        for j in range(BLOCKS):
+            a, b = block_centre(j) - BLOCK / 2, block_centre(j) + BLOCK / 2
+            out.append(("x", line, a, b))
+            out.append(("z", line, a, b))
+        if i in EXIT_STREETS:
+            for a, b in ((-INSIDE, -RING - STREET / 2), (RING + STREET / 2, INSIDE)):
+                out.append(("x", line, a, b))
+                out.append(("z", line, a, b))
+    return out
+
+
+def marking(name, axis, line, offset, a, b, width, color):
+    """A painted strip along a street: from a to b on its axis, `offset` across from its centre."""
+    along = (a + b) / 2
+    length = b - a
+    if axis == "x":
+        centre, size = [along, STREET_Y + MARK / 2, line + offset], [length, MARK, width]
+    else:
+        centre, size = [line + offset, STREET_Y + MARK / 2, along], [width, MARK, length]
+    return box(name, centre, size, color, collider=False, shadows=False)
+
+
+def make_markings():
+    lines, crossings = [], []
+    ring_kerb = RING + STREET / 2
+    for n, (axis, line, a, b) in enumerate(segments()):
+        # A stub through the margin has one end at the boundary: its markings run up to the
+        # barrier there, and it has no crossing.
+        stub_south, stub_north = a < -ring_kerb + 0.01, b > ring_kerb - 0.01
+        start = a + (0.5 if stub_south else 5.0)
+        end = b - (3.0 if stub_north else 5.0)
+        lines.append(marking(f"Centre{n}", axis, line, 0, start, end, 0.25, YELLOW_PAINT))
+        # Lane dividers: 3 m dashes every 9 m.
+        length = end - start
+        dashes = int((length + 6.0) // 9.0)
+        first = start + (length - (dashes * 9.0 - 6.0)) / 2
+        for side in (-1, 1):
+            for k in range(dashes):
+                s = first + k * 9.0
+                lines.append(marking(f"Lane{n}_{'LR'[side > 0]}{k}", axis, line, side * LANE, s, s + 3.0, 0.15,
+                                     WHITE_PAINT))
+        # Zebra crossings at both ends of a segment between blocks: 1 m stripes across the street.
+        if not (stub_south or stub_north):
+            for end_name, z0 in (("A", a + 0.5), ("B", b - 3.5)):
+                for k in range(7):
+                    offset = -STREET / 2 + 1.0 + k * 2.0
+                    crossings.append(marking(f"Zebra{n}{end_name}{k}", axis, line, offset, z0, z0 + 3.0, 1.0,
+                                             WHITE_PAINT))
+    return node("Markings", children=[node("Lines", children=lines), node("Crossings", children=crossings)])
+
+
+def make_margin(rng):
+    """The paved strip between the ring road and the boundary, with trees, lights, a hedge along
+    the edge and barriers where the exit streets end."""
+    parts = []
+    inner = RING + STREET / 2  # outer kerb of the ring road, 217
+    mid = (inner + INSIDE) / 2
+    gaps = [street_centre(i) for i in EXIT_STREETS]
+
+    def pieces(lo, hi):
+        """Stretches of [lo, hi] that leave the exit streets free."""
+        out, at = [], lo
+        for g in gaps:
+            out.append((at, g - STREET / 2))
+            at = g + STREET / 2
+        out.append((at, hi))
+        return out
+
+    sides = [("N", 0, 1), ("S", 0, -1), ("E", 1, 1), ("W", 1, -1)]
+    hedge = 1.5  # thickness; the hedge shows the player where the map ends
+    for side, axis, sign in sides:
+        # North and south strips (and hedges) run the full width; east and west fit between them.
+        lo, hi = (-INSIDE, INSIDE) if axis == 0 else (-inner, inner)
+        hlo, hhi = (-INSIDE, INSIDE) if axis == 0 else (-INSIDE + hedge, INSIDE - hedge)
+        across = sign * (INSIDE - hedge / 2)
+        for k, (a, b) in enumerate(pieces(hlo, hhi)):
+            along, length = (a + b) / 2, b - a
+            centre = [along, WALK_Y + 0.7, across] if axis == 0 else [across, WALK_Y + 0.7, along]
+            size = [length, 1.4, hedge] if axis == 0 else [hedge, 1.4, length]
+            parts.append(box(f"Hedge{side}{k}", centre, size, HEDGE))
+        for k, (a, b) in enumerate(pieces(lo, hi)):
+            along, length = (a + b) / 2, b - a
+            if axis == 0:
+                parts.append(slab(f"Strip{side}{k}", along, sign * mid, WALK_Y, length, MARGIN, KERB, PAVEMENT))
+            else:
+                parts.append(slab(f"Strip{side}{k}", sign * mid, along, WALK_Y, MARGIN, length, KERB, PAVEMENT))
+            # Trees down the middle of the strip and lights at its kerb, both clear of the ends.
+            t = a + 12.0
+            n = 0
+            while t < b - 8.0:
+                if abs(t) < INSIDE - 20.0:
+                    x, z = (t, sign * mid) if axis == 0 else (sign * mid, t)
+                    parts.append(tree(f"Tree{side}{k}_{n}", x, z, WALK_Y, rng))
+                    lx, lz = (t + 6.0, sign * (inner + 0.6)) if axis == 0 else (sign * (inner + 0.6), t + 6.0)
+                    yaw = (180 if sign > 0 else 0) if axis == 0 else (270 if sign > 0 else 90)
+                    if abs(t + 6.0) < inner - 8.0:
+                        parts.append(street_light(f"Light{side}{k}_{n}", lx, lz, yaw))
+                    n += 1
+                t += 24.0
+    # Red and white barriers across the exit streets, just inside the boundary.
+    for g in gaps:
+        for side, axis, sign in sides:
+            for k in range(7):
+                along = g - STREET / 2 + 1.0 + k * 2.0
+                color = BARRIER_RED if k % 2 == 0 else WHITE_PAINT
+                across = sign * (INSIDE - 0.6)
+                centre = [along, STREET_Y + 0.55, across] if axis == 0 else [across, STREET_Y + 0.55, along]
+                size = [2.0, 1.1, 0.4] if axis == 0 else [0.4, 1.1, 2.0]
+                parts.append(box(f"Barrier{side}{int(g)}_{k}", centre, size, color))
+    return node("Margin", children=parts)
+
+
+def make_walls():
+    """Invisible walls round the map on the "Ignore Raycast" layer: they stop bodies but not the
+    camera's or the weapons' rays."""
+    walls = []
+    thick = 2.0
+    height = WALL_TOP - GROUND_Y
+    y = GROUND_Y + height / 2
+    span = 2 * (INSIDE + thick)
+    for name, centre, size in (("North", [0, y, INSIDE + thick / 2], [span, height, thick]),
+                               ("South", [0, y, -INSIDE - thick / 2], [span, height, thick]),
+                               ("East", [INSIDE + thick / 2, y, 0], [thick, height, span]),
+                               ("West", [-INSIDE - thick / 2, y, 0], [thick, height, span])):
+        walls.append(node(name, centre, scale=size, components=[dict(BOX_COLLIDER)], layer=2))
+    return node("Boundary", children=walls)
+
+
+# ---- Traffic ------------------------------------------------------------------------------------
+
+def right_of(dx, dz):
+    """The right-hand side of a heading on the ground (left-handed axes, +Y up)."""
+    return dz, -dx
+
+
+def yaw_of(dx, dz):
+    return math.degrees(math.atan2(dx, dz)) % 360.0
+
+
+def loop_corners(x0, x1, z0, z1, clockwise, offset):
+    """Lane corners of a loop round the rectangle of street centre lines, driving on the right:
+    clockwise (right turns) keeps the inside on the right, so its lane is `offset` inside the
+    rectangle; anticlockwise keeps it on the left, `offset` outside."""
+    grow = -offset if clockwise else offset
+    a0, a1, b0, b1 = x0 - grow, x1 + grow, z0 - grow, z1 + grow
+    corners = [(a0, b0), (a0, b1), (a1, b1), (a1, b0)]  # west side northwards first: clockwise seen from above
+    return corners if clockwise else corners[::-1]
+
+
+def subdivide(points, closed, spacing):
+    """Waypoints along a polyline: every corner, and evenly between, at most `spacing` apart."""
+    out = []
+    n = len(points)
+    for i in range(n if closed else n - 1):
+        (ax, az), (bx, bz) = points[i], points[(i + 1) % n]
+        pieces = max(1, math.ceil(math.hypot(bx - ax, bz - az) / spacing - 1e-9))
+        for k in range(pieces):
+            out.append((ax + (bx - ax) * k / pieces, az + (bz - az) * k / pieces))
+    if not closed:
+        out.append(points[-1])
+    return out
+
+
+def chain(name, points, closed):
+    """Waypoint objects with their headings; links are added by link_chains."""
+    nodes = []
+    n = len(points)
+    for i, (x, z) in enumerate(points):
+        if closed:
+            (px, pz), (qx, qz) = points[i - 1], points[(i + 1) % n]
+        else:
+            (px, pz) = points[max(i - 1, 0)]
+            (qx, qz) = points[min(i + 1, n - 1)]
+        # The heading through the node: along its lane, halfway round at a corner.
+        dx, dz = qx - px, qz - pz
+        nodes.append({"name": f"W{i:02d}", "position": [x, STREET_Y, z], "rotation": [0, yaw_of(dx, dz), 0]})
+    return {"name": name, "nodes": nodes, "closed": closed}
+
+
+# Blocks with a loop of traffic round them; none inside a looping car's route, so they share no lane.
+BLOCK_LOOPS = [(0, 0), (2, 1), (5, 3), (3, 3), (1, 5), (4, 5)]
+# Looping cars' routes: the south-west block of each 2 x 2 group they drive round.
+CAR_ROUTES = [(0, 3), (3, 0), (2, 4)]
+
+
+def make_traffic():
+    chains = []
+    spacing = 16.0
+    outer_lane = LANE / 2 + LANE   # 5.25 m from the centre line: the kerb lane
+    inner_lane = LANE / 2          # 1.75 m: the lane beside the centre line
+    # Loops round single blocks, clockwise in the kerb lane.
+    for bx, bz in BLOCK_LOOPS:
+        x0, x1 = street_centre(bx), street_centre(bx + 1)
+        z0, z1 = street_centre(bz), street_centre(bz + 1)
+        pts = subdivide(loop_corners(x0, x1, z0, z1, True, outer_lane), True, spacing)
+        chains.append(chain(f"BlockLoop_{bx}_{bz}", pts, True))
+    # The ring road both ways, in the lanes beside the centre line.
+    for clockwise in (True, False):
+        pts = subdivide(loop_corners(-RING, RING, -RING, RING, clockwise, inner_lane), True, spacing)
+        chains.append(chain("Ring" + ("Clockwise" if clockwise else "Anticlockwise"), pts, True))
+    # Lines across the map on the exit streets, from boundary to boundary: a car reaching the end
+    # jumps to the start of the parallel line at the opposite edge.
+    end = INSIDE - 5.0
+    lines = []
+    for i in EXIT_STREETS:
+        c = street_centre(i)
+        for heading, (dx, dz) in (("North", (0, 1)), ("South", (0, -1)), ("East", (1, 0)), ("West", (-1, 0))):
+            rx, rz = right_of(dx, dz)
+            if dz:
+                ox = c + rx * inner_lane
+                pts = [(ox, -dz * end), (ox, dz * end)]
+            else:
+                oz = c + rz * inner_lane
+                pts = [(-dx * end, oz), (dx * end, oz)]
+            ch = chain(f"Line{heading}_{i}", subdivide(pts, False, spacing), False)
+            ch["heading"] = heading
+            lines.append(ch)
+    chains += lines
+    by_heading = {}
+    for ch in lines:
+        by_heading.setdefault(ch["heading"], []).append(ch)
+    teleports = {}
+    for group in by_heading.values():
+        for k, ch in enumerate(group):
+            teleports[ch["name"]] = group[(k + 1) % len(group)]["name"]
+    return chains, teleports
+
+
+def traffic_objects(chains, teleports, root):
+    by_name = {c["name"]: c for c in chains}
+    def path(c, i):
+        return f"{root}/TrafficRoutes/{c['name']}/{c['nodes'][i]['name']}"
+
+    prev = {}
+    nexts = {}
+    for c in chains:
+        n = len(c["nodes"])
+        for i in range(n):
+            if i + 1 < n:
+                nexts[(c["name"], i)] = (c["name"], i + 1)
+            elif c["closed"]:
+                nexts[(c["name"], i)] = (c["name"], 0)
+            else:
+                nexts[(c["name"], i)] = (teleports[c["name"]], 0)
+    for k, v in nexts.items():
+        prev[v] = k
+    groups = []
+    for c in chains:
+        children = []
+        for i, nd in enumerate(c["nodes"]):
+            nxt, last = nexts[(c["name"], i)], prev[(c["name"], i)]
+            teleport = not c["closed"] and i == len(c["nodes"]) - 1
+            comp = {"type": "TrafficWayPoint", "isTeleport": teleport,
+                    "nextWayPoint": path(by_name[nxt[0]], nxt[1]),
+                    "lastWayPoint": path(by_name[last[0]], last[1])}
+            children.append(node(nd["name"], nd["position"], rot=nd["rotation"], components=[comp]))
+        groups.append(node(c["name"], children=children))
+    return node("TrafficRoutes", children=groups)
+
+
+def make_car_routes():
+    """Routes of the looping cars: round 2 x 2 block groups, clockwise in the kerb lane, through
+    the lane corners and the middle of each side. The parents stay at the origin so each point's
+    local position is its world position."""
+    routes = []
+    outer_lane = LANE / 2 + LANE
+    for r, (i0, k0) in enumerate(CAR_ROUTES):
+        x0, x1 = street_centre(i0), street_centre(i0 + 2)
+        z0, z1 = street_centre(k0), street_centre(k0 + 2)
+        corners = loop_corners(x0, x1, z0, z1, True, outer_lane)
+        pts = []
+        for k in range(4):
+            (ax, az), (bx, bz) = corners[k], corners[(k + 1) % 4]
+            pts.append(((ax + bx) / 2, (az + bz) / 2))
+            pts.append((bx, bz))
+        # Start in the middle of the first side, facing its far corner; T1.. run round and end
+        # back at the start, so the loop T1..Tn closes.
+        (sx, sz), (fx, fz) = pts[0], pts[1]
+        children = [node("Start", [sx, STREET_Y, sz], rot=[0, yaw_of(fx - sx, fz - sz), 0])]
+        order = pts[1:] + pts[:1]
+        for t, (x, z) in enumerate(order, start=1):
+            children.append(node(f"T{t}", [x, STREET_Y, z]))
+        routes.append(node(f"Route{r}", [0, 0, 0], rot=[0, 0, 0], children=children))
+    return node("AICarRoutes", [0, 0, 0], rot=[0, 0, 0], children=routes)
+
+
+# ---- The city -----------------------------------------------------------------------------------
+
+PARK = (2, 3)
+PLAZAS = [(1, 1), (4, 1), (4, 4), (1, 4)]  # south-west, south-east, north-east, north-west
+
+
+def make(seed):
+    rng = random.Random(seed)
+    root = "City"
+    children = [
+        # Seen beyond the boundary only; nothing can reach it, so it has no collider.
+        node("Surroundings", [0, GROUND_Y - 0.02, 0], scale=[4000, 1, 4000],
+             components=renderer("Plane", SURROUNDINGS, shadows=False)),
+        # Under everything inside the boundary, below the street slab: a floor that never shows.
+        node("Ground", [0, GROUND_Y - 1.0, 0], scale=[2 * INSIDE + 16, 2.0, 2 * INSIDE + 16],
+             components=[dict(BOX_COLLIDER)]),
+        slab("Street", 0, 0, STREET_Y, 2 * INSIDE + 4, 2 * INSIDE + 4, STREET_SLAB, ASPHALT),
+        make_markings(),
+    ]
+    blocks = []
+    for bx in range(BLOCKS):
+        for bz in range(BLOCKS):
+            kind = "park" if (bx, bz) == PARK else "plaza" if (bx, bz) in PLAZAS else "city"
+            blocks.append(make_block(rng, bx, bz, kind, 1 if block_centre(bx) < 0 else -1))
+    children.append(node("Blocks", children=blocks))
+    children.append(make_margin(rng))
+    children.append(make_walls())
+
+    # On the park's east sidewalk, looking north up the middle street.
+    park_x = block_centre(PARK[0])
+    children.append(node("PlayerSpawn", [park_x + BLOCK / 2 - 2.5, WALK_Y, block_centre(PARK[1])], rot=[0, 0, 0]))
+    locations = []
+    for n, (bx, bz) in enumerate(PLAZAS):
+        side = 1 if block_centre(bx) < 0 else -1
+        core = BLOCK / 2 - SIDEWALK
+        x = block_centre(bx) + side * (1.0 + core) / 2
+        locations.append(node(f"Location{n}", [x, SQUARE_Y, block_centre(bz)]))
+    children.append(node("MissionLocations", children=locations))
+
+    chains, teleports = make_traffic()
+    children.append(traffic_objects(chains, teleports, root))
+    children.append(make_car_routes())
+    # Last, so every collider above exists when the surface gathers them as it wakes.
+    children.append(node("Navigation", components=[
+        {"type": "NavMeshSurface", "cacheFile": "gameplay.navmesh", "layerMask": -1, "settings": NAV_SETTINGS}]))
+    return {"object": node(root, [0, 0, 0], rot=[0, 0, 0], children=children)}
+
+
+def rounded(o):
+    if isinstance(o, float):
+        r = round(o, 3)
+        return int(r) if r == int(r) else r
+    if isinstance(o, list):
+        return [rounded(x) for x in o]
+    if isinstance(o, dict):
+        return {k: rounded(v) for k, v in o.items()}
+    return o
+
+
+def dumps(doc):
+    """One object a line, children indented under their parent: small, and readable in a diff."""
+    def obj(o, depth):
+        pad = " " * depth
+        head = {k: v for k, v in o.items() if k != "children"}
+        text = pad + json.dumps(head, separators=(", ", ": "))
+        if "children" not in o:
+            return text
+        inner = ",\n".join(obj(c, depth + 1) for c in o["children"])
+        return text[:-1] + ', "children": [\n' + inner + "\n" + pad + "]}"
+    return '{"object":\n' + obj(doc["object"], 1) + "\n}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--seed", type=int, default=2024)
+    parser.add_argument("--out", type=Path,
+                        default=Path(__file__).resolve().parent.parent / "assets/prefabs/City.json")
+    args = parser.parse_args()
+    doc = rounded(make(args.seed))
+    args.out.write_text(dumps(doc) + "\n")
+    print(f"wrote {args.out}")
+
+
+if __name__ == "__main__":
+    main()
