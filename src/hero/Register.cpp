@@ -1,7 +1,15 @@
 #include "hero/Register.h"
 
+#include "hero/AimBehaviourBasic.h"
 #include "hero/Allbuttons.h"
+#include "hero/BasicBehaviour.h"
+#include "hero/CollisionBehaviour.h"
+#include "hero/FlyBehaviour.h"
+#include "hero/GenericBehaviour.h"
+#include "hero/HeroRootMotion.h"
+#include "hero/MoveBehaviour.h"
 #include "hero/Powers.h"
+#include "hero/ThirdPersonOrbitCamBasic.h"
 #include "platform/data/Registry.h"
 
 namespace sc {
@@ -17,6 +25,16 @@ void registerHeroComponents(Registry& registry) {
                                             {"ExitCar", 7},
                                             {"ChangeWeapon", 8}});
     registry.component<Allbuttons>("Allbuttons");
+    // The hero's locomotion and camera.
+    registry.component<GenericBehaviour>("GenericBehaviour");
+    registry.component<BasicBehaviour>("BasicBehaviour");
+    registry.component<MoveBehaviour>("MoveBehaviour");
+    registry.component<FlyBehaviour>("FlyBehaviour");
+    registry.component<AimBehaviourBasic>("AimBehaviourBasic");
+    registry.component<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
+    registry.component<HeroRootMotion>("HeroRootMotion");
+    // Arrival at a mission's location.
+    registry.component<CollisionBehaviour>("CollisionBehaviour");
 }
 
 }  // namespace sc

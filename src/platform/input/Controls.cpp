@@ -42,9 +42,11 @@ const ControlBinding kBindings[] = {
     {D::Keyboard, S::Key,         SDLK_LALT,                        SDLK_LALT, R::None,      "Left Alt",             "lalt",        kNone,   Drives::Nothing},
     {D::Keyboard, S::Key,         SDLK_RALT,                        SDLK_RALT, R::None,      "Right Alt",            "ralt",        kNone,   Drives::Nothing},
     {D::Mouse,    S::MouseButton, SDL_BUTTON_LEFT,                  0,         R::None,      "Left button",          "",            kNone,   Drives::Pointer},
+    {D::Mouse,    S::MouseButton, SDL_BUTTON_RIGHT,                 0,         R::None,      "Right button",         "mouse_right", kNone,   Drives::Nothing},
     {D::Mouse,    S::MouseDrag,   SDL_BUTTON_RIGHT,                 0,         R::None,      "Right button drag",    "",            kNone,   Drives::Touchpad},
     {D::Mouse,    S::MouseWheel,  0,                                0,         R::None,      "Wheel",                "",            kNone,   Drives::Scroll},
     {D::Touch,    S::Finger,      0,                                0,         R::None,      "First finger",         "",            kNone,   Drives::Pointer},
+    {D::Touch,    S::Finger,      1,                                0,         R::None,      "Further fingers",      "",            kNone,   Drives::Touches},
     {D::Gamepad,  S::PadStick,    SDL_CONTROLLER_AXIS_LEFTX,        0,         R::None,      "Left stick",           "",            kNone,   Drives::Joystick},
     {D::Gamepad,  S::PadStick,    SDL_CONTROLLER_AXIS_RIGHTX,       0,         R::None,      "Right stick",          "",            kNone,   Drives::Touchpad},
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_DPAD_UP,    0,         R::None,      "D-pad up",             "pad_up",      kUp,     Drives::Nothing},
@@ -64,6 +66,14 @@ const ControlBinding kBindings[] = {
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_BACK,       0,         R::None,      "Back / View",          "pad_back",    kNone,   Drives::Nothing},
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_START,      0,         R::None,      "Start / Menu",         "pad_start",   kNone,   Drives::Nothing},
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_GUIDE,      0,         R::None,      "Guide / Home",         "pad_guide",   kNone,   Drives::Nothing},
+};
+// The named buttons of the hero (the fly, jump, sprint and aim entry points). Keys are kept
+// clear of the direction keys (W A S D, arrows) that drive the joystick.
+const NamedButton kNamedButtons[] = {
+    {"Sprint", {"lshift", "rshift", "pad_lstick", nullptr}, "SPRINT (hold)"},
+    {"Jump",   {"space", "pad_a", nullptr, nullptr},        "JUMP"},
+    {"Fly",    {"f", "pad_y", nullptr, nullptr},            "FLY"},
+    {"Aim",    {"mouse_right", "q", "pad_lt", nullptr},     "AIM (hold)"},
 };
 // clang-format on
 
@@ -119,6 +129,7 @@ std::string effect(const ControlBinding& b) {
                                                 " pixels per frame (dead zone " + fmt(kStickDeadZone) + ")");
             break;
         case Drives::Scroll: add("scroll, notches per frame"); break;
+        case Drives::Touches: add("each its own on-screen control (joystick, touch pad or button) where it goes down"); break;
         case Drives::Nothing: break;
     }
     return out;
@@ -134,6 +145,20 @@ std::string keyName(int sdlKeycode) {
         if (b.source == Source::KeyRange && sdlKeycode >= b.code && sdlKeycode <= b.last) return rangeName(b, sdlKeycode);
     }
     return "";
+}
+
+std::string mouseButtonName(int sdlButton) {
+    for (const ControlBinding& b : kBindings)
+        if (b.source == Source::MouseButton && b.code == sdlButton) return b.key;
+    return "";
+}
+
+std::span<const NamedButton> namedButtons() { return kNamedButtons; }
+
+const NamedButton* namedButton(std::string_view name) {
+    for (const NamedButton& b : kNamedButtons)
+        if (name == b.name) return &b;
+    return nullptr;
 }
 
 std::string padButtonName(int sdlButton) {
@@ -155,9 +180,22 @@ std::string controlsMarkdown() {
     for (const ControlBinding& b : kBindings)
         out += std::string("| ") + deviceName(b.device) + " | " + b.control + " | " + effect(b) + " |\n";
     out +=
+        "\nNamed buttons: the hero's actions. A key or gamepad button presses the on-screen button of\n"
+        "the same action (and does nothing while that button is hidden).\n\n"
+        "| Button | Keys | On screen |\n"
+        "|---|---|---|\n";
+    for (const NamedButton& b : kNamedButtons) {
+        std::string keys;
+        for (const char* k : b.keys)
+            if (k) keys += std::string(keys.empty() ? "" : ", ") + "`" + k + "`";
+        out += std::string("| ") + b.name + " | " + keys + " | " + b.onScreen + " |\n";
+    }
+    out +=
         "\nKeys held together add up on the joystick and a diagonal is normalised (W + D gives 0.71, 0.71).\n"
         "While a finger or the mouse holds the on-screen joystick or a touch pad, that control wins over\n"
-        "keys and gamepads; letting go hands the value back to them. Gamepads plugged in while playing are\n"
+        "keys and gamepads; letting go hands the value back to them. On a touch screen each finger holds the\n"
+        "control it went down on (the joystick under one thumb, the camera pad or a button under the other)\n"
+        "where the controls' canvas has a TouchRouter, as the gameplay's does. Gamepads plugged in while playing are\n"
         "taken up at once. F1 opens the developer inspector and F11 switches full screen (both keys still\n"
         "reach the game).\n";
     return out;

@@ -18,7 +18,7 @@ enum class Source {
     MouseButton, // SDL mouse button `code`
     MouseDrag,   // motion while mouse button `code` is held
     MouseWheel,
-    Finger,      // the first finger on a touch screen
+    Finger,      // a finger on a touch screen: code 0 the first (the pointer), 1 the others
     PadButton,   // SDL game-controller button `code`
     PadTrigger,  // SDL game-controller trigger axis `code`, held past kTriggerThreshold
     PadStick,    // SDL game-controller stick whose x axis is `code` (y is code + 1)
@@ -31,7 +31,14 @@ enum class RangeNames {
 };
 
 // What a stick or the right mouse button drives.
-enum class Drives { Nothing, Pointer, Joystick, Touchpad, Scroll };
+enum class Drives {
+    Nothing,
+    Pointer,   // the one pointer of the UI's pointer pass
+    Joystick,
+    Touchpad,
+    Scroll,
+    Touches,   // fingers beyond the pointer, each handed to the control under it
+};
 
 struct ControlBinding {
     Device device;
@@ -56,10 +63,26 @@ inline constexpr float kStickTouchpadPixels = 0.6f;
 
 std::span<const ControlBinding> controlBindings();
 
+// A named button of the game: an action the design names ("Jump", "Sprint", "Fly", "Aim"), held
+// while any of its keys is. On screen the same action is a UI button; input::ButtonShortcut
+// presses that button when the named button goes down, so keys and gamepads do exactly what a
+// thumb on the button does (and nothing while the button is hidden).
+struct NamedButton {
+    const char* name;         // as the game's design spells it
+    const char* keys[4];      // Input key names; unused entries are null
+    const char* onScreen;     // the on-screen button, as the player sees it
+};
+
+std::span<const NamedButton> namedButtons();
+// The named button `name`, or null.
+const NamedButton* namedButton(std::string_view name);
+
 // The game's name for a keyboard keycode (SDL_Keycode), or "" when the game has none.
 std::string keyName(int sdlKeycode);
 // The game's name for a game-controller button (SDL_GameControllerButton), or "".
 std::string padButtonName(int sdlButton);
+// The key name a mouse button (SDL_BUTTON_*) holds, or "" (the left button is the pointer).
+std::string mouseButtonName(int sdlButton);
 // The joystick direction a held key adds (zero for most keys).
 Vec2 keyJoystick(std::string_view keyName);
 

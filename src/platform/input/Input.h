@@ -2,6 +2,14 @@
 // The input model: touches, mouse and keys in one place. The window (or the scenario runner in
 // headless runs) feeds it at the start of each frame; components read it during the frame.
 //
+// Fingers beyond the pointer: the pointer is the mouse or the first finger on a touch screen;
+// every further finger is a touch of its own, handed at once (as it goes down, moves and lifts)
+// to the touch handler, which gives it to the on-screen control under it (input::TouchRouter).
+// So a thumb can hold the joystick while the other one drags the camera or presses buttons.
+//
+// Named buttons ("Jump", "Sprint", ...) are the game's actions as its design names them; each is
+// held while any of its keys is (Controls.h has the one table).
+//
 // The virtual controls are the joystick (horizontal and vertical in [-1, 1], +y up) and the
 // camera touch pad (drag in window pixels this frame, +x right, +y up). Each has two layers:
 // the value set by keys, gamepads and scenarios, and the value of the on-screen control while a
@@ -10,11 +18,13 @@
 
 #include "platform/core/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sc {
 
@@ -47,6 +57,13 @@ public:
     bool keyPressed(std::string_view key) const { return pressed_.count(key) > 0; }
     bool keyReleased(std::string_view key) const { return released_.count(key) > 0; }
 
+    // ---- Named buttons: held while any of their keys is (input::namedButtons()) ---------------
+    bool button(std::string_view name) const;
+    // Went down this frame: a key of it was pressed and none of its keys was held before.
+    bool buttonPressed(std::string_view name) const;
+    // Went up this frame: a key of it was released and none is held now.
+    bool buttonReleased(std::string_view name) const;
+
     // ---- Pointer: the mouse or the first finger, in window pixels (y down) ------------------
     void pointerEvent(Vec2 position, PointerState state);
     Vec2 pointerPosition() const { return pointer_; }
@@ -58,6 +75,32 @@ public:
     // the UI layer (ui::UiInput) when there is one; false otherwise.
     bool pointerOverUi() const { return overUi_ ? overUi_() : false; }
     void setPointerOverUiQuery(std::function<bool()> query) { overUi_ = std::move(query); }
+
+    // ---- Fingers beyond the pointer, in window pixels (y down) --------------------------------
+    struct Touch {
+        int64_t id = 0;  // the touch screen's finger id
+        Vec2 position{0, 0};
+    };
+    // Called at once for each finger event; the handler decides which control gets the finger.
+    using TouchHandler = std::function<void(int64_t id, Vec2 position, PointerState state)>;
+    void fingerDown(int64_t id, Vec2 position);
+    void fingerMove(int64_t id, Vec2 position);  // ignored for a finger that is not down
+    void fingerUp(int64_t id, Vec2 position);    // ignored for a finger that is not down
+    // Lifts every finger (the window lost focus): each gets its up event.
+    void releaseFingers();
+    const std::vector<Touch>& touches() const { return touches_; }
+    // One handler at a time, the last one set; `owner` names who set it, so that clearing it
+    // takes away only one's own.
+    void setTouchHandler(const void* owner, TouchHandler handler) {
+        touchOwner_ = owner;
+        touchHandler_ = std::move(handler);
+    }
+    void clearTouchHandler(const void* owner) {
+        if (touchOwner_ != owner) return;
+        touchOwner_ = nullptr;
+        touchHandler_ = nullptr;
+    }
+    bool hasTouchHandler() const { return static_cast<bool>(touchHandler_); }
 
     // ---- Mouse wheel: notches this frame, + away from the player (0 on a phone) ---------------
     float scroll() const { return scroll_; }
@@ -72,6 +115,8 @@ public:
     void newFrame();
 
 private:
+    void notifyTouch(int64_t id, Vec2 position, PointerState state);
+
     Vec2 joystick_{0, 0};
     Vec2 touchpad_{0, 0};
     std::optional<Vec2> onScreenJoystick_;
@@ -80,6 +125,9 @@ private:
     Vec2 pointer_{0, 0};
     bool pointerHeld_ = false, pointerPressed_ = false, pointerReleased_ = false;
     std::function<bool()> overUi_;
+    std::vector<Touch> touches_;  // in the order they went down
+    TouchHandler touchHandler_;
+    const void* touchOwner_ = nullptr;
     float scroll_ = 0;
     Vec2 screenSize_{1280, 720};
 };

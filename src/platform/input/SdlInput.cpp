@@ -72,6 +72,10 @@ bool SdlInput::apply(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // SDL's copy of a touch
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (const std::string name = input::mouseButtonName(e.button.button); !name.empty()) {
+                if (down) hold(name);
+                else letGo(name);
+            }
             if (e.button.button == SDL_BUTTON_RIGHT) {
                 rightHeld_ = down;
                 return false;
@@ -105,14 +109,23 @@ bool SdlInput::apply(const SDL_Event& e) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const Vec2 p{e.tfinger.x * window_.x, e.tfinger.y * window_.y};
+            const bool pointerFinger = owner_ == PointerOwner::Finger && e.tfinger.fingerId == finger_;
             if (e.type == SDL_FINGERDOWN) {
-                if (owner_ != PointerOwner::None) return false;  // only the first finger points
+                if (owner_ != PointerOwner::None) {
+                    // The pointer is taken: this finger is a touch of its own.
+                    if (!pointerFinger) input_.fingerDown(e.tfinger.fingerId, p);
+                    return false;
+                }
                 owner_ = PointerOwner::Finger;
                 finger_ = e.tfinger.fingerId;
                 input_.pointerEvent(p, PointerState::Down);
                 return true;
             }
-            if (owner_ != PointerOwner::Finger || e.tfinger.fingerId != finger_) return false;
+            if (!pointerFinger) {
+                if (e.type == SDL_FINGERUP) input_.fingerUp(e.tfinger.fingerId, p);
+                else input_.fingerMove(e.tfinger.fingerId, p);
+                return false;
+            }
             if (e.type == SDL_FINGERUP) {
                 owner_ = PointerOwner::None;
                 input_.pointerEvent(p, PointerState::Up);
@@ -180,6 +193,7 @@ void SdlInput::releaseAll() {
     holds_.clear();
     for (auto& [id, pad] : pads_) pad.held.clear();
     if (owner_ != PointerOwner::None) input_.pointerEvent(input_.pointerPosition(), PointerState::Up);
+    input_.releaseFingers();
     owner_ = PointerOwner::None;
     rightHeld_ = false;
 }

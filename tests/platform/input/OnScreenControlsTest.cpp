@@ -5,8 +5,11 @@
 namespace {
 
 using sc::Vec2;
+using sc::input::ButtonShortcut;
 using sc::input::FloatingJoystick;
 using sc::input::TouchPad;
+using sc::input::TouchRouter;
+using Log = std::vector<std::string>;
 
 void expectVec(Vec2 actual, Vec2 expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
@@ -90,6 +93,9 @@ TEST_F(OnScreenControls, OnScreenJoystickWinsOverKeysWhileTouched) {
 
     joystick->deviceInput = false;
     expectVec(joystick->direction(), {0, 0}, "a joystick that ignores devices");
+    joystick->deviceInput = true;
+    joystick->gameObject().setActive(false);
+    expectVec(joystick->direction(), {0, 0}, "a hidden joystick: the keys do not steer through it");
 }
 
 TEST_F(OnScreenControls, HidingAHeldJoystickLetsGo) {
@@ -134,6 +140,9 @@ TEST_F(OnScreenControls, UndraggedPadsCarryTheDevicesDrag) {
     expectVec(input().touchpad(), {0, 0}, "in Input too");
     up({900, 300});
     expectVec(pad->touchPadInput, {3, -1}, "");
+    pad->gameObject().setActive(false);
+    frame();
+    expectVec(pad->touchPadInput, {0, 0}, "hidden, it carries nothing");
 }
 
 TEST_F(OnScreenControls, AButtonOverThePadTakesThePress) {
@@ -141,6 +150,133 @@ TEST_F(OnScreenControls, AButtonOverThePadTakesThePress) {
     EXPECT_FALSE(pad->dragging());
     up({1140, 610});
     EXPECT_EQ(log, (std::vector<std::string>{"Jump.down", "Jump.up", "Jump.click"}));
+}
+
+// ---- Fingers beyond the pointer ------------------------------------------------------------------
+
+class MultiTouch : public OnScreenControls {
+protected:
+    void SetUp() override {
+        OnScreenControls::SetUp();
+        router = &world().findPath("Canvas")->addComponent<TouchRouter>();
+    }
+    void fingerDown(int64_t id, Vec2 p) {
+        input().fingerDown(id, p);
+        frame();
+    }
+    void fingerMove(int64_t id, Vec2 p) {
+        input().fingerMove(id, p);
+        frame();
+    }
+    void fingerUp(int64_t id, Vec2 p) {
+        input().fingerUp(id, p);
+        frame();
+    }
+    TouchRouter* router = nullptr;
+};
+
+TEST_F(MultiTouch, TheJoystickAndTheCameraPadAreHeldTogether) {
+    down({300, 500});  // the pointer (first finger) on the joystick
+    move({340, 500});
+    fingerDown(2, {900, 300});  // a second finger on the camera pad
+    EXPECT_EQ(router->heldBy(2), pad);
+    EXPECT_TRUE(pad->dragging());
+    input().fingerMove(2, {905, 296});
+    input().fingerMove(2, {910, 290});  // two moves in one frame add up
+    frame();
+    expectVec(pad->touchPadInput, {10, 10}, "the finger's drag of this frame");
+    expectVec(input().touchpad(), {10, 10}, "written into Input");
+    EXPECT_FLOAT_EQ(joystick->horizontal(), 0.5f) << "the joystick still follows the pointer";
+    frame();
+    expectVec(pad->touchPadInput, {0, 0}, "held still: no drag");
+
+    move({300, 460});  // the pointer moves on while the finger stays
+    expectVec(joystick->direction(), {0, 0.5f}, "");
+    fingerUp(2, {910, 290});
+    EXPECT_FALSE(pad->dragging());
+    EXPECT_TRUE(joystick->touched()) << "lifting the finger leaves the pointer's control alone";
+}
+
+TEST_F(MultiTouch, AControlHeldByOneFingerIgnoresTheOthers) {
+    fingerDown(2, {200, 400});  // a finger beyond the pointer takes the joystick
+    EXPECT_EQ(router->heldBy(2), joystick);
+    fingerDown(3, {100, 100});  // another finger on its area: swallowed
+    EXPECT_EQ(router->heldBy(3), nullptr);
+    expectVec(joystick->touchCentre(), {200, 400}, "still centred under the first finger");
+    fingerMove(3, {180, 400});
+    expectVec(joystick->direction(), {0, 0}, "the other finger moves nothing");
+    fingerMove(2, {240, 400});
+    EXPECT_FLOAT_EQ(joystick->horizontal(), 0.5f);
+    fingerUp(3, {180, 400});
+    EXPECT_TRUE(joystick->touched()) << "nor does its lifting";
+    fingerUp(2, {240, 400});
+    EXPECT_FALSE(joystick->touched());
+}
+
+TEST_F(MultiTouch, AFingerPressesAndClicksButtons) {
+    down({300, 500});  // the joystick is held throughout
+    fingerDown(4, {1140, 610});
+    EXPECT_EQ(log, (Log{"Jump.down"}));
+    EXPECT_FALSE(pad->dragging()) << "the button over the pad takes the finger";
+    fingerUp(4, {1145, 612});
+    EXPECT_EQ(log, (Log{"Jump.down", "Jump.up", "Jump.click"}));
+
+    log.clear();
+    fingerDown(5, {1140, 610});
+    fingerMove(5, {800, 300});
+    fingerUp(5, {800, 300});  // lifted off the button: no click
+    EXPECT_EQ(log, (Log{"Jump.down", "Jump.up"}));
+    EXPECT_TRUE(joystick->touched());
+}
+
+TEST_F(MultiTouch, ARouterSwitchedOffLetsGoOfItsFingers) {
+    fingerDown(2, {900, 300});
+    fingerDown(3, {1140, 610});
+    router->setEnabled(false);
+    EXPECT_FALSE(pad->dragging());
+    EXPECT_EQ(log, (Log{"Jump.down", "Jump.up"})) << "released, not clicked";
+    EXPECT_FALSE(input().hasTouchHandler());
+    fingerDown(6, {1140, 610});
+    EXPECT_EQ(log.size(), 2u) << "no router: further fingers do nothing";
+}
+
+// ---- Keys on on-screen buttons -------------------------------------------------------------------
+
+TEST_F(OnScreenControls, ANamedButtonsKeysPressTheOnScreenButton) {
+    auto& jump = *world().findPath("Canvas/Jump");
+    jump.addComponent<ButtonShortcut>().inputButton = "Jump";
+    input().keyDown("space");
+    frame();
+    EXPECT_EQ(log, (Log{"Jump.down"}));
+    input().keyDown("pad_a");  // a second key of the same button while held
+    frame();
+    input().keyUp("space");
+    frame();
+    EXPECT_EQ(log, (Log{"Jump.down"})) << "held while any of its keys is";
+    input().keyUp("pad_a");
+    frame();
+    EXPECT_EQ(log, (Log{"Jump.down", "Jump.up", "Jump.click"}));
+
+    log.clear();
+    jump.setActive(false);
+    input().keyDown("space");
+    frame();
+    input().keyUp("space");
+    frame();
+    EXPECT_TRUE(log.empty()) << "a hidden button ignores its keys";
+
+    jump.setActive(true);
+    input().keyDown("space");
+    frame();
+    jump.setActive(false);  // hidden while its key is held
+    input().keyUp("space");
+    frame();
+    // A hidden button fires nothing, as with a finger on it: no release, no click.
+    EXPECT_EQ(log, (Log{"Jump.down"}));
+    jump.setActive(true);
+    input().keyDown("space");
+    frame();
+    EXPECT_EQ(log, (Log{"Jump.down", "Jump.down"})) << "shown again, its key presses it again";
 }
 
 }  // namespace

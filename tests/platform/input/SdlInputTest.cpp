@@ -183,9 +183,13 @@ TEST_F(SdlInputTest, FirstFingerIsThePointer) {
     expectVec(input.pointerPosition(), {640, 180}, "normalised touch × window size");
     frame({finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f),
            mouseButton(SDL_BUTTON_LEFT, true, 1, 1)});
-    expectVec(input.pointerPosition(), {640, 180}, "a second finger and the mouse are ignored");
+    expectVec(input.pointerPosition(), {640, 180}, "a second finger and the mouse do not move the pointer");
+    ASSERT_EQ(input.touches().size(), 1u) << "the second finger is a touch of its own";
+    EXPECT_EQ(input.touches()[0].id, 8);
+    expectVec(input.touches()[0].position, {1024, 576}, "where it moved to");
     frame({finger(SDL_FINGERUP, 8, 0.8f, 0.8f)});
     EXPECT_TRUE(input.pointerHeld());
+    EXPECT_TRUE(input.touches().empty());
     frame({finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f), finger(SDL_FINGERUP, 7, 0.25f, 0.5f)});
     EXPECT_TRUE(input.pointerReleased());
     expectVec(input.pointerPosition(), {320, 360}, "");
@@ -211,9 +215,12 @@ TEST_F(SdlInputTest, RightButtonDragIsTheCameraTouchPad) {
     frame({mouseButton(SDL_BUTTON_RIGHT, true, 0, 0), mouseMotion(5, -3, 5, -3), mouseMotion(7, -4, 2, -1)});
     expectVec(input.touchpad(), {7, 4}, "pixels this frame, +y up");
     EXPECT_FALSE(input.pointerHeld()) << "the right button is no pointer press";
+    EXPECT_TRUE(input.key("mouse_right")) << "but a key, the aim button's";
+    EXPECT_TRUE(input.button("Aim"));
     frame();
     expectVec(input.touchpad(), {0, 0}, "held still");
     frame({mouseButton(SDL_BUTTON_RIGHT, false, 0, 0)});
+    EXPECT_TRUE(input.keyReleased("mouse_right"));
     input.setTouchpad({2, 2});  // a scenario's value after that holds
     frame({mouseMotion(9, 9, 2, 13)});
     expectVec(input.touchpad(), {2, 2}, "motion without the right button");
@@ -253,13 +260,44 @@ TEST_F(SdlInputTest, GamepadSticksButtonsAndTriggers) {
 }
 
 TEST_F(SdlInputTest, LosingFocusLetsGoOfEverything) {
-    frame({key(SDLK_w, true), mouseButton(SDL_BUTTON_LEFT, true, 3, 3)});
+    frame({key(SDLK_w, true), mouseButton(SDL_BUTTON_LEFT, true, 3, 3), finger(SDL_FINGERDOWN, 4, 0.5f, 0.5f)});
+    ASSERT_EQ(input.touches().size(), 1u);
     frame({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
     EXPECT_TRUE(input.keyReleased("w"));
     EXPECT_TRUE(input.pointerReleased());
+    EXPECT_TRUE(input.touches().empty()) << "fingers are lifted too";
     expectVec(input.joystick(), {0, 0}, "");
     frame({key(SDLK_w, false)});  // the late key-up finds nothing held
     EXPECT_FALSE(input.keyReleased("w"));
+}
+
+// A named button is held while any of its keys is; it goes down with the first and up with the last.
+TEST(NamedButtons, FollowTheirKeys) {
+    sc::Input in;
+    struct Step {
+        const char* key;
+        bool down;
+        bool held, pressed, released;
+    };
+    const Step steps[] = {
+        {"lshift", true, true, true, false},       // the first key presses it
+        {"pad_lstick", true, true, false, false},  // a second key of it: still held, no new press
+        {"lshift", false, true, false, false},     // one of two let go: still held
+        {"pad_lstick", false, false, false, true}, // the last let go: released
+        {"w", true, false, false, false},          // not one of its keys
+    };
+    for (const Step& s : steps) {
+        in.newFrame();
+        s.down ? in.keyDown(s.key) : in.keyUp(s.key);
+        const std::string what = std::string(s.key) + (s.down ? " down" : " up");
+        EXPECT_EQ(in.button("Sprint"), s.held) << what;
+        EXPECT_EQ(in.buttonPressed("Sprint"), s.pressed) << what;
+        EXPECT_EQ(in.buttonReleased("Sprint"), s.released) << what;
+    }
+    in.keyDown("space");
+    EXPECT_TRUE(in.buttonPressed("Jump"));
+    EXPECT_FALSE(in.button("No such button"));
+    for (const char* name : {"Sprint", "Jump", "Fly", "Aim"}) EXPECT_NE(sc::input::namedButton(name), nullptr) << name;
 }
 
 TEST_F(SdlInputTest, WheelNotchesLastOneFrame) {

@@ -1,0 +1,51 @@
+#include "hero/HeroRootMotion.h"
+
+#include "hero/BasicBehaviour.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Clock.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+
+void HeroRootMotion::Awake() {
+    anim_ = getComponent<sc::anim::Animator>();
+    body_ = getComponent<sc::physics::Rigidbody>();
+    manager_ = getComponent<BasicBehaviour>();
+    speedFloat_ = sc::anim::Animator::stringToHash("Speed");
+    flyBool_ = sc::anim::Animator::stringToHash("Fly");
+}
+
+float HeroRootMotion::groundSpeed(float animatorSpeed) const {
+    const float s = std::max(animatorSpeed, 0.0f);
+    if (s <= 1) return s * runMetresPerSecond;
+    return runMetresPerSecond + (std::min(s, 2.0f) - 1) * (sprintMetresPerSecond - runMetresPerSecond);
+}
+
+void HeroRootMotion::FixedUpdate() {
+    sc::anim::Animator* anim = anim_.get();
+    sc::physics::Rigidbody* body = body_.get();
+    if (!anim || !body || body->isKinematic) return;
+    if (anim->getBool(flyBool_)) {
+        body->setVelocity(sc::Vec3(0));
+        return;
+    }
+    sc::Vec3 forward = transform().forward();
+    forward.y = 0;
+    if (glm::length2(forward) > 0) forward = glm::normalize(forward);
+    const sc::Vec3 ground = forward * groundSpeed(anim->getFloat(speedFloat_));
+    float vertical = body->velocity().y;
+    if (vertical <= 0 && body->useGravity && manager_ && manager_->IsGrounded()) {
+        const sc::physics::PhysicsWorld* physics = world().physics();
+        const float pull = physics ? physics->gravity().y * float(sc::Clock::kFixedStep) : 0.0f;  // m/s, negative
+        vertical = std::min(vertical, pull);
+    }
+    body->setVelocity({ground.x, vertical, ground.z});
+}
+
+void HeroRootMotion::bind(sc::TypeBinder<HeroRootMotion>& b) {
+    b.field("runMetresPerSecond", &HeroRootMotion::runMetresPerSecond)
+        .field("sprintMetresPerSecond", &HeroRootMotion::sprintMetresPerSecond);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the locomotion clips' root motion does for the hero: the animator moves him, the
+// behaviours only steer. Our animator's states are procedural poses without root motion, so this
+// component stands in for it, as the engine would drive a rigid body from its animator:
+//   - on foot (the animator's "Fly" off), every physics step sets the body's horizontal velocity
+//     to the hero's forward direction times the ground speed of the animator's "Speed", and keeps
+//     its vertical velocity (gravity, the jump's push);
+//   - standing on the ground (the manager's ground test) and not rising, the body is held onto it
+//     with at least one step's worth of gravity downwards, which the ground's contact takes back.
+//     A body at rest thus reads as pressed down, never as exactly still: a jump that gave no push
+//     ends at the next step, as it does when the engine's solver leaves its small downward rest.
+//   - in flight ("Fly" on) the flight poses carry no motion of their own, so every step starts the
+//     body from rest and only that step's pushes (FlyBehaviour's acceleration) move it.
+// Forces added in a step (the jump's push forward, the flight's acceleration) act on top of it.
+// Sits on the hero's root object beside the Animator and the Rigidbody, listed BEFORE the
+// locomotion behaviours so that their physics step reads the velocity it leaves.
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+
+namespace sc {
+template <class T>
+class TypeBinder;
+namespace anim {
+class Animator;
+}
+namespace physics {
+class Rigidbody;
+}
+}  // namespace sc
+
+class BasicBehaviour;
+
+class HeroRootMotion : public sc::Component {
+public:
+    // Ground speed in m/s at "Speed" 1 (running) and 2 (sprinting); linear from 0 in between.
+    float runMetresPerSecond = 4.0f;
+    float sprintMetresPerSecond = 7.0f;
+
+    void Awake() override;
+    void FixedUpdate() override;
+
+    // The ground speed, m/s, for an animator "Speed" value.
+    float groundSpeed(float animatorSpeed) const;
+
+    static void bind(sc::TypeBinder<HeroRootMotion>& b);
+
+private:
+    sc::Ref<sc::anim::Animator> anim_;
+    sc::Ref<sc::physics::Rigidbody> body_;
+    sc::Ref<BasicBehaviour> manager_;
+    int speedFloat_ = 0, flyBool_ = 0;
+};

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Makes the hero template assets/prefabs/Hero.json: the hero's root object (animator, rigid
+body, capsule, locomotion behaviours, aim IK), the jointed caped model as its child, the box
+collider that marks the hero's end of the route line, the kicking leg's trigger and the aim
+point the gangsters shoot at.
+
+    tools/make_hero_prefab.py     # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
+
+The model is copied in (not referenced) so that its cape can start hidden: the cape and its
+collar go into one group, "HeroCape", under the chest joint, which the gameplay shows for the
+caped character. Run it again after tools/make_character_models.py changes the model."""
+
+import copy
+import json
+from pathlib import Path
+
+ASSETS = Path(__file__).resolve().parent.parent / "assets"
+CAPE_PARTS = ("CapeCollar", "Cape")
+
+# The hero's body in metres: a capsule from the feet (the object's origin) to 1.8 m.
+RADIUS = 0.3
+HEIGHT = 1.8
+
+
+def find(obj, name, path=()):
+    """The object called `name` below `obj` (depth first) and the names leading to it."""
+    for child in obj.get("children", []):
+        here = path + (child["name"],)
+        if child["name"] == name:
+            return child, here
+        found = find(child, name, here)
+        if found[0] is not None:
+            return found
+    return None, ()
+
+
+def model():
+    source = json.loads((ASSETS / "prefabs" / "HeroModelCaped.json").read_text())["object"]
+    m = copy.deepcopy(source)
+    m["name"] = "Model"
+    chest, chest_path = find(m, "Chest")
+    if chest is None:
+        raise SystemExit("HeroModelCaped.json has no Chest joint")
+    parts = [c for c in chest.get("children", []) if c["name"] in CAPE_PARTS]
+    if len(parts) != len(CAPE_PARTS):
+        raise SystemExit("HeroModelCaped.json: the chest does not hold " + " and ".join(CAPE_PARTS))
+    chest["children"] = [c for c in chest["children"] if c["name"] not in CAPE_PARTS]
+    # The group sits at the chest's origin, so the parts keep their places.
+    chest["children"].append({"name": "HeroCape", "active": False, "children": parts})
+    return m, "/".join(("Hero", "Model") + chest_path)
+
+
+def prefab():
+    m, chest = model()
+    _, head_path = find(m, "Head")
+    _, spine_path = find(m, "Spine")
+    joint = lambda p: "/".join(("Hero", "Model") + p)
+    hero = {
+        "name": "Hero",
+        "tag": "Player",
+        "components": [
+            {"type": "Animator", "controller": "Hero"},
+            {"type": "HumanoidPose", "model": "Hero/Model"},
+            # Rotation stays with the behaviours: physics may move the hero but never tip him.
+            {"type": "Rigidbody", "mass": 80, "drag": 0, "angularDrag": 0.05, "useGravity": True,
+             "isKinematic": False, "constraints": 112},
+            {"type": "CapsuleCollider", "radius": RADIUS, "height": HEIGHT, "direction": 1,
+             "center": [0, HEIGHT / 2, 0],
+             "material": {"dynamicFriction": 0.6, "staticFriction": 0.6, "bounciness": 0}},
+            # Before the behaviours: their physics step reads the velocity it leaves.
+            {"type": "HeroRootMotion"},
+            {"type": "BasicBehaviour"},
+            {"type": "MoveBehaviour"},
+            {"type": "FlyBehaviour"},
+            {"type": "AimBehaviourBasic"},
+            {"type": "AimIK", "enabled": False, "head": joint(head_path), "spine": joint(spine_path)},
+        ],
+        "children": [
+            m,
+            # On "Ignore Raycast" (layer 2), so that the ground test and the camera's view checks,
+            # which start inside the hero, never meet his own triggers.
+            {"name": "RouteEnd", "layer": 2, "position": [0, 0.9, 0],
+             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 0.3]}]},
+            {"name": "KickLeg", "layer": 2, "position": [0.12, 0.5, 0],
+             "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 0.3],
+                             "size": [0.3, 0.8, 0.6]}]},
+            {"name": "AimPoint", "tag": "EnemyTarget", "position": [0, 1.3, 0]},
+        ],
+    }
+    return {"object": hero}, chest + "/HeroCape"
+
+
+def compact(obj, depth=1):
+    """An object on a line of its own, each component on its own line, children indented."""
+    pad = "  " * depth
+    head = json.dumps({k: v for k, v in obj.items() if k not in ("components", "children")})[1:-1]
+    text = pad + "{" + head
+    if obj.get("components"):
+        text += ', "components": [\n' + ",\n".join(pad + "    " + json.dumps(c) for c in obj["components"])
+        text += "\n" + pad + "  ]"
+    if obj.get("children"):
+        text += ', "children": [\n' + ",\n".join(compact(c, depth + 2) for c in obj["children"])
+        text += "\n" + pad + "  ]"
+    return text + "}"
+
+
+def main():
+    doc, cape = prefab()
+    out = ASSETS / "prefabs" / "Hero.json"
+    out.write_text('{"object":\n' + compact(doc["object"]) + "\n}\n")
+    print(f"wrote {out} (the cape: {cape})")
+
+
+if __name__ == "__main__":
+    main()
