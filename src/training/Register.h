@@ -1,0 +1,6 @@
+#pragma once
+
+namespace sc {
+class Registry;
+void registerTrainingComponents(Registry& registry);
+}  // namespace sc

@@ -1,0 +1,50 @@
+// docs/scenarios/training-course.json on the game's own scenes: from the menu through the
+// cut-scene into the training (first run), each task done by going where it asks (the scene's
+// trigger relays report it), the exit-car button, the car knocked out of its place, and the
+// training's end in the gameplay scene.
+
+#include "app/Scenario.h"
+#include "platform/prefs/Prefs.h"
+#include "support/GameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using sc::Json;
+using Strings = std::vector<std::string>;
+
+TEST(TrainingScenarioTest, TheWholeCourseFromTheMenuToTheGameplayScene) {
+    sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+    ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
+    sc::Scenario scenario = sc::Scenario::load(sc::test::realAssets().parent_path() / "docs" / "scenarios" / "training-course.json");
+    while (!scenario.quitRequested() && game.world().clock().unscaledTime < 90 && !game.world().failure()) {
+        game.input().newFrame();
+        scenario.apply(game);
+        game.frame();
+    }
+    ASSERT_FALSE(game.world().failure()) << *game.world().failure();
+    EXPECT_FALSE(scenario.pendingError()) << *scenario.pendingError();
+
+    const sc::MemoryTrace& trace = *game.memoryTrace();
+    Strings headings;
+    for (const Json& r : trace.ofKind("text"))
+        if (r["object"] == "TrainingUI/Taskinfo/Heading") headings.push_back(r["text"]);
+    EXPECT_EQ(headings, (Strings{"Move", "Jump", "Fly", "Exit Car", "Super Kick"}));
+    EXPECT_EQ(game.prefs().getInt("TutorialCompleted"), 1);
+    EXPECT_EQ(game.world().activeSceneIndex(), 3);
+    const Strings events = sc::test::eventNames(trace);
+    const auto at = [&](const char* name) { return std::find(events.begin(), events.end(), name); };
+    ASSERT_NE(at("VorunTutorialStartNew"), events.end());
+    EXPECT_LT(at("VorunTutorialStartNew"), at("VorunTutorialCompletedNew"));
+    // No scene fault reported by the training along the way.
+    for (const Json& r : trace.ofKind("log")) {
+        if (r["level"] == "error") {
+            EXPECT_FALSE(r["text"].get<std::string>().starts_with("training")) << r["text"];
+        }
+    }
+}
+
+}  // namespace
