@@ -26,6 +26,13 @@ protected:
         return b && b->click();
     }
     bool loadingShown() { return objectActive("Canvas/LoadingPanel"); }
+    // The events of the menu and the cut-scene: the training scene that a skip or the end hands
+    // over to logs its own start, which the training's tests check.
+    Strings events() {
+        Strings all = FlowTest::events();
+        std::erase(all, "VorunTutorialStartNew");
+        return all;
+    }
 };
 
 TEST_F(CutSceneTest, StartsTheWatchAndOffersSkipAfterFiveSeconds) {
@@ -178,9 +185,12 @@ TEST_F(CutSceneTest, WithoutTheMenuBeforeItTheAdPlacementsAreSkippedAndTheFlowGo
     EXPECT_EQ(world().activeSceneIndex(), 3);
     EXPECT_EQ(events(), (Strings{"VorunMainCutSceneStartNew", "CS_SkipNew"}));
     size_t skipped = 0;
-    for (const sc::Json& r : records("log"))
-        if (r["level"] == "error" && r["text"].get<std::string>().starts_with("no ad service in this run")) ++skipped;
-    EXPECT_EQ(skipped, 3u) << "loading banner, interstitial, banner removal";
+    for (const sc::Json& r : records("log")) {
+        const std::string text = r["text"];
+        if (r["level"] == "error" && text.starts_with("no ad service in this run") && text.ends_with("skipped by CutScene"))
+            ++skipped;
+    }
+    EXPECT_EQ(skipped, 3u) << "loading banner, interstitial, banner removal (the gameplay scene skips its own)";
     EXPECT_FALSE(world().failure().has_value());
 }
 
@@ -197,7 +207,7 @@ TEST_F(CutSceneTest, MenuToCutSceneToGameplay) {
     runUntil(now() + 5.1 + 2 * kTimeTolerance);
     EXPECT_EQ(scenesLoaded(), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(events(), (Strings{"MenuStartNew", "MenuEndNew", "VorunMainCutSceneStartNew", "CS_SkipNew"}));
-    EXPECT_TRUE(objectActive("Canvas/Title")) << "the gameplay placeholder shows";
+    EXPECT_NE(world().findWithTag("Player"), nullptr) << "the hero is in the city";
     EXPECT_FALSE(world().failure().has_value());
 }
 
