@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
@@ -541,8 +542,10 @@ CacheLoad loadCache(const std::filesystem::path& file, uint64_t fingerprint) {
 }
 
 std::string saveCache(const std::filesystem::path& file, uint64_t fingerprint, const dtNavMesh& mesh) {
-    std::vector<unsigned char> bytes;
-    bytes.insert(bytes.end(), kMagic, kMagic + sizeof kMagic);
+    // Starts with the magic (and room for the header) so the vector is never empty when grown:
+    // g++ 12 at -O2 warns falsely about growing an empty one.
+    std::vector<unsigned char> bytes(std::begin(kMagic), std::end(kMagic));
+    bytes.reserve(4096);
     put(bytes, kCacheVersion);
     put(bytes, uint32_t(DT_NAVMESH_VERSION));
     put(bytes, fingerprint);
