@@ -72,7 +72,9 @@ def prefab():
             {"type": "BasicBehaviour"},
             {"type": "MoveBehaviour"},
             {"type": "FlyBehaviour"},
-            {"type": "AimBehaviourBasic"},
+            # Over the right shoulder, a little further back than the behaviour's defaults, so the
+            # hero's head does not fill a third of the screen while aiming.
+            {"type": "AimBehaviourBasic", "aimPivotOffset": [0.6, 1.3, 0], "aimCamOffset": [0, 0.3, -1.3]},
             {"type": "AimIK", "enabled": False, "head": joint(head_path), "spine": joint(spine_path)},
         ],
         "children": [
