@@ -15,8 +15,6 @@ namespace {
 
 // The training scene's build index: flight there leaves the gameplay's fly controls alone.
 constexpr int kTrainingScene = 2;
-// Vectors this close count as equal (squared distance, m²).
-constexpr float kSameVector = 1e-10f;
 
 }  // namespace
 
@@ -80,12 +78,7 @@ sc::Vec3 FlyBehaviour::Rotating(float horizontal, float vertical) {
     const sc::Vec3 right(forward.z, 0, -forward.x);
     const sc::Vec3 targetDirection = forward * vertical + right * horizontal;
 
-    sc::physics::Rigidbody* body = manager->GetRigidBody();
-    if (body && manager->IsMoving() && glm::length2(targetDirection) >= kSameVector) {
-        const sc::Quat targetRotation = sc::math::lookRotation(targetDirection);
-        body->moveRotation(sc::math::slerp(body->rotation(), targetRotation, manager->turnSmoothing));
-        manager->SetLastDirection(targetDirection);
-    }
+    turnTowards(targetDirection);
     if (std::abs(horizontal) > 0.2f || std::abs(vertical) > 0.2f) {
         setCapsuleDirection(kLying);
     } else {

@@ -2,6 +2,7 @@
 
 #include "hero/BasicBehaviour.h"
 #include "platform/anim/Animator.h"
+#include "platform/physics/Rigidbody.h"
 
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,17 @@ int GenericBehaviour::classCode(const std::type_info& type) {
     }
     const int code = static_cast<int>(hash & 0x7FFFFFFFu);
     return code == 0 ? 1 : code;
+}
+
+void GenericBehaviour::turnTowards(const sc::Vec3& targetDirection) {
+    constexpr float kZeroLength2 = 1e-10f;  // m²: shorter directions count as none
+    BasicBehaviour* manager = behaviourManager.get();
+    sc::physics::Rigidbody* body = manager ? manager->GetRigidBody() : nullptr;
+    if (body && manager->IsMoving() && glm::length2(targetDirection) >= kZeroLength2) {
+        const sc::Quat targetRotation = sc::math::lookRotation(targetDirection);
+        body->moveRotation(sc::math::slerp(body->rotation(), targetRotation, manager->turnSmoothing));
+        manager->SetLastDirection(targetDirection);
+    }
 }
 
 void GenericBehaviour::bind(sc::TypeBinder<GenericBehaviour>& b) { bindGeneric(b); }

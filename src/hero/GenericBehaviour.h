@@ -37,6 +37,11 @@ public:
     static void bind(sc::TypeBinder<GenericBehaviour>& b);
 
 protected:
+    // The rotating step that walking and flying share: while the hero moves and the direction is
+    // not zero, turn the rigid body one smoothing step (the manager's turnSmoothing) towards
+    // looking along `targetDirection`, and keep it as the manager's last direction.
+    void turnTowards(const sc::Vec3& targetDirection);
+
     // The base's fields, for the bindings of the derived behaviours.
     template <class T>
     static void bindGeneric(sc::TypeBinder<T>& b) {

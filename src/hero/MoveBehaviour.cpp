@@ -17,8 +17,6 @@ namespace {
 
 // The mouse wheel as a speed selector: its axis moves by this much per notch.
 constexpr float kScrollAxisPerNotch = 0.1f;
-// Vectors this close count as equal (squared distance, m²).
-constexpr float kSameVector = 1e-10f;
 
 // The physics step, seconds of game time: what a physics step's own time step is.
 float fixedDeltaTime() { return float(sc::Clock::kFixedStep); }
@@ -80,12 +78,7 @@ sc::Vec3 MoveBehaviour::Rotating(float horizontal, float vertical) {
     const sc::Vec3 right(forward.z, 0, -forward.x);
     const sc::Vec3 targetDirection = forward * vertical + right * horizontal;
 
-    sc::physics::Rigidbody* body = manager->GetRigidBody();
-    if (body && manager->IsMoving() && glm::length2(targetDirection) >= kSameVector) {
-        const sc::Quat targetRotation = sc::math::lookRotation(targetDirection);
-        body->moveRotation(sc::math::slerp(body->rotation(), targetRotation, manager->turnSmoothing));
-        manager->SetLastDirection(targetDirection);
-    }
+    turnTowards(targetDirection);
     // Short of a full deflection the hero also keeps turning to face the last direction.
     if (!(std::abs(horizontal) > 0.9f || std::abs(vertical) > 0.9f)) manager->Repositioning();
     return targetDirection;

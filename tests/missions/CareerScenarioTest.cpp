@@ -3,9 +3,9 @@
 // countdown, phone, answer, cut-scene, dialog, continue, arrival by teleport, "Kill All The
 // Gangsters", squad removed, completion, "MC" stored) and the next countdown starts.
 
-#include "app/Scenario.h"
 #include "platform/prefs/Prefs.h"
 #include "support/GameFixture.h"
+#include "support/ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,7 @@ TEST(CareerScenarioTest, TheFirstMissionFromTheMenuToTheNextCountdown) {
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
     game.prefs().setInt("TutorialCompleted", 1);
     ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
-    sc::Scenario scenario = sc::Scenario::load(sc::test::realAssets().parent_path() / "docs" / "scenarios" / "career-first-mission.json");
-    while (!scenario.quitRequested() && game.world().clock().unscaledTime < 120 && !game.world().failure()) {
-        game.input().newFrame();
-        scenario.apply(game);
-        game.frame();
-    }
+    sc::Scenario scenario = sc::test::playScenario(game, "career-first-mission.json", 120);
     ASSERT_FALSE(game.world().failure()) << *game.world().failure();
     EXPECT_FALSE(scenario.pendingError()) << *scenario.pendingError();
 

@@ -3,9 +3,9 @@
 // trigger relays report it), the exit-car button, the car knocked out of its place, and the
 // training's end in the gameplay scene.
 
-#include "app/Scenario.h"
 #include "platform/prefs/Prefs.h"
 #include "support/GameFixture.h"
+#include "support/ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,7 @@ using Strings = std::vector<std::string>;
 TEST(TrainingScenarioTest, TheWholeCourseFromTheMenuToTheGameplayScene) {
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
     ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
-    sc::Scenario scenario = sc::Scenario::load(sc::test::realAssets().parent_path() / "docs" / "scenarios" / "training-course.json");
-    while (!scenario.quitRequested() && game.world().clock().unscaledTime < 90 && !game.world().failure()) {
-        game.input().newFrame();
-        scenario.apply(game);
-        game.frame();
-    }
+    sc::Scenario scenario = sc::test::playScenario(game, "training-course.json", 90);
     ASSERT_FALSE(game.world().failure()) << *game.world().failure();
     EXPECT_FALSE(scenario.pendingError()) << *scenario.pendingError();
 
