@@ -34,6 +34,7 @@ constexpr double kBeforeReload = 0.1;
 constexpr size_t kMissionCompletePanel = 1;  // its index in AllPanels
 constexpr const char* kProgressKey = "MC";
 constexpr const char* kPauseKey = "escape";  // Esc, and the Android back key
+constexpr const char* kPadBackKey = "pad_b";  // a gamepad's B: back, as on the menus
 
 void setActive(const sc::Ref<sc::GameObject>& object, bool active) {
     if (object) object->setActive(active);
@@ -61,7 +62,8 @@ void GamePlay_Manager::Start() {
 }
 
 void GamePlay_Manager::Update() {
-    if (!world().input().keyPressed(kPauseKey)) return;
+    const sc::Input& input = world().input();
+    if (!input.keyPressed(kPauseKey) && !input.keyPressed(kPadBackKey)) return;
     // The restart's loading screen covers the buttons, so the key does nothing under it either.
     if (LoadingPanel && LoadingPanel->activeInHierarchy()) return;
     if (isPaused) Resume();

@@ -234,13 +234,15 @@ protected:
         ADD_FAILURE() << "no active button calls " << op;
     }
     // Esc for one frame, as the window reports it.
-    void pressEscape() {
+    // One frame with `key` pressed: "escape" (Esc, the Android back key) or "pad_b" (a pad's B).
+    void pressKey(const char* key) {
         game->input().newFrame();
-        game->input().keyDown("escape");
+        game->input().keyDown(key);
         game->frame();
-        game->input().keyUp("escape");
+        game->input().keyUp(key);
         game->input().newFrame();
     }
+    void pressEscape() { pressKey("escape"); }
     // Puts the hero into the current mission's marker and lets the physics report it.
     void arrive() {
         sc::GameObject* marker = world().findWithTag("MissionReachLocation");

@@ -135,16 +135,16 @@ TEST_F(PauseTest, PauseAndResumeStopAndRestartTime) {
     struct Case {
         const char* name;
         bool pauseAd;
-        bool byKey;
+        const char* key;  // null: the on-screen buttons
     };
-    for (const Case& c : {Case{"buttons, PauseAd on", true, false}, Case{"buttons, PauseAd off", false, false},
-                          Case{"Esc", true, true}}) {
+    for (const Case& c : {Case{"buttons, PauseAd on", true, nullptr}, Case{"buttons, PauseAd off", false, nullptr},
+                          Case{"Esc", true, "escape"}, Case{"gamepad B", true, "pad_b"}}) {
         SCOPED_TRACE(c.name);
         SceneOptions options;
         options.ads = {{"PauseAd", c.pauseAd}};
         boot(options);
         runFor(1.0);
-        if (c.byKey) pressEscape();
+        if (c.key) pressKey(c.key);
         else click("Pausebtn");
         EXPECT_TRUE(gm().isPaused);
         EXPECT_EQ(world().timeScale(), 0);
@@ -161,7 +161,7 @@ TEST_F(PauseTest, PauseAndResumeStopAndRestartTime) {
         runFor(10.0);
         EXPECT_FALSE(active("Canvas/Start"));
 
-        if (c.byKey) pressEscape();
+        if (c.key) pressKey(c.key);
         else click("Resume");
         EXPECT_FALSE(gm().isPaused);
         EXPECT_EQ(world().timeScale(), 1);
