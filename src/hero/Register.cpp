@@ -4,12 +4,16 @@
 #include "hero/Allbuttons.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/CollisionBehaviour.h"
+#include "hero/DelayDestroyed.h"
+#include "hero/EffectTime.h"
 #include "hero/FlyBehaviour.h"
 #include "hero/GenericBehaviour.h"
 #include "hero/HeroRootMotion.h"
 #include "hero/MoveBehaviour.h"
+#include "hero/OnEnableDisable.h"
 #include "hero/Powers.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
+#include "hero/objectpulling.h"
 #include "platform/data/Registry.h"
 
 namespace sc {
@@ -35,6 +39,11 @@ void registerHeroComponents(Registry& registry) {
     registry.component<HeroRootMotion>("HeroRootMotion");
     // Arrival at a mission's location.
     registry.component<CollisionBehaviour>("CollisionBehaviour");
+    // Timed effect helpers of the scenes and templates.
+    registry.component<EffectTime>("EffectTime");
+    registry.component<DelayDestroyed>("DelayDestroyed");
+    registry.component<objectpulling>("objectpulling");
+    registry.component<OnEnableDisable>("OnEnableDisable");
 }
 
 }  // namespace sc
