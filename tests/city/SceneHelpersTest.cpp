@@ -168,7 +168,7 @@ TEST_F(Sandbox, ARigWithATargetInTheSceneDoesNotLookForThePlayer) {
 
 // ---- AICarMove -------------------------------------------------------------------------------
 
-std::string carScene(int targets) {
+std::string carScene(int targets, const char* routePosition = "[0, 0, 0]") {
     std::string points = R"({"name": "Start", "position": [-20, 0, -20], "rotation": [0, 90, 0]})";
     const Vec3 corners[] = {{20, 0, -20}, {20, 0, 20}, {-20, 0, 20}};
     std::string slots = R"("Route/Start")";
@@ -177,7 +177,7 @@ std::string carScene(int targets) {
                   ", 0, " + std::to_string(corners[i].z) + "]}";
         slots += ", \"Route/T" + std::to_string(i + 1) + "\"";
     }
-    return R"({"name": "Route", "children": [)" + points + R"(]},
+    return R"({"name": "Route", "position": )" + std::string(routePosition) + R"(, "children": [)" + points + R"(]},
       {"name": "Car", "position": [0, 0, 0], "components": [
           {"type": "NavMeshAgent", "acceleration": 50},
           {"type": "AICarMove", "targetAICar": "Car/Model", "targetNavMeshObjects": [)" + slots + R"(]}],
@@ -210,6 +210,14 @@ TEST_F(Sandbox, TheCarLoopsThroughSlotsOneToNAndNeverBackToTheStartMarker) {
         if (car->targetNavMeshObjectNow != visited.back()) visited.push_back(car->targetNavMeshObjectNow);
     }
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 1, 2, 1}));
+}
+
+TEST_F(Sandbox, TheCarDrivesToItsTargetsLocalPositionsTakenAsWorldPositions) {
+    load(carScene(1, "[10, 0, 10]"));  // the markers stand 10 m off their local coordinates
+    run(3.6);
+    EXPECT_NEAR(object("Car").transform().position().x, -20.0f, 0.3f) << "put on the start marker's local position";
+    EXPECT_NEAR(object("Car").getComponent<sc::nav::NavMeshAgent>()->destination().x, 20.0f, 0.3f);
+    EXPECT_NEAR(object("Car").getComponent<sc::nav::NavMeshAgent>()->destination().z, -20.0f, 0.3f);
 }
 
 TEST_F(Sandbox, ACarWithOneTargetKeepsDrivingToIt) {
