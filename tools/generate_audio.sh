@@ -106,6 +106,11 @@ done <<<"$VOICE_LINES"
 # ---- UI click ---------------------------------------------------------------------------------
 "${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$OUT/ui_click.wav" synth 0.045 sine 1800-900 fade q 0.002 0.045 0.035 gain -8
 
+# ---- Gangster death (Gangster template's AudioSource) --------------------------------------------
+# A falling groan over a short burst of noise: the enemy's death sound, about half a second.
+"${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$OUT/sfx_enemy_death.wav" synth 0.55 sawtooth 220-70 synth 0.55 brownnoise mix \
+  fade q 0.01 0.55 0.3 gain -n -6
+
 # ---- Lengths (the designer's table) -----------------------------------------------------------
 printf '%-22s %10s %9s\n' clip seconds bytes
 for f in "$OUT"/*.ogg "$OUT"/*.wav; do
