@@ -2,8 +2,11 @@
 
 #include "city/AICarMove.h"
 #include "city/CameraRig.h"
+#include "city/EnemyAI.h"
+#include "city/EnemyTargetFinder.h"
 #include "city/PlayMove.h"
 #include "city/TrafficWayPoint.h"
+#include "city/Traffic_Car.h"
 #include "city/test.h"
 #include "platform/data/Registry.h"
 
@@ -15,6 +18,13 @@ void registerCityComponents(Registry& registry) {
     registry.component<test>("test");
     registry.component<CameraRig>("CameraRig");
     registry.component<AICarMove>("AICarMove");
+    registry.component<EnemyAI>("EnemyAI");
+    registry.component<EnemyTargetFinder>("EnemyTargetFinder");
+    registry.component<Traffic_Car>("Traffic_Car");
+    registry.enumeration<Traffic_Car::Vehicles>("Traffic_Car.Vehicles", {{"Car", int(Traffic_Car::Vehicles::Car)},
+                                                                         {"Bus", int(Traffic_Car::Vehicles::Bus)},
+                                                                         {"Helicopter", int(Traffic_Car::Vehicles::Helicopter)},
+                                                                         {"Van", int(Traffic_Car::Vehicles::Van)}});
 }
 
 }  // namespace sc

@@ -1,0 +1,239 @@
+// Traffic vehicles: the health poll, the burst into blast, wreck and thrown parts, and the
+// parked (kinematic) body.
+
+#include "city/Traffic_Car.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/GameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using sc::Vec3;
+
+// Spawned copies are told apart by the tag of their template's root. The parts float (no gravity)
+// so that one physics step shows the throw alone.
+void writeTemplates(sc::test::TempAssets& assets) {
+    assets.prefab("TestBlast", R"({"name": "TestBlast", "tag": "Blast"})");
+    const char* kinds[] = {"Car", "Bus", "Heli", "Van", "Placed"};
+    for (const char* kind : kinds) {
+        assets.prefab(std::string("TestWreck") + kind,
+                      std::string(R"({"name": "Wreck", "tag": "Wreck)") + kind +
+                          R"(", "components": [{"type": "Rigidbody", "mass": 400, "useGravity": false},
+                                                {"type": "BoxCollider", "size": [2, 1, 4]}]})");
+    }
+    assets.prefab("TestWheel", R"({"name": "Wheel", "tag": "Part", "components": [
+        {"type": "Rigidbody", "mass": 20, "useGravity": false}, {"type": "SphereCollider", "radius": 0.4}]})");
+    assets.prefab("TestDoor", R"({"name": "Door", "tag": "Part", "components": [
+        {"type": "Rigidbody", "mass": 30, "useGravity": false}, {"type": "BoxCollider", "size": [0.1, 1, 1.2]}]})");
+}
+
+// A parked vehicle at a turned pose, well above anything it could touch. `extra` adds fields
+// to its Traffic_Car.
+std::string vehicleScene(const std::string& extra) {
+    return R"([{"name": "Vehicle", "tag": "IaCar", "position": [3, 5, -2], "rotation": [0, 90, 0],
+      "components": [
+        {"type": "Traffic_Car", "BlastPrefab": "TestBlast",
+         "BlastParts": ["TestWreckPlaced", "TestWheel", "TestDoor"],
+         "DestroyedCar": "TestWreckCar", "DestroyedBus": "TestWreckBus",
+         "DestroyedHeli": "TestWreckHeli", "DestroyedVan": "TestWreckVan")" +
+           extra + R"(},
+        {"type": "Rigidbody", "mass": 1200, "isKinematic": true},
+        {"type": "BoxCollider", "size": [2, 1.5, 4.5]}]}])";
+}
+
+class TrafficCar : public ::testing::Test {
+protected:
+    // A fresh game on fresh assets each time, so one test can walk a table of cases.
+    void load(const std::string& extra = "") { loadScene(vehicleScene(extra)); }
+    void loadScene(const std::string& objects) {
+        game_.reset();
+        assets_ = std::make_unique<sc::test::TempAssets>();
+        writeTemplates(*assets_);
+        const int index = assets_->scene("street", objects);
+        game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));
+        ASSERT_TRUE(game_->world().loadSceneNow(index)) << game_->world().failure().value_or("");
+        vehicle_ = game_->world().findPath("Vehicle");
+        ASSERT_NE(vehicle_, nullptr);
+        car_ = vehicle_->getComponent<Traffic_Car>();
+    }
+    // One frame of one physics step.
+    void frame() { game_->frame(sc::Clock::kFixedStep); }
+    size_t count(const char* tag) { return game_->world().findAllWithTag(tag).size(); }
+    bool vehicleGone() { return game_->world().findPath("Vehicle", true) == nullptr; }
+
+    std::unique_ptr<sc::test::TempAssets> assets_;
+    std::unique_ptr<sc::Game> game_;
+    sc::GameObject* vehicle_ = nullptr;
+    Traffic_Car* car_ = nullptr;
+};
+
+TEST_F(TrafficCar, StartsWithFiftyHealthAndOneHealthLeftKeepsItWhole) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    EXPECT_EQ(car_->Carhealth, 50);
+    car_->Carhealth = 1;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_FALSE(vehicleGone());
+    EXPECT_EQ(count("Blast"), 0u);
+    EXPECT_EQ(count("Part"), 0u);
+}
+
+TEST_F(TrafficCar, ZeroOrLessBurstsOnceWithinOneFrame) {
+    for (int health : {0, -1, -40}) {
+        SCOPED_TRACE(health);
+        ASSERT_NO_FATAL_FAILURE(load());
+        frame();
+        car_->Carhealth = health;
+        frame();
+        EXPECT_TRUE(vehicleGone()) << "removed at the end of the frame that found it dead";
+        EXPECT_EQ(count("Blast"), 1u);
+        EXPECT_EQ(count("WreckCar"), 1u);
+        EXPECT_EQ(count("Part"), 2u);
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(count("Blast"), 1u) << "a destroyed vehicle bursts only once";
+        EXPECT_EQ(count("Part"), 2u);
+    }
+}
+
+TEST_F(TrafficCar, EachKindLeavesItsOwnWreckInSlotZeroWhateverTheSceneHadThere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Car", "WreckCar"}, {"Bus", "WreckBus"}, {"Helicopter", "WreckHeli"}, {"Van", "WreckVan"},
+        {"3", "WreckVan"},  // the number of a kind names it as well
+    };
+    for (const auto& [kind, wreck] : cases) {
+        SCOPED_TRACE(kind);
+        const bool number = std::isdigit(static_cast<unsigned char>(kind[0]));
+        ASSERT_NO_FATAL_FAILURE(load(std::string(R"(, "VehicleType": )") + (number ? kind : std::string("\"") + kind + "\"")));
+        car_->DestroyCar();
+        EXPECT_EQ(count(wreck), 1u);
+        EXPECT_EQ(count("WreckPlaced"), 0u);
+        ASSERT_FALSE(car_->BlastParts.empty());
+        EXPECT_EQ(car_->BlastParts[0]->name(), std::string("TestWreck") + (wreck + 5));
+    }
+}
+
+TEST_F(TrafficCar, AnUnnamedKindKeepsTheWreckTheScenePutInSlotZero) {
+    ASSERT_NO_FATAL_FAILURE(load(R"(, "VehicleType": 7)"));
+    car_->Carhealth = 0;
+    frame();
+    EXPECT_EQ(count("WreckPlaced"), 1u);
+    for (const char* tag : {"WreckCar", "WreckBus", "WreckHeli", "WreckVan"}) EXPECT_EQ(count(tag), 0u) << tag;
+}
+
+TEST_F(TrafficCar, BlastWreckAndPartsAppearAtTheVehiclesPoseAndAreThrownUpByOneStepOfForce) {
+    ASSERT_NO_FATAL_FAILURE(load(R"(, "VehicleType": "Bus")"));
+    const Vec3 pose = vehicle_->transform().position();
+    const sc::Quat turn = vehicle_->transform().rotation();
+    car_->Carhealth = 0;
+    frame();  // the burst: spawned this frame, the force waits for the next step
+    ASSERT_TRUE(vehicleGone());
+
+    std::vector<sc::GameObject*> thrown = game_->world().findAllWithTag("Part");
+    thrown.push_back(game_->world().findWithTag("WreckBus"));
+    ASSERT_EQ(thrown.size(), 3u);
+    ASSERT_NE(thrown.back(), nullptr);
+    for (sc::GameObject* o : std::vector<sc::GameObject*>{thrown[0], thrown[1], thrown[2], game_->world().findWithTag("Blast")}) {
+        SCOPED_TRACE(o->name());
+        EXPECT_EQ(o->transform().parent(), nullptr) << "spawned unparented";
+        EXPECT_NEAR(glm::distance(o->transform().position(), pose), 0.0f, 1e-4f);
+        EXPECT_NEAR(std::abs(glm::dot(o->transform().rotation(), turn)), 1.0f, 1e-5f);
+    }
+
+    frame();  // one physics step of 0.02 s
+    for (sc::GameObject* o : thrown) {
+        SCOPED_TRACE(o->name());
+        auto* body = o->getComponent<sc::physics::Rigidbody>();
+        const Vec3 v = body->velocity();
+        EXPECT_NEAR(v.y, 600.0f * 0.02f / body->mass, 1e-3f);
+        EXPECT_NEAR(v.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(v.z, 0.0f, 1e-4f);
+    }
+    // A force, not an impulse: nothing more is added in later steps.
+    const float wheelSpeed = thrown[0]->getComponent<sc::physics::Rigidbody>()->velocity().y;
+    frame();
+    EXPECT_NEAR(thrown[0]->getComponent<sc::physics::Rigidbody>()->velocity().y, wheelSpeed, 1e-4f);
+}
+
+TEST_F(TrafficCar, AParkedVehicleStaysPutUntilItsBodyIsMadeDynamic) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    const Vec3 parked = vehicle_->transform().position();
+    for (int i = 0; i < 50; ++i) frame();  // a second of gravity
+    EXPECT_NEAR(glm::distance(vehicle_->transform().position(), parked), 0.0f, 1e-5f);
+
+    // What a kick does: the body becomes dynamic and falls from then on.
+    vehicle_->getComponent<sc::physics::Rigidbody>()->setKinematic(false);
+    for (int i = 0; i < 25; ++i) frame();
+    EXPECT_LT(vehicle_->transform().position().y, parked.y - 0.5f);
+    EXPECT_FALSE(vehicleGone());
+}
+
+TEST_F(TrafficCar, MissingTemplatesAreReportedAndTheVehicleStillGoes) {
+    ASSERT_NO_FATAL_FAILURE(loadScene(R"([{"name": "Vehicle", "tag": "IaCar",
+      "components": [{"type": "Traffic_Car", "BlastParts": [], "Carhealth": 0}]},
+      {"name": "Other", "tag": "IaCar", "components": [{"type": "Traffic_Car", "BlastParts": [null, "TestBlast"],
+       "VehicleType": "Van", "Carhealth": 0}]}])"));
+    frame();
+    EXPECT_TRUE(vehicleGone());
+    EXPECT_EQ(game_->world().findPath("Other", true), nullptr);
+    EXPECT_EQ(count("Blast"), 1u) << "the part without a body still appears, unthrown";
+    const auto texts = sc::test::logTexts(*game_->memoryTrace());
+    auto mentions = [&](const std::string& words) {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(words) != std::string::npos; });
+    };
+    EXPECT_TRUE(mentions("'Vehicle': no BlastPrefab"));
+    EXPECT_TRUE(mentions("'Vehicle': BlastParts has no slot for the wreck"));
+    EXPECT_TRUE(mentions("'Other': BlastParts[0] is empty"));
+    EXPECT_TRUE(mentions("'Other': BlastParts[1] ('TestBlast') has no Rigidbody"));
+}
+
+// The game's own vehicle templates: each kind parks, bursts into its own wreck and throws its parts.
+TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Car", "Car"}, {"Bus", "Bus"}, {"Van", "Van"}, {"Helicopter", "Helicopter"}};
+    for (const auto& [kind, wreck] : kinds) {
+        SCOPED_TRACE(kind);
+        game_.reset();
+        assets_ = std::make_unique<sc::test::TempAssets>();
+        for (const std::string name : {"Blast", "VehicleParts_Wheel", "VehicleParts_Door", "VehicleParts_Bonnet",
+                                       "Vehicle_Car", "Vehicle_Bus", "Vehicle_Van", "Vehicle_Helicopter",
+                                       "Wreck_Car", "Wreck_Bus", "Wreck_Van", "Wreck_Helicopter"}) {
+            std::ifstream file(sc::test::realAssets() / "prefabs" / (name + ".json"));
+            ASSERT_TRUE(file) << name;
+            assets_->rawFile("prefabs/" + name + ".json", std::string(std::istreambuf_iterator<char>(file), {}));
+        }
+        const int index = assets_->scene("street", std::string(R"([{"prefab": "Vehicle_)") + kind +
+                                                       R"(", "name": "Vehicle", "position": [0, 2, 0]}])");
+        game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));
+        ASSERT_TRUE(game_->world().loadSceneNow(index)) << game_->world().failure().value_or("");
+        sc::GameObject* v = game_->world().findPath("Vehicle");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->tag(), "IaCar");
+        auto* car = v->getComponent<Traffic_Car>();
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->Carhealth, 50);
+        ASSERT_NE(v->getComponent<sc::physics::Rigidbody>(), nullptr);
+        EXPECT_TRUE(v->getComponent<sc::physics::Rigidbody>()->isKinematic);
+
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_NEAR(v->transform().position().y, 2.0f, 1e-5f) << "parked";
+        car->Carhealth = 0;
+        frame();
+        EXPECT_TRUE(vehicleGone());
+        EXPECT_NE(game_->world().findPath("Blast"), nullptr);
+        ASSERT_NE(game_->world().findPath((std::string("Wreck_") + wreck).c_str()), nullptr);
+        for (const char* part : {"VehicleParts_Wheel", "VehicleParts_Door", "VehicleParts_Bonnet"}) {
+            sc::GameObject* p = game_->world().findPath(part);
+            ASSERT_NE(p, nullptr) << part;
+            EXPECT_NE(p->getComponent<sc::physics::Rigidbody>(), nullptr) << part;
+        }
+        game_->runFor(3.0, sc::Clock::kFixedStep);
+        EXPECT_EQ(game_->world().findPath("Blast"), nullptr) << "the fireball removes itself";
+    }
+}
+
+}  // namespace
