@@ -152,12 +152,7 @@ protected:
     }
 
     // "ad" records (calls of the ad service's operations) named `op`.
-    std::vector<sc::Json> adCalls(const std::string& op) {
-        std::vector<sc::Json> out;
-        for (const sc::Json& r : trace().records())
-            if (r["kind"] == "ad" && r["op"] == op) out.push_back(r);
-        return out;
-    }
+    std::vector<sc::Json> adCalls(const std::string& op) { return sc::test::adCalls(trace(), op); }
     // The loading banners the primary network was asked to make.
     std::vector<sc::Json> loadingBannersCreated() {
         std::vector<sc::Json> out;

@@ -272,12 +272,7 @@ protected:
 
     // Trace helpers.
     std::vector<Json> records(const std::string& kind) { return trace().ofKind(kind); }
-    std::vector<Json> adCalls(const std::string& op) {
-        std::vector<Json> out;
-        for (const Json& r : records("ad"))
-            if (r["op"] == op) out.push_back(r);
-        return out;
-    }
+    std::vector<Json> adCalls(const std::string& op) { return sc::test::adCalls(trace(), op); }
     Strings events() { return sc::test::eventNames(trace()); }
     Strings logs() { return sc::test::logTexts(trace()); }
     // Texts set on the object at `path`, in order, with their times.

@@ -93,6 +93,14 @@ inline std::vector<std::string> logTexts(const MemoryTrace& trace) {
     return out;
 }
 
+// The "ad" records (calls of the ad service's operations) named `op`, in order.
+inline std::vector<Json> adCalls(const MemoryTrace& trace, const std::string& op) {
+    std::vector<Json> out;
+    for (const Json& r : trace.records())
+        if (r["kind"] == "ad" && r["op"] == op) out.push_back(r);
+    return out;
+}
+
 // The unscaled time of the first record matching `pred`, or -1.
 template <class Pred>
 double firstTime(const MemoryTrace& trace, Pred pred) {

@@ -128,12 +128,7 @@ protected:
     sc::Vec3 playerPosition() { return object("Player").transform().position(); }
 
     std::vector<Json> records(const std::string& kind) { return trace().ofKind(kind); }
-    std::vector<Json> adCalls(const std::string& op) {
-        std::vector<Json> out;
-        for (const Json& r : records("ad"))
-            if (r["op"] == op) out.push_back(r);
-        return out;
-    }
+    std::vector<Json> adCalls(const std::string& op) { return sc::test::adCalls(trace(), op); }
     Strings events() { return sc::test::eventNames(trace()); }
     std::vector<std::string> textsOf(const std::string& path) {
         std::vector<std::string> out;

@@ -1053,6 +1053,14 @@ struct CastFilter {
         startsInside.emplace_back(c, inside);
         return inside;
     }
+    // The collider hit on child `child` of `o` when that hit is reportable and nearer than the
+    // best one so far (at `closest`, when there is one); else null.
+    const ColliderState* nearerHit(const btCollisionObject* o, int child, double fraction, bool haveBest,
+                                   double closest) const {
+        const ColliderState* c = colliderAt(o, child);
+        if (!acceptsCollider(c) || (haveBest && fraction >= closest) || overlapsStart(c, o, child)) return nullptr;
+        return c;
+    }
 };
 
 struct RayCallback : btCollisionWorld::RayResultCallback {
@@ -1063,10 +1071,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsObject(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        const ColliderState* c = colliderAt(r.m_collisionObject, child);
-        if (!filter.acceptsCollider(c) || (best && r.m_hitFraction >= m_closestHitFraction) ||
-            filter.overlapsStart(c, r.m_collisionObject, child))
-            return m_closestHitFraction;
+        const ColliderState* c = filter.nearerHit(r.m_collisionObject, child, r.m_hitFraction, best, m_closestHitFraction);
+        if (!c) return m_closestHitFraction;
         best = c;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
@@ -1086,10 +1092,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.acceptsObject(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        const ColliderState* c = colliderAt(r.m_hitCollisionObject, child);
-        if (!filter.acceptsCollider(c) || (best && r.m_hitFraction >= m_closestHitFraction) ||
-            filter.overlapsStart(c, r.m_hitCollisionObject, child))
-            return m_closestHitFraction;
+        const ColliderState* c = filter.nearerHit(r.m_hitCollisionObject, child, r.m_hitFraction, best, m_closestHitFraction);
+        if (!c) return m_closestHitFraction;
         best = c;
         bestObject = r.m_hitCollisionObject;
         m_closestHitFraction = r.m_hitFraction;
