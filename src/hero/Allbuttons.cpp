@@ -1,6 +1,7 @@
 #include "hero/Allbuttons.h"
 
 #include "flow/Menu_Manager.h"
+#include "hero/AllPowers.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -15,9 +16,10 @@ void Allbuttons::Start() {
 
 void Allbuttons::OnClick() {
     if (usePower) {
-        // The hero's power controller joins the scenes with the powers; until then a power
-        // button has nothing to press.
-        world().log().warning("power button " + gameObject().path() + ": no power controller in this scene");
+        // Started on this button's component: deactivating the button stops the press routine
+        // (and so its clearing of the cooldown); the power's own routines belong to the hero.
+        if (AllPowers* powers = world().findObjectOfType<AllPowers>()) startRoutine(powers->Power(SelectYourPower));
+        else world().log().warning("power button " + gameObject().path() + ": no power controller in this scene");
         return;
     }
     // Menu buttons never touch the power cooldown; outside the menu there is no controller and
