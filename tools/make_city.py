@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Makes the gameplay city: a 6 x 6 grid of blocks with streets, raised sidewalks, crossings and
 lane markings, towers of varied height and colour, a park, street lights, invisible boundary walls,
-the player's spawn point, four mission locations, traffic waypoint routes, looping-car routes and
-the navigation surface, as the template assets/prefabs/City.json.
+the player's spawn point, four mission locations, traffic waypoint routes, looping-car routes,
+parked vehicles and the navigation surface, as the template assets/prefabs/City.json.
 
     tools/make_city.py                 # writes the template (deterministic for a seed)
     tools/make_city.py --seed 7        # another city on the same street plan
     tools/make_city.py --out /tmp/x.json
 
 Only the buildings, trees and roof details change with the seed; streets, spawn point, mission
-locations and routes are the same for every seed, so missions placed on them keep working.
+locations, routes and the vehicles parked on the streets and squares are the same for every seed, so
+missions placed on them keep working. The helicopters on roofs and in the park go where the seed's
+city leaves room for them.
+
+Parked vehicles are instances of the templates of tools/make_vehicle_prefabs.py (kinematic bodies, so
+the navigation mesh does not see them): in the kerb lanes that no traffic route or looping car uses,
+a few on and beside each mission location's square, and helicopters on roofs near two of the
+locations and in the park. Every one is checked against the city's shapes and lanes as it is placed.
 
 Place the template at the origin with no rotation: the street surface is then at y = -14.5 (the
 route line's fixed height), and the looping cars' target points, whose local positions are read as
@@ -586,6 +593,257 @@ def make_car_routes():
     return node("AICarRoutes", [0, 0, 0], rot=[0, 0, 0], children=routes)
 
 
+# ---- Parked vehicles ----------------------------------------------------------------------------
+
+# Footprint across and along, and height, of each kind (metres), from the templates' box colliders;
+# a helicopter's footprint is its 10 m rotor disc over its 11 m length.
+VEHICLES = {"Car": (1.9, 4.2, 1.55), "Van": (2.0, 5.0, 2.3), "Bus": (2.5, 10.5, 3.1),
+            "Helicopter": (10.4, 11.4, 3.0)}
+STREET_KINDS = [("Car", 0.6), ("Van", 0.25), ("Bus", 0.15)]
+KERB_GAP = 0.35       # between a parked vehicle's side and the kerb
+LANE_CLEARANCE = LANE / 2  # least gap from a parked vehicle to the centre line of a driven lane
+END_CLEARANCE = 9.0   # kept free at each end of a street segment: crossings and turning traffic
+SHAPE_CLEARANCE = 0.3  # least gap to a tree, light, planter, wall or another vehicle
+PARKED_TOTAL = 40
+PARKING_SEED = 11     # the street and square vehicles do not change with the city's seed
+ROOF_HELIPADS = (1, 3)  # mission locations that get a helicopter on a roof nearby
+ROOF_HEIGHTS = (8.0, 45.0)  # metres over the street: low enough to be seen from the square
+
+
+def rotate(x, z, yaw):
+    """(x, z) turned by `yaw` degrees about +Y: +Z turns towards +X."""
+    c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    return x * c + z * s, -x * s + z * c
+
+
+def world_shapes(root):
+    """Boxes (name, min, max) round every solid shape of the city in world space: meshes and box
+    colliders. Objects turn only about Y, in quarter turns, and only leaves are scaled."""
+    out = []
+
+    def walk(o, origin, yaw):
+        pos = o.get("position", [0, 0, 0])
+        dx, dz = rotate(pos[0], pos[2], yaw)
+        here = [origin[0] + dx, origin[1] + pos[1], origin[2] + dz]
+        yaw = (yaw + o.get("rotation", [0, 0, 0])[1]) % 360
+        scale = o.get("scale", [1, 1, 1])
+        for c in o.get("components", []):
+            if c["type"] == "MeshFilter" and c["mesh"] != "Plane":
+                tall = 2 if c["mesh"] in ("Cylinder", "Capsule") else 1
+                size, centre = [scale[0], scale[1] * tall, scale[2]], here
+            elif c["type"] == "BoxCollider" and not c.get("isTrigger"):
+                sz, cen = c.get("size", [1, 1, 1]), c.get("center", [0, 0, 0])
+                size = [sz[k] * scale[k] for k in range(3)]
+                cx, cz = rotate(cen[0] * scale[0], cen[2] * scale[2], yaw)
+                centre = [here[0] + cx, here[1] + cen[1] * scale[1], here[2] + cz]
+            else:
+                continue
+            if round(yaw) % 180 == 90:
+                size = [size[2], size[1], size[0]]
+            out.append((o["name"], [centre[k] - abs(size[k]) / 2 for k in range(3)],
+                        [centre[k] + abs(size[k]) / 2 for k in range(3)]))
+        for child in o.get("children", []):
+            walk(child, here, yaw)
+
+    walk(root, [0, 0, 0], 0)
+    return out
+
+
+def lane_segments(chains, car_routes):
+    """The centre lines that traffic drives, as ((x, z), (x, z)) pairs: each waypoint to the next
+    (not the jumps of the teleporting lines) and the looping cars' legs."""
+    segs = []
+    for c in chains:
+        pts = [(n["position"][0], n["position"][2]) for n in c["nodes"]]
+        segs += list(zip(pts, pts[1:] + (pts[:1] if c["closed"] else [])))
+    for route in car_routes["children"]:
+        pts = [(p["position"][0], p["position"][2]) for p in route["children"]]
+        segs.append((pts[0], pts[1]))
+        loop = pts[1:]
+        segs += list(zip(loop, loop[1:] + loop[:1]))
+    return segs
+
+
+def segment_to_rect(a, b, lo, hi):
+    """Distance on the ground from the segment a-b to the rectangle [lo, hi]."""
+    def to_rect(px, pz):
+        return math.hypot(max(lo[0] - px, 0, px - hi[0]), max(lo[1] - pz, 0, pz - hi[1]))
+
+    def to_segment(px, pz):
+        vx, vz = b[0] - a[0], b[1] - a[1]
+        t = ((px - a[0]) * vx + (pz - a[1]) * vz) / max(vx * vx + vz * vz, 1e-12)
+        t = min(1.0, max(0.0, t))
+        return math.hypot(px - a[0] - t * vx, pz - a[1] - t * vz)
+
+    # A segment that crosses the rectangle passes through it: sample it finely enough for a car.
+    length = math.hypot(b[0] - a[0], b[1] - a[1])
+    steps = max(1, math.ceil(length / 0.25))
+    best = min(to_rect(a[0] + (b[0] - a[0]) * k / steps, a[1] + (b[1] - a[1]) * k / steps) for k in range(steps + 1))
+    corners = [(lo[0], lo[1]), (lo[0], hi[1]), (hi[0], lo[1]), (hi[0], hi[1])]
+    return min(best, min(to_segment(*c) for c in corners))
+
+
+class Parking:
+    """Places vehicles where they fit: standing level on one surface, clear of every shape of the
+    city and of the vehicles already placed, and, on the streets, clear of the driven lanes."""
+
+    def __init__(self, shapes, lanes):
+        self.shapes = list(shapes)
+        self.lanes = lanes
+        self.placed = []
+
+    def footprint(self, kind, x, z, yaw):
+        across, along, _ = VEHICLES[kind]
+        hx, hz = (across / 2, along / 2) if round(yaw) % 180 == 0 else (along / 2, across / 2)
+        return (x - hx, z - hz), (x + hx, z + hz)
+
+    def fits(self, kind, x, base, z, yaw, lanes=True):
+        lo, hi = self.footprint(kind, x, z, yaw)
+        top = base + VEHICLES[kind][2]
+        m = SHAPE_CLEARANCE
+        for _, smin, smax in self.shapes:
+            if smax[1] <= base + 0.05 or smin[1] >= top:
+                continue  # the ground it stands on, or over its roof
+            if smin[0] < hi[0] + m and smax[0] > lo[0] - m and smin[2] < hi[1] + m and smax[2] > lo[1] - m:
+                return False
+        for px, pz in ((lo[0], lo[1]), (lo[0], hi[1]), (hi[0], lo[1]), (hi[0], hi[1]), (x, z)):
+            under = [smax[1] for _, smin, smax in self.shapes
+                     if smin[0] <= px <= smax[0] and smin[2] <= pz <= smax[2] and smax[1] <= base + 0.05]
+            if not under or abs(max(under) - base) > 0.08:
+                return False  # not standing level on one surface
+        if lanes:
+            c = LANE_CLEARANCE
+            near = [(a, b) for a, b in self.lanes
+                    if min(a[0], b[0]) < hi[0] + c and max(a[0], b[0]) > lo[0] - c
+                    and min(a[1], b[1]) < hi[1] + c and max(a[1], b[1]) > lo[1] - c]
+            if any(segment_to_rect(a, b, lo, hi) < c for a, b in near):
+                return False
+        return True
+
+    def place(self, kind, x, base, z, yaw, lanes=True):
+        if not self.fits(kind, x, base, z, yaw, lanes):
+            return False
+        lo, hi = self.footprint(kind, x, z, yaw)
+        self.shapes.append((kind, [lo[0], base, lo[1]], [hi[0], base + VEHICLES[kind][2], hi[1]]))
+        self.placed.append((kind, x, base, z, yaw))
+        return True
+
+    def fill_side(self, rng, axis, line, a, b, side, count):
+        """Up to `count` vehicles along one kerb of the segment a-b of a street, facing the way the
+        traffic on that side drives (on the right)."""
+        t = a + END_CLEARANCE + rng.uniform(0.0, 4.0)
+        done = 0
+        while done < count:
+            kind = rng.choices([k for k, _ in STREET_KINDS], [w for _, w in STREET_KINDS])[0]
+            across, along, _ = VEHICLES[kind]
+            if t + along > b - END_CLEARANCE:
+                break
+            centre, off = t + along / 2, side * (STREET / 2 - KERB_GAP - across / 2)
+            if axis == "z":
+                x, z, yaw = line + off, centre, 0 if side > 0 else 180
+            else:
+                x, z, yaw = centre, line + off, 270 if side > 0 else 90
+            if self.place(kind, x, STREET_Y, z, yaw):
+                done += 1
+            t += along + rng.uniform(1.5, 7.0)
+        return done
+
+    def find_spot(self, kind, x0, x1, z0, z1, base, step=1.0):
+        """The first spot in the rectangle (scanned from its middle outwards) where `kind` fits."""
+        cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        spots = [(cx + i * step, cz + k * step)
+                 for i in range(-int((x1 - x0) / 2 / step), int((x1 - x0) / 2 / step) + 1)
+                 for k in range(-int((z1 - z0) / 2 / step), int((z1 - z0) / 2 / step) + 1)]
+        spots.sort(key=lambda p: (math.hypot(p[0] - cx, p[1] - cz), p))
+        for x, z in spots:
+            for yaw in (0, 90):
+                if self.fits(kind, x, base, z, yaw, lanes=False):
+                    return x, z, yaw
+        return None
+
+
+def street_sides():
+    """Every kerb of every street segment between two blocks: (axis, line, a, b, side); side is +1
+    or -1, the side of the centre line (+X for streets along Z, +Z for streets along X)."""
+    out = []
+    for i in range(STREETS):
+        for j in range(BLOCKS):
+            a, b = block_centre(j) - BLOCK / 2, block_centre(j) + BLOCK / 2
+            for axis in ("z", "x"):
+                for side in (1, -1):
+                    out.append((axis, street_centre(i), a, b, side))
+    return out
+
+
+def sides_of_block(bx, bz, first_axis_x_side):
+    """The four kerbs that face block (bx, bz), the one on its `first_axis_x_side` (+1 east, -1
+    west) first."""
+    x0, x1 = street_centre(bx), street_centre(bx + 1)
+    z0, z1 = street_centre(bz), street_centre(bz + 1)
+    a_z, b_z = block_centre(bz) - BLOCK / 2, block_centre(bz) + BLOCK / 2
+    a_x, b_x = block_centre(bx) - BLOCK / 2, block_centre(bx) + BLOCK / 2
+    east, west = ("z", x1, a_z, b_z, -1), ("z", x0, a_z, b_z, 1)
+    north, south = ("x", z1, a_x, b_x, -1), ("x", z0, a_x, b_x, 1)
+    return [east, west, north, south] if first_axis_x_side > 0 else [west, east, north, south]
+
+
+def make_parked_vehicles(city, chains, car_routes, locations):
+    shapes = world_shapes(city)
+    parking = Parking(shapes, lane_segments(chains, car_routes))
+    rng = random.Random(PARKING_SEED)
+    core = BLOCK / 2 - SIDEWALK
+    used = set()
+    # Round each mission location: five on the kerbs round its block, those of the street its
+    # square opens onto first (where a looping car drives the kerb lane, the other streets take
+    # them), and one on the square, at an end away from the gangsters; two there when the streets
+    # had no room for all five.
+    for n, (bx, bz) in enumerate(PLAZAS):
+        opens = 1 if block_centre(bx) < 0 else -1  # the square is on the block's half towards the middle
+        left = 5
+        for k, side in enumerate(sides_of_block(bx, bz, opens)):
+            left -= parking.fill_side(rng, *side, min(left, 3 if k == 0 else 2))
+            used.add(side)
+        lx, lz = locations[n]
+        half_w = (core - 1.0) / 2
+        on_square = 2 if left > 0 else 1
+        for along in ((15.0, -15.0) if n % 2 == 0 else (-15.0, 15.0)):
+            kind = "Van" if n % 2 == 0 else "Car"
+            x = lx - opens * (half_w - 2.0 - VEHICLES[kind][0] / 2)
+            if on_square and parking.place(kind, x, SQUARE_Y, lz + along, 0 if along > 0 else 180, lanes=False):
+                on_square -= 1
+    # Helicopters: on the roofs nearest two of the locations, and in the park.
+    roofs = [(smin, smax) for name, smin, smax in shapes if name.endswith("_Roof")
+             and ROOF_HEIGHTS[0] < smax[1] - STREET_Y < ROOF_HEIGHTS[1]]
+    for n in ROOF_HELIPADS:
+        lx, lz = locations[n]
+        for smin, smax in sorted(roofs, key=lambda r: (math.hypot((r[0][0] + r[1][0]) / 2 - lx,
+                                                                  (r[0][2] + r[1][2]) / 2 - lz), r[0])):
+            spot = parking.find_spot("Helicopter", smin[0] + 0.5, smax[0] - 0.5, smin[2] + 0.5, smax[2] - 0.5, smax[1])
+            if spot:
+                parking.place("Helicopter", spot[0], smax[1], spot[1], spot[2], lanes=False)
+                break
+    px, pz = block_centre(PARK[0]), block_centre(PARK[1])
+    for base in (WALK_Y + 0.06, WALK_Y + 0.03, WALK_Y + 0.02):  # lawn, path cross, paths
+        spot = parking.find_spot("Helicopter", px - core, px + core, pz - core, pz + core, base)
+        if spot:
+            parking.place("Helicopter", spot[0], base, spot[1], spot[2], lanes=False)
+            break
+    # The rest along the other free kerbs, spread over the city.
+    others = [s for s in street_sides() if s not in used]
+    rng.shuffle(others)
+    for side in others:
+        if len(parking.placed) >= PARKED_TOTAL:
+            break
+        parking.fill_side(rng, *side, min(rng.randint(1, 3), PARKED_TOTAL - len(parking.placed)))
+    counts = {}
+    children = []
+    for kind, x, base, z, yaw in parking.placed:
+        counts[kind] = counts.get(kind, 0) + 1
+        children.append({"name": f"{kind}{counts[kind] - 1:02d}", "prefab": f"Vehicle_{kind}",
+                         "position": [x, base, z], "rotation": [0, yaw, 0]})
+    return node("ParkedVehicles", children=children)
+
+
 # ---- The city -----------------------------------------------------------------------------------
 
 PARK = (2, 3)
@@ -627,7 +885,10 @@ def make(seed):
 
     chains, teleports = make_traffic()
     children.append(traffic_objects(chains, teleports, root))
-    children.append(make_car_routes())
+    car_routes = make_car_routes()
+    children.append(car_routes)
+    children.append(make_parked_vehicles(node(root, children=children), chains, car_routes,
+                                         [(l["position"][0], l["position"][2]) for l in locations]))
     # Last, so every collider above exists when the surface gathers them as it wakes.
     children.append(node("Navigation", components=[
         {"type": "NavMeshSurface", "cacheFile": "gameplay.navmesh", "layerMask": -1, "settings": NAV_SETTINGS}]))

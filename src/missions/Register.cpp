@@ -3,7 +3,6 @@
 #include "missions/Audio_Manager.h"
 #include "missions/GamePlay_Manager.h"
 #include "missions/Mission_Data.h"
-#include "missions/StandInSquad.h"
 #include "missions/pathFinder.h"
 #include "platform/data/Registry.h"
 
@@ -13,7 +12,6 @@ void registerMissionsComponents(Registry& registry) {
     registry.component<Audio_Manager>("Audio_Manager");
     registry.component<Mission_Data>("Mission_Data");
     registry.component<GamePlay_Manager>("GamePlay_Manager");
-    registry.component<StandInSquad>("StandInSquad");
     registry.component<pathFinder>("pathFinder");
 }
 

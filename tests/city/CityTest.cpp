@@ -1,12 +1,15 @@
 // The gameplay city template (assets/prefabs/City.json, made by tools/make_city.py): it loads,
 // its traffic routes are closed, well-linked chains along the right-hand lanes, the spawn point
 // and the mission locations stand on open ground at street height and can be walked to, the
-// looping cars' routes lie on the street, and the generator gives the committed file again.
+// looping cars' routes lie on the street, the parked vehicles stand clear of the driven lanes
+// and of everything else, and the generator gives the committed file again.
 
 #include "city/TrafficWayPoint.h"
+#include "city/Traffic_Car.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +65,9 @@ class GameplayCity : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         assets_ = new sc::test::TempAssets;
-        assets_->rawFile("prefabs/City.json", readFile(sc::test::realAssets() / "prefabs" / "City.json"));
+        // The city and the templates it places (the parked vehicles and what they leave behind).
+        std::filesystem::copy(sc::test::realAssets() / "prefabs", assets_->root() / "prefabs",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         assets_->scene("city", R"([{"name": "City", "prefab": "City"}])");
         game_ = new sc::Game(sc::test::testOptions(assets_->root()));
         loaded_ = game_->world().loadSceneNow(0);
@@ -275,6 +280,91 @@ TEST_F(GameplayCity, LoopingCarRoutesLieOnTheStreetWhereLocalIsWorld) {
         const Vec3 toFirst = points[1]->localPosition() - points[0]->localPosition();
         EXPECT_GT(glm::dot(points[0]->forward(), glm::normalize(toFirst)), 0.99f) << route;
     }
+}
+
+// The ground distance from the segment a-b to the rectangle [lo, hi] (x and z of the vectors).
+float segmentToRect(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi) {
+    const auto toRect = [&](float x, float z) {
+        return std::hypot(std::max({lo.x - x, 0.0f, x - hi.x}), std::max({lo.z - z, 0.0f, z - hi.z}));
+    };
+    const int steps = std::max(1, int(std::ceil(glm::distance(a, b) / 0.1f)));
+    float best = std::numeric_limits<float>::infinity();
+    for (int k = 0; k <= steps; ++k) {
+        const Vec3 p = a + (b - a) * (float(k) / float(steps));
+        best = std::min(best, toRect(p.x, p.z));
+    }
+    return best;
+}
+
+TEST_F(GameplayCity, ParkedVehiclesStandClearOfTheDrivenLanesAndRoundEveryMissionLocation) {
+    // The centre lines that traffic drives: waypoint to waypoint (not the jumps) and the looping
+    // cars' legs, Start to T1 and round T1..Tn.
+    std::vector<std::pair<Vec3, Vec3>> lanes;
+    for (TrafficWayPoint* p : world().findObjectsOfType<TrafficWayPoint>())
+        if (!p->isTeleport && p->nextWayPoint) lanes.push_back({p->transform().position(), p->nextWayPoint->transform().position()});
+    for (int r = 0; r < 3; ++r) {
+        sc::Transform& route = at("City/AICarRoutes/Route" + std::to_string(r));
+        const size_t n = route.childCount();
+        lanes.push_back({route.child(0).localPosition(), route.child(1).localPosition()});
+        for (size_t t = 1; t < n; ++t) lanes.push_back({route.child(t).localPosition(), route.child(t + 1 < n ? t + 1 : 1).localPosition()});
+    }
+    ASSERT_GT(lanes.size(), 100u);
+
+    std::vector<Vec3> locations;
+    for (int i = 0; i < 4; ++i) locations.push_back(at("City/MissionLocations/Location" + std::to_string(i)).position());
+    std::vector<int> nearLocation(locations.size(), 0);
+    std::set<Traffic_Car::Vehicles> kinds;
+    int offTheStreet = 0;
+
+    sc::Transform& parked = at("City/ParkedVehicles");
+    EXPECT_GE(parked.childCount(), 30u);
+    EXPECT_LE(parked.childCount(), 50u);
+    for (size_t i = 0; i < parked.childCount(); ++i) {
+        sc::GameObject& v = parked.child(i).gameObject();
+        const std::string name = v.path();
+        EXPECT_EQ(v.tag(), "IaCar") << name;
+        auto* car = v.getComponent<Traffic_Car>();
+        auto* body = v.getComponent<sc::physics::Rigidbody>();
+        auto* collider = v.getComponent<sc::physics::BoxCollider>();
+        ASSERT_TRUE(car && body && collider) << name << " is not a traffic vehicle";
+        EXPECT_TRUE(body->isKinematic) << name << " would fall or roll before a kick";
+        kinds.insert(car->VehicleType);
+
+        const Box box = worldBox(*collider);
+        const float base = v.transform().position().y;
+        const auto others = [&](const Box& b) { return b.path.rfind(name, 0) != 0; };
+        // Level on one surface: the highest top under each corner and the middle is where its wheels are.
+        for (const Vec3& p : {box.min, box.max, Vec3(box.min.x, 0, box.max.z), Vec3(box.max.x, 0, box.min.z),
+                              (box.min + box.max) * 0.5f}) {
+            float top = -std::numeric_limits<float>::infinity();
+            for (const Box& b : boxes_)
+                if (others(b) && p.x > b.min.x && p.x < b.max.x && p.z > b.min.z && p.z < b.max.z && b.max.y <= base + 0.05f)
+                    top = std::max(top, b.max.y);
+            EXPECT_NEAR(top, base, 0.08f) << name << " does not stand level at (" << p.x << ", " << p.z << ")";
+        }
+        // Inside nothing: no other collider reaches into its body (not a wall, a tree, a light or another vehicle).
+        for (const Box& b : boxes_) {
+            if (!others(b) || b.max.y <= base + 0.05f) continue;
+            const bool overlaps = b.min.x < box.max.x && b.max.x > box.min.x && b.min.y < box.max.y && b.max.y > box.min.y &&
+                                  b.min.z < box.max.z && b.max.z > box.min.z;
+            EXPECT_FALSE(overlaps) << name << " runs into " << b.path;
+        }
+        // Out of the way of every driven lane: more than half a lane from its centre line.
+        for (const auto& [a, b] : lanes) {
+            const float gap = segmentToRect(a, b, box.min, box.max);
+            if (gap < 1.75f) {
+                ADD_FAILURE() << name << " stands " << gap << " m from the lane (" << a.x << ", " << a.z << ") - (" << b.x
+                              << ", " << b.z << ")";
+                break;
+            }
+        }
+        if (base > kStreetY + 0.1f) ++offTheStreet;
+        for (size_t l = 0; l < locations.size(); ++l)
+            if (glm::distance(v.transform().position(), locations[l]) < 45.0f) ++nearLocation[l];
+    }
+    EXPECT_EQ(kinds.size(), 4u) << "cars, buses, vans and helicopters";
+    EXPECT_GE(offTheStreet, 6) << "one on each square, helicopters on roofs and in the park";
+    for (size_t l = 0; l < locations.size(); ++l) EXPECT_GE(nearLocation[l], 4) << "round mission location " << l;
 }
 
 // The generator is deterministic and the committed template is its output for the default seed.

@@ -5,6 +5,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
 
@@ -144,6 +146,20 @@ TEST_F(Gangster, OtherTagsAreIgnored) {
     EXPECT_FALSE(ai_->targetfound);
     EXPECT_FALSE(agent_->hasPath());
     EXPECT_EQ(ai_->ClipSize, 30);
+}
+
+// The noticing volume is on "Ignore Raycast": the hero's aim ray (default layers, triggers
+// included) goes through it to the gangster's body, and the hero still sets it off.
+TEST_F(Gangster, TheAimRayPassesThroughTheNoticingVolumeThatStillSeesTheHero) {
+    EXPECT_EQ(object("Gangster/TargetFinder")->layer(), 2);
+    const Vec3 at = object("Gangster")->transform().position();
+    sc::physics::RaycastHit hit;
+    ASSERT_TRUE(game_->world().physics()->raycast(at + Vec3(-40, 1, 0), Vec3(1, 0, 0), hit, 100.0f));
+    EXPECT_EQ(&hit.collider->gameObject(), object("Gangster")) << "hit " << hit.collider->gameObject().path();
+    EXPECT_NEAR(hit.point.x, at.x - 0.35f, 0.05f) << "on the body's surface, not the volume's 25 m out";
+
+    moveHero(Vec3(10, 0, 0));
+    EXPECT_TRUE(ai_->targetfound) << "the hero's capsule meets the volume on its layer";
 }
 
 // ---- Firing ------------------------------------------------------------------------------------
