@@ -2,8 +2,10 @@
 
 #include "app/Game.h"
 #include "hero/Allbuttons.h"
+#include "hero/ThirdPersonOrbitCamBasic.h"
 #include "platform/data/Registry.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Ui.h"
 
@@ -16,7 +18,7 @@ namespace sc {
 namespace {
 
 const std::vector<std::string> kKinds = {"click", "down", "up", "call", "joystick", "touchpad", "key",
-                                         "pointer", "teleport", "probe", "quit"};
+                                         "pointer", "teleport", "probe", "aim", "quit"};
 
 std::runtime_error bad(const std::string& where, size_t index, const std::string& what) {
     return std::runtime_error(where + ": action " + std::to_string(index) + ": " + what);
@@ -92,6 +94,7 @@ Scenario Scenario::parse(const Json& doc, const std::string& where) {
             requireString(a, "op", where, i);
             if (a.contains("arg") && !(a["arg"].is_number() || a["arg"].is_boolean() || a["arg"].is_string()))
                 throw bad(where, i, "\"arg\" must be a number, true/false or a text");
+            if (a.contains("all") && !a["all"].is_boolean()) throw bad(where, i, "\"all\" must be true or false");
         } else if (kind == "joystick") {
             requireNumber(a, "h", where, i);
             requireNumber(a, "v", where, i);
@@ -112,8 +115,14 @@ Scenario Scenario::parse(const Json& doc, const std::string& where) {
                                                                            a["to"][0].is_number() && a["to"][1].is_number() &&
                                                                            a["to"][2].is_number()));
             if (!ok) throw bad(where, i, "\"to\" is a tag or [x, y, z]");
+            if (a.contains("offset") && !(a["offset"].is_array() && a["offset"].size() == 3 && a["offset"][0].is_number() &&
+                                          a["offset"][1].is_number() && a["offset"][2].is_number()))
+                throw bad(where, i, "\"offset\" is [x, y, z]");
         } else if (kind == "probe") {
             requireString(a, "tag", where, i);
+        } else if (kind == "aim") {
+            requireString(a, "tag", where, i);
+            requireString(a, "at", where, i);
         }
         s.actions_.push_back(ScenarioAction{at, kind, a});
     }
@@ -183,18 +192,38 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
             why = "'" + a["type"].get<std::string>() + "' is not a component type";
             return false;
         }
+        // With "all", every active component of the type at this moment; the list is taken
+        // before the first call so that what the operation creates or removes does not change it.
+        const bool all = a.value("all", false);
+        std::vector<Component*> targets;
         for (Component* c : world.allComponents()) {
             if (!c->gameObject().activeInHierarchy() || !type->isInstance(*c)) continue;
+            targets.push_back(c);
+            if (!all) break;
+        }
+        if (targets.empty()) {
+            why = "no active " + type->name;
+            return false;
+        }
+        const std::string op = a["op"].get<std::string>();
+        const Value arg = a.contains("arg") ? toValue(a["arg"]) : Value{};
+        // Checked on the first target before any is called, so a wrong name or argument applies
+        // to none rather than to some.
+        const TypeInfo* actual = game.registry().typeOf(*targets.front());
+        const OperationInfo* info = actual ? actual->operation(op) : nullptr;
+        if (!info) {
+            why = (actual ? actual->name : type->name) + " has no operation '" + op + "'";
+            return false;
+        }
+        if (info->accepts && !info->accepts(arg, &why)) return false;
+        for (Component* c : targets) {
             std::string error;
-            if (!game.registry().callOperation(*c, a["op"].get<std::string>(), a.contains("arg") ? toValue(a["arg"]) : Value{},
-                                               &error)) {
+            if (!game.registry().callOperation(*c, op, arg, &error)) {
                 why = error;
                 return false;
             }
-            return true;
         }
-        why = "no active " + type->name;
-        return false;
+        return true;
     }
     if (kind == "joystick") {
         game.input().setJoystick({a["h"].get<float>(), a["v"].get<float>()});
@@ -243,9 +272,45 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
         } else {
             to = {a["to"][0].get<float>(), a["to"][1].get<float>(), a["to"][2].get<float>()};
         }
+        if (a.contains("offset")) to += Vec3{a["offset"][0].get<float>(), a["offset"][1].get<float>(), a["offset"][2].get<float>()};
         // A body moves with its object at once and keeps its velocity.
         if (body) body->setPosition(to);
         else object->transform().setPosition(to);
+        return true;
+    }
+    if (kind == "aim") {
+        // The bot's aim: the object (the hero) and its orbit camera turn towards the nearest active
+        // object with the other tag, at the middle of its collider, so that the view's centre (what
+        // the powers and weapons aim at) lies on it.
+        GameObject* self = world.findWithTag(a["tag"].get<std::string>());
+        if (!self) {
+            why = "no active object tagged \"" + a["tag"].get<std::string>() + "\"";
+            return false;
+        }
+        const Vec3 from = self->transform().position();
+        GameObject* nearest = nullptr;
+        for (GameObject* o : world.findAllWithTag(a["at"].get<std::string>()))
+            if (!nearest || glm::distance(o->transform().position(), from) < glm::distance(nearest->transform().position(), from))
+                nearest = o;
+        if (!nearest) {
+            why = "no active object tagged \"" + a["at"].get<std::string>() + "\" to aim at";
+            return false;
+        }
+        Vec3 point = nearest->transform().position();
+        if (const physics::Collider* c = nearest->getComponent<physics::Collider>()) point = c->bounds().center;
+        ThirdPersonOrbitCamBasic* cam = world.findObjectOfType<ThirdPersonOrbitCamBasic>();
+        Vec3 eye = from + Vec3{0, 1.7f, 0};
+        if (cam) eye = cam->transform().position();
+        const Vec3 d = point - eye;
+        const float heading = glm::degrees(std::atan2(d.x, d.z));
+        const float pitch = glm::degrees(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+        const Quat facing = math::euler({0, heading, 0});
+        if (physics::Rigidbody* body = self->getComponent<physics::Rigidbody>()) body->setRotation(facing);
+        else self->transform().setRotation(facing);
+        if (cam) {
+            cam->angleH = heading;
+            cam->angleV = pitch;
+        }
         return true;
     }
     if (kind == "quit") {

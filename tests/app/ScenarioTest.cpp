@@ -23,6 +23,8 @@ protected:
     void SetUp() override {
         assets.scene("s", R"([
           {"name": "Logic", "components": [{"type": "Counter"}]},
+          {"name": "Logic2", "components": [{"type": "Counter"}]},
+          {"name": "Asleep", "active": false, "components": [{"type": "Counter"}]},
           {"name": "Hero", "tag": "Player", "position": [1, 2, 3]},
           {"name": "Goal", "tag": "MissionReachLocation", "position": [10, 0, -5]},
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -101,6 +103,26 @@ TEST_F(ScenarioTest, MissingTargetWaitsAndIsReportedWithItsIndex) {
     EXPECT_NE(s.pendingError()->find("action 1 (click Add)"), std::string::npos) << *s.pendingError();
 }
 
+TEST_F(ScenarioTest, CallWithAllReachesEveryActiveComponentOfTheType) {
+    Counter& second = *game->world().findPath("Logic2")->getComponent<Counter>();
+    Counter& asleep = *game->world().findPath("Asleep", true)->getComponent<Counter>();
+    sc::Scenario s = run(R"([
+      {"at": 0.0, "do": "call", "type": "Counter", "op": "Click"},
+      {"at": 0.1, "do": "call", "type": "Counter", "op": "Click", "all": true},
+      {"at": 0.2, "do": "call", "type": "Counter", "op": "Add", "arg": 4, "all": true},
+      {"at": 0.3, "do": "call", "type": "Counter", "op": "Jump", "all": true}
+    ])",
+                         0.5);
+    EXPECT_EQ(counter->clicks, 2) << "the first one without \"all\", then with it";
+    EXPECT_EQ(second.clicks, 1);
+    EXPECT_EQ(asleep.clicks, 0) << "an inactive object's component is left alone";
+    EXPECT_EQ(counter->last, 4);
+    EXPECT_EQ(second.last, 4) << "each gets the argument";
+    ASSERT_TRUE(s.pendingError());
+    EXPECT_NE(s.pendingError()->find("action 3 (call Jump Counter): Counter has no operation 'Jump'"), std::string::npos)
+        << *s.pendingError();
+}
+
 TEST(ScenarioParse, BadActionsNameTheirIndex) {
     const struct {
         const char* json;
@@ -114,6 +136,7 @@ TEST(ScenarioParse, BadActionsNameTheirIndex) {
         {R"([{"at": 0, "do": "teleport", "tag": "Player", "to": [1, 2]}])", "action 0: \"to\" is a tag or [x, y, z]"},
         {R"([{"at": 0, "do": "pointer", "x": 1, "y": 2, "state": "hover"}])", "action 0: \"state\" is down, up or move"},
         {R"([{"at": 0, "do": "call", "type": "A", "op": "B", "arg": [1]}])", "action 0: \"arg\" must be"},
+        {R"([{"at": 0, "do": "call", "type": "A", "op": "B", "all": "yes"}])", "action 0: \"all\" must be true or false"},
     };
     for (const auto& c : cases) {
         try {
