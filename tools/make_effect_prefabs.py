@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Writes the templates of the hero's powers and weapons into assets/prefabs/:
+
+  spawned by the game:  LightningBolt, SkyLightningStrike, ThrownHammer, RifleBullet, Missile
+  held by the hero:     ThrowLightningGlow, SkyLightningGlow, LaserBeam, WaveInwards, WaveOutwards,
+                        WaveParticles, ShieldBubble, HammerInHand, RifleInHand, MuzzleFlash,
+                        MissileFlash
+
+and the thrown hammer's return whoosh assets/audio/sfx_hammer_return.wav (made with sox in its
+repeatable mode, so running the tool again changes nothing).
+
+Everything is built from the renderer's primitive meshes (1 m across at scale 1; the cylinder is
+2 m tall) with over-bright tints (above 1) for whatever should read as glowing: the lit shader
+multiplies the tint by the light, so a tint of 3 stays near white even in shadow.
+
+The spawned templates carry the damage dealer LightningStrike on their root, next to the trigger
+collider whose contacts it hears, and a rigid body without gravity (the game sets its velocity
+once). Their roots are on layer 2 ("Ignore Raycast") so the screen-centre aim ray never stops
+on a projectile in flight. Trigger contacts are tested once per 0.02 s physics step, so each
+trigger is big enough not to step over a gangster (capsule radius 0.35 m) at its speed:
+  bolt    100 m/s -> 2 m per step: sphere radius 1.2 m (window 2 * (1.2 + 0.35) = 3.1 m > 2 m)
+  hammer  200 m/s -> 4 m per step: box half-size 2.2 m (window >= 5.1 m > 4 m)
+  bullet, missile: the hero's speed (90 m/s, 1.8 m per step): radius 0.8 and 1.0 m.
+
+Visuals the game switches on and off are plain objects. Those that must end by themselves
+(MuzzleFlash, MissileFlash, WaveOutwards, WaveParticles) carry EffectTime, whose list holds their
+own root, and OnEnableDisable, whose Enable list starts that EffectTime: each activation shows the
+object until EffectTime's EndTime has passed, then the object switches itself off. Staged pieces
+(the rings of the wave) use the same pair on child holders that stay active.
+
+    tools/make_effect_prefabs.py [--out assets/prefabs] [--audio assets/audio] [--no-audio]
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import shutil
+import subprocess
+
+IGNORE_RAYCAST = 2
+
+# Colours (linear RGB; above 1 reads as glowing).
+BOLT_CORE = [3.2, 3.4, 4.0]
+BOLT_ARC = [1.6, 2.3, 4.0]
+BOLT_HALO = [0.55, 0.85, 1.9]
+LASER_CORE = [3.6, 2.9, 1.2]
+LASER_OUTER = [2.6, 0.55, 0.12]
+FLASH_CORE = [3.5, 3.0, 1.6]
+FLASH_FIRE = [3.0, 1.3, 0.25]
+FLAME = [3.2, 1.2, 0.2]
+SMOKE = [0.55, 0.53, 0.5]
+STEEL = [0.52, 0.55, 0.6]
+DARK_STEEL = [0.2, 0.21, 0.24]
+LEATHER = [0.32, 0.18, 0.1]
+GUNMETAL = [0.12, 0.13, 0.14]
+OLIVE = [0.27, 0.3, 0.18]
+MISSILE_BODY = [0.85, 0.86, 0.84]
+MISSILE_RED = [0.85, 0.12, 0.08]
+SHIELD = [0.5, 1.2, 2.6]
+SCORCH = [0.06, 0.06, 0.07]
+
+
+# ---- Building blocks -------------------------------------------------------------------------
+
+def shape(name, mesh, position, scale, color, rotation=None, shadows=False):
+    o = {"name": name, "position": [round(v, 4) for v in position], "scale": [round(v, 4) for v in scale],
+         "components": [{"type": "MeshFilter", "mesh": mesh},
+                        {"type": "MeshRenderer", "color": color, "castShadows": shadows,
+                         "receiveShadows": shadows}]}
+    if rotation:
+        o["rotation"] = [round(v, 3) for v in rotation]
+    return o
+
+
+def box(name, position, scale, color, rotation=None, shadows=False):
+    return shape(name, "Box", position, scale, color, rotation, shadows)
+
+
+def sphere(name, position, diameter, color, squash=(1, 1, 1)):
+    return shape(name, "Sphere", position, [diameter * squash[0], diameter * squash[1], diameter * squash[2]], color)
+
+
+def segment(name, a, b, width, color, mesh="Box"):
+    """A thin box (or cylinder) from point a to point b: its local Y is turned onto b - a."""
+    d = [b[i] - a[i] for i in range(3)]
+    length = math.sqrt(sum(v * v for v in d))
+    dx, dy, dz = (v / length for v in d)
+    pitch = math.degrees(math.acos(max(-1.0, min(1.0, dy))))
+    yaw = math.degrees(math.atan2(dx, dz))
+    mid = [(a[i] + b[i]) / 2 for i in range(3)]
+    scale_y = length / 2 if mesh == "Cylinder" else length
+    return shape(name, mesh, mid, [width, scale_y, width], color, [pitch, yaw, 0])
+
+
+def zigzag(name, start, end, pieces, jitter, width, color, rng):
+    """A jagged line of `pieces` segments from start to end; the inner points wander by `jitter`."""
+    points = [start]
+    for i in range(1, pieces):
+        t = i / pieces
+        p = [start[k] + (end[k] - start[k]) * t for k in range(3)]
+        points.append([p[0] + rng.uniform(-jitter, jitter), p[1] + rng.uniform(-jitter, jitter) * 0.3,
+                       p[2] + rng.uniform(-jitter, jitter)])
+    points.append(end)
+    return [segment("%s%d" % (name, i), points[i], points[i + 1], width, color) for i in range(pieces)], points
+
+
+def ring(name, radius, y, count, thickness, color, rng, tilt=14):
+    """A jagged ring of `count` short boxes round the vertical axis at height y."""
+    out = []
+    arc = 2 * math.pi * radius / count * 1.15
+    for i in range(count):
+        theta = 2 * math.pi * i / count
+        out.append(box("%s%d" % (name, i),
+                       [radius * math.sin(theta), y + rng.uniform(-0.12, 0.12), radius * math.cos(theta)],
+                       [thickness, thickness, arc], color,
+                       [rng.uniform(-tilt, tilt), math.degrees(theta) + 90, 0]))
+    return out
+
+
+def sparks(name, centre, count, reach, width, color, rng):
+    """Short arcs shooting out of a point in every direction."""
+    out = []
+    for i in range(count):
+        d = [rng.gauss(0, 1) for _ in range(3)]
+        n = math.sqrt(sum(v * v for v in d)) or 1
+        length = reach * rng.uniform(0.5, 1.0)
+        end = [centre[k] + d[k] / n * length for k in range(3)]
+        bend = [(centre[k] + end[k]) / 2 + rng.uniform(-0.25, 0.25) * length for k in range(3)]
+        out.append(segment("%s%da" % (name, i), centre, bend, width, color))
+        out.append(segment("%s%db" % (name, i), bend, end, width * 0.8, color))
+    return out
+
+
+def self_ending(root_path, seconds):
+    """Components that switch the object at `root_path` (this very object) off `seconds` after
+    each activation. EffectTime comes first so that it is awake when the relay calls it."""
+    return [{"type": "EffectTime", "StartTime": 0, "EndTime": seconds, "LightingEffectPrefab": [root_path]},
+            {"type": "OnEnableDisable",
+             "Enable": [{"target": root_path, "type": "EffectTime", "op": "StartEffect"}]}]
+
+
+def stage(name, parent_path, start, length, pieces):
+    """A holder that stays active and shows its (inactive) child "Show" from `start` to
+    `start + length` seconds after it is told to, through its own EffectTime."""
+    path = parent_path + "/" + name
+    return {"name": name,
+            "components": [{"type": "EffectTime", "StartTime": start, "EndTime": length,
+                            "LightingEffectPrefab": [path + "/Show"]}],
+            "children": [{"name": "Show", "active": False, "children": pieces}]}
+
+
+def starts_stages(root_path, stage_names):
+    """The relay on a root that starts every stage's EffectTime whenever the root is enabled."""
+    return {"type": "OnEnableDisable",
+            "Enable": [{"target": root_path + "/" + s, "type": "EffectTime", "op": "StartEffect"} for s in stage_names]}
+
+
+def cage(name, centre, radius, thickness, color, rng):
+    """A sphere drawn as its lines: five parallels and eight meridians of short boxes."""
+    out = []
+    for i, lat in enumerate((-60, -30, 0, 30, 60)):
+        r = radius * math.cos(math.radians(lat))
+        y = centre[1] + radius * math.sin(math.radians(lat))
+        for part in ring("%sLat%d_" % (name, i), r, y, max(8, int(r * 14)), thickness, color, rng, tilt=4):
+            part["position"][0] += centre[0]
+            part["position"][2] += centre[2]
+            out.append(part)
+    for m in range(8):
+        yaw = 22.5 * m
+        points = []
+        for k in range(13):
+            lat = math.radians(-90 + 15 * k)
+            h = radius * math.cos(lat)
+            points.append([centre[0] + h * math.sin(math.radians(yaw)), centre[1] + radius * math.sin(lat),
+                           centre[2] + h * math.cos(math.radians(yaw))])
+        out += [segment("%sLon%d_%d" % (name, m, k), points[k], points[k + 1], thickness, color) for k in range(12)]
+    return out
+
+
+def dealer(damage, kind):
+    flags = {"isAxe": kind == "axe", "isBullet": kind == "bullet", "isPower": kind == "power"}
+    return dict({"type": "LightningStrike", "Damagetoobj": damage}, **flags)
+
+
+def projectile_body(mass):
+    return {"type": "Rigidbody", "mass": mass, "drag": 0, "angularDrag": 0, "useGravity": False, "isKinematic": False}
+
+
+# ---- Spawned templates -----------------------------------------------------------------------
+
+def lightning_bolt():
+    # A ball of lightning: the launch keeps the spawn point's rotation, so it must read from any side.
+    rng = random.Random(11)
+    children = [sphere("Core", [0, 0, 0], 0.5, BOLT_CORE)]
+    children += sparks("Arc", [0, 0, 0], 12, 1.1, 0.05, BOLT_ARC, rng)
+    # Tagged so that scene triggers can tell the hero's lightning (the training's target board).
+    return {"name": "LightningBolt", "tag": "PlayerPower", "layer": IGNORE_RAYCAST,
+            "components": [projectile_body(0.2),
+                           {"type": "SphereCollider", "isTrigger": True, "radius": 1.2},
+                           dealer(15, "power")],
+            "children": children}
+
+
+def sky_lightning_strike():
+    # Spawned on the ground. The bolt itself flickers out within half a second; the glow on the
+    # ground fades in steps and the scorch mark stays until the dealer removes the object (4 s).
+    rng = random.Random(23)
+    main, points = zigzag("Bolt", [rng.uniform(-2, 2), 30, rng.uniform(-2, 2)], [0, 0.05, 0], 9, 1.6, 0.4,
+                          BOLT_CORE, rng)
+    # A second, thinner channel beside the first flickers out sooner.
+    glow, _ = zigzag("Echo", [points[0][0] + 1.5, 30, points[0][2] - 1.0], [0.4, 0.05, -0.3], 7, 2.0, 0.12,
+                     BOLT_ARC, rng)
+    branches = []
+    for i, k in enumerate((2, 4, 6)):
+        start = points[k]
+        end = [start[0] + rng.uniform(-5, 5), start[1] - rng.uniform(4, 7), start[2] + rng.uniform(-5, 5)]
+        parts, _ = zigzag("Branch%d_" % i, start, end, 3, 0.8, 0.12, BOLT_ARC, rng)
+        branches += parts
+    impact = [shape("Flash", "Sphere", [0, 0.6, 0], [5.5, 2.6, 5.5], BOLT_CORE),
+              shape("Burst", "Cylinder", [0, 0.05, 0], [8.0, 0.04, 8.0], BOLT_HALO)]
+    ground_arcs = ring("GroundArc", 2.6, 0.15, 14, 0.08, BOLT_ARC, rng, tilt=25)
+    children = [
+        {"name": "Column", "components": [{"type": "DelayDestroyed", "Delay": 0.45}], "children": main},
+        {"name": "ColumnGlow", "components": [{"type": "DelayDestroyed", "Delay": 0.3}], "children": glow},
+        {"name": "Branches", "components": [{"type": "DelayDestroyed", "Delay": 0.2}], "children": branches},
+        {"name": "Impact", "components": [{"type": "DelayDestroyed", "Delay": 0.25}], "children": impact},
+        {"name": "GroundArcs", "components": [{"type": "DelayDestroyed", "Delay": 1.2}], "children": ground_arcs},
+        shape("Scorch", "Cylinder", [0, 0.02, 0], [3.2, 0.01, 3.2], SCORCH),
+    ]
+    return {"name": "SkyLightningStrike", "layer": IGNORE_RAYCAST,
+            # Kinematic: trigger contacts need a body on one side, and the gangsters' are kinematic too.
+            "components": [{"type": "Rigidbody", "mass": 1, "useGravity": False, "isKinematic": True},
+                           {"type": "SphereCollider", "isTrigger": True, "center": [0, 1.0, 0], "radius": 4.0},
+                           dealer(30, "power")],
+            "children": children}
+
+
+def hammer_model(crackle):
+    """The hammer hanging from the grip (the object's origin): handle down -Y, head at the bottom,
+    long along Z."""
+    parts = [shape("Handle", "Cylinder", [0, -0.14, 0], [0.045, 0.19, 0.045], LEATHER, shadows=True),
+             shape("Pommel", "Sphere", [0, 0.06, 0], [0.06, 0.05, 0.06], STEEL, shadows=True),
+             box("Head", [0, -0.4, 0], [0.15, 0.15, 0.3], STEEL, shadows=True),
+             box("FaceFront", [0, -0.4, 0.155], [0.17, 0.17, 0.02], DARK_STEEL, shadows=True),
+             box("FaceBack", [0, -0.4, -0.155], [0.17, 0.17, 0.02], DARK_STEEL, shadows=True),
+             box("Band", [0, -0.4, 0], [0.158, 0.03, 0.2], BOLT_ARC)]
+    if crackle:
+        rng = random.Random(5)
+        parts += sparks("Crackle", [0, -0.4, 0], 5, 0.35, 0.02, BOLT_ARC, rng)
+    return parts
+
+
+def thrown_hammer():
+    return {"name": "ThrownHammer", "layer": IGNORE_RAYCAST,
+            "components": [{"type": "HammerScript", "duration": 0.5},
+                           projectile_body(2.0),
+                           {"type": "BoxCollider", "isTrigger": True, "center": [0, -0.3, 0], "size": [4.4, 4.4, 4.4]},
+                           {"type": "AudioSource", "clip": "sfx_hammer_return", "volume": 0.9, "loop": False,
+                            "playOnAwake": False},
+                           dealer(30, "axe")],
+            # A little larger than in the hand so that it reads at a distance.
+            "children": [{"name": "Model", "scale": [1.4, 1.4, 1.4], "children": hammer_model(True)}]}
+
+
+def rifle_bullet():
+    # A tracer along the muzzle's forward (the bullet keeps the spawn point's rotation).
+    return {"name": "RifleBullet", "layer": IGNORE_RAYCAST,
+            "components": [projectile_body(0.05),
+                           {"type": "SphereCollider", "isTrigger": True, "radius": 0.8},
+                           dealer(10, "bullet")],
+            "children": [box("Tracer", [0, 0, -0.3], [0.035, 0.035, 0.7], FLASH_CORE),
+                         box("TracerGlow", [0, 0, -0.25], [0.08, 0.08, 0.5], FLASH_FIRE)]}
+
+
+def missile():
+    # Along the launch point's forward (+Z), flame behind.
+    fins = [box("Fin%d" % i, [0.09 * math.sin(math.radians(a)), 0.09 * math.cos(math.radians(a)), -0.32],
+                [0.01, 0.12, 0.14], MISSILE_RED, [0, 0, -a]) for i, a in enumerate((0, 90, 180, 270))]
+    return {"name": "Missile", "layer": IGNORE_RAYCAST,
+            "components": [projectile_body(5.0),
+                           {"type": "SphereCollider", "isTrigger": True, "radius": 1.0},
+                           dealer(30, "bullet")],
+            "children": [shape("Body", "Cylinder", [0, 0, 0], [0.14, 0.36, 0.14], MISSILE_BODY, [90, 0, 0]),
+                         shape("Nose", "Sphere", [0, 0, 0.36], [0.14, 0.14, 0.26], MISSILE_RED),
+                         shape("Stripe", "Cylinder", [0, 0, 0.18], [0.145, 0.025, 0.145], MISSILE_RED, [90, 0, 0])]
+            + fins
+            + [shape("Flame", "Sphere", [0, 0, -0.55], [0.16, 0.16, 0.5], FLASH_CORE),
+               shape("FlameOuter", "Sphere", [0, 0, -0.7], [0.26, 0.26, 0.8], FLAME),
+               shape("Trail", "Sphere", [0, 0, -1.3], [0.3, 0.3, 1.2], SMOKE)]}
+
+
+# ---- Visuals held by the hero ------------------------------------------------------------------
+# Positions are in the hero's own frame (origin at the feet, +Z ahead, +X right) unless the hero
+# template places the object elsewhere (the flashes, the laser, the in-hand weapons).
+
+def throw_lightning_glow():
+    # Lightning gathering round the throwing hand in front of the right shoulder.
+    rng = random.Random(31)
+    hand = [0.35, 1.45, 0.55]
+    children = [sphere("Ball", hand, 0.3, BOLT_CORE)]
+    children += sparks("Arc", hand, 8, 0.6, 0.025, BOLT_ARC, rng)
+    children += ring("BodyArc", 0.45, 1.1, 10, 0.025, BOLT_ARC, rng, tilt=35)
+    return {"name": "ThrowLightningGlow", "children": children}
+
+
+def sky_lightning_glow():
+    # The hero calls the sky: arcs climb from his shoulders into a bright knot above his head.
+    rng = random.Random(37)
+    knot = [0, 2.6, 0.2]
+    children = [sphere("Knot", knot, 0.4, BOLT_CORE)]
+    for i, x in enumerate((-0.3, 0.3)):
+        parts, _ = zigzag("Rise%d_" % i, [x, 1.55, 0.05], knot, 4, 0.12, 0.03, BOLT_ARC, rng)
+        children += parts
+    parts, _ = zigzag("Up", knot, [0.5, 9.0, 0.8], 5, 0.6, 0.06, BOLT_CORE, rng)
+    children += parts
+    children += sparks("Spark", knot, 6, 0.5, 0.02, BOLT_ARC, rng)
+    return {"name": "SkyLightningGlow", "children": children}
+
+
+def laser_beam():
+    # From the eyes straight ahead (+Z), 60 m: a white-gold core in a red sheath, bright emitters.
+    length = 60.0
+    return {"name": "LaserBeam",
+            "children": [shape("Beam", "Cylinder", [0, 0, length / 2 + 0.1], [0.09, length / 2, 0.09], LASER_OUTER, [90, 0, 0]),
+                         shape("CoreL", "Cylinder", [-0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),
+                         shape("CoreR", "Cylinder", [0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),
+                         sphere("EyeL", [-0.035, 0, 0.02], 0.06, LASER_CORE),
+                         sphere("EyeR", [0.035, 0, 0.02], 0.06, LASER_CORE)]}
+
+
+def wave_inwards():
+    # Shown from the press until the wave is released (2.2 s): rings of lightning close in on
+    # the hero, then a crackling shell holds round him. Each ring's holder shows it for a while.
+    rng = random.Random(41)
+    root = "WaveInwards"
+    stages = [("Ring4", 0.0, 0.5, ring("Arc", 4.0, 0.4, 22, 0.07, BOLT_ARC, rng)),
+              ("Ring3", 0.35, 0.5, ring("Arc", 3.0, 0.7, 18, 0.07, BOLT_ARC, rng)),
+              ("Ring2", 0.7, 0.5, ring("Arc", 2.1, 0.95, 14, 0.06, BOLT_ARC, rng)),
+              ("Ring1", 1.05, 0.5, ring("Arc", 1.3, 1.1, 12, 0.05, BOLT_CORE, rng)),
+              ("Shell", 1.2, 0.95, cage("Cage", [0, 0.95, 0], 1.0, 0.03, BOLT_ARC, rng)
+               + ring("ArcLow", 0.8, 0.5, 10, 0.04, BOLT_CORE, rng, tilt=40)
+               + ring("ArcHigh", 0.75, 1.45, 10, 0.04, BOLT_CORE, rng, tilt=40))]
+    children = [stage(name, root, start, length, pieces) for name, start, length, pieces in stages]
+    # Sparks at the feet for the whole charge.
+    children.append({"name": "FeetSparks", "children": ring("Spark", 0.5, 0.05, 8, 0.03, BOLT_ARC, rng, tilt=50)})
+    return {"name": root, "components": [starts_stages(root, [s[0] for s in stages])], "children": children}
+
+
+def wave_outwards():
+    # The release: rings race outwards over the ground for a second, then the object switches off.
+    rng = random.Random(43)
+    root = "WaveOutwards"
+    stages = []
+    for i, (radius, start) in enumerate([(1.5, 0.0), (3.0, 0.18), (4.5, 0.36), (6.0, 0.54), (7.5, 0.72)]):
+        pieces = ring("Arc", radius, 0.3, int(10 + radius * 4), 0.1, BOLT_CORE if i < 2 else BOLT_ARC, rng)
+        pieces.append(shape("Sheet", "Cylinder", [0, 0.03, 0], [radius * 2, 0.01, radius * 2], BOLT_HALO))
+        stages.append(("Ring%d" % i, start, 0.25, pieces))
+    children = [stage(name, root, start, length, pieces) for name, start, length, pieces in stages]
+    return {"name": root,
+            "components": self_ending(root, 1.0) + [starts_stages(root, [s[0] for s in stages])],
+            "children": children}
+
+
+def wave_particles():
+    # Sparks left hanging in the air round the hero after the wave; gone after a second.
+    rng = random.Random(47)
+    children = []
+    for i in range(28):
+        r = rng.uniform(1.0, 6.0)
+        a = rng.uniform(0, 2 * math.pi)
+        y = rng.uniform(0.2, 2.4)
+        centre = [r * math.sin(a), y, r * math.cos(a)]
+        children.append(sphere("Spark%d" % i, centre, rng.uniform(0.06, 0.14), BOLT_CORE if i % 3 else BOLT_ARC))
+        if i % 2 == 0:
+            children += sparks("Arc%d_" % i, centre, 1, 0.35, 0.02, BOLT_ARC, rng)
+    return {"name": "WaveParticles", "components": self_ending("WaveParticles", 1.0), "children": children}
+
+
+def shield_bubble():
+    # A blue bubble round the whole hero (he is 1.8 m tall), with a brighter equator and a few arcs.
+    rng = random.Random(53)
+    # A lattice, not a solid ball: the renderer draws no see-through surfaces and the hero must
+    # stay visible inside.
+    children = cage("Lattice", [0, 0.95, 0], 1.3, 0.035, SHIELD, rng)
+    children += ring("Arc", 1.32, 0.95, 16, 0.03, BOLT_CORE, rng, tilt=50)
+    return {"name": "ShieldBubble", "children": children}
+
+
+def hammer_in_hand():
+    return {"name": "HammerInHand", "children": hammer_model(False)}
+
+
+def rifle_in_hand():
+    # Held at the pistol grip (the origin), barrel ahead along +Z to the muzzle at z = 0.62.
+    return {"name": "RifleInHand",
+            "children": [box("Receiver", [0, 0.03, 0.08], [0.05, 0.08, 0.36], GUNMETAL, shadows=True),
+                         box("Rail", [0, 0.08, 0.08], [0.03, 0.015, 0.3], GUNMETAL, shadows=True),
+                         box("Sight", [0, 0.1, 0.02], [0.025, 0.03, 0.06], GUNMETAL, shadows=True),
+                         box("Handguard", [0, 0.03, 0.34], [0.055, 0.06, 0.18], OLIVE, shadows=True),
+                         shape("Barrel", "Cylinder", [0, 0.02, 0.52], [0.02, 0.1, 0.02], GUNMETAL, [90, 0, 0], shadows=True),
+                         box("Stock", [0, 0.0, -0.22], [0.045, 0.09, 0.26], OLIVE, shadows=True),
+                         box("Grip", [0, -0.05, -0.01], [0.035, 0.1, 0.04], GUNMETAL, [15, 0, 0], shadows=True),
+                         box("Magazine", [0, -0.07, 0.12], [0.03, 0.13, 0.06], GUNMETAL, [-10, 0, 0], shadows=True)]}
+
+
+def muzzle_flash():
+    # A star of fire at the muzzle, pointing ahead; off again after 0.06 s.
+    children = [sphere("Core", [0, 0, 0.03], 0.08, FLASH_CORE),
+                shape("Cone", "Sphere", [0, 0, 0.1], [0.09, 0.09, 0.22], FLASH_FIRE)]
+    for i, a in enumerate((0, 60, 120)):
+        children.append(box("Spike%d" % i, [0, 0, 0.04], [0.015, 0.18, 0.015], FLASH_CORE, [0, 0, a]))
+    return {"name": "MuzzleFlash", "components": self_ending("MuzzleFlash", 0.06), "children": children}
+
+
+def missile_flash():
+    # The launch: a burst of fire over the shoulder, small enough not to hide the view from the
+    # camera behind; off again after 0.1 s.
+    return {"name": "MissileFlash", "components": self_ending("MissileFlash", 0.1),
+            "children": [sphere("Core", [0, 0, 0.05], 0.14, FLASH_CORE),
+                         sphere("Fire", [0, 0, -0.08], 0.22, FLASH_FIRE, (1, 1, 1.6))]}
+
+
+TEMPLATES = [lightning_bolt, sky_lightning_strike, thrown_hammer, rifle_bullet, missile,
+             throw_lightning_glow, sky_lightning_glow, laser_beam, wave_inwards, wave_outwards,
+             wave_particles, shield_bubble, hammer_in_hand, rifle_in_hand, muzzle_flash, missile_flash]
+
+
+# ---- Audio -------------------------------------------------------------------------------------
+
+def write_whoosh(folder):
+    """The thrown hammer's return: a swelling and fading rush of filtered noise over a low
+    falling hum, 0.6 s."""
+    if not shutil.which("sox"):
+        raise SystemExit("make_effect_prefabs: sox is not installed (Debian package: sox); use --no-audio "
+                         "to write the templates only")
+    out = os.path.join(folder, "sfx_hammer_return.wav")
+    subprocess.run(["sox", "-R", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", out,
+                    "synth", "0.6", "pinknoise", "synth", "0.6", "sine", "mix", "300-140",
+                    "bandpass", "900", "1.2q", "fade", "h", "0.3", "0.6", "0.3", "gain", "-n", "-5"],
+                   check=True)
+    print("wrote", os.path.relpath(out))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(here, "..", "assets", "prefabs"))
+    parser.add_argument("--audio", default=os.path.join(here, "..", "assets", "audio"))
+    parser.add_argument("--no-audio", action="store_true", help="do not write the hammer's return sound")
+    args = parser.parse_args()
+    for make in TEMPLATES:
+        obj = make()
+        with open(os.path.join(args.out, obj["name"] + ".json"), "w") as f:
+            json.dump({"object": obj}, f, indent=1)
+            f.write("\n")
+        print("wrote", obj["name"] + ".json")
+    if not args.no_audio:
+        write_whoosh(args.audio)
+
+
+if __name__ == "__main__":
+    main()
