@@ -33,7 +33,8 @@ vo_task_ring|Use the joystick to move into the glowing ring.
 vo_task_ledge|Press the jump button to jump onto the ledge.
 vo_task_rooftop|Press the fly button and fly up to the rooftop.
 vo_task_exit_car|Exit Car. Press the exit button to step out of the car.
-vo_task_kick|Last task. Use your super kick to knock the car away.
+vo_task_kick|Use your super kick to knock the car away.
+vo_task_lightning|Last task. Aim at the target and throw your lightning.
 vo_mission1_goto|Gangsters are robbing the bank downtown. Fly there now and stop them!
 vo_mission2_goto|A gang is hiding in the warehouses at the harbour. Follow the route and take them down.
 vo_mission3_goto|Armed gangsters have taken over the central park. Get there fast and protect the people.
@@ -110,6 +111,11 @@ done <<<"$VOICE_LINES"
 # A falling groan over a short burst of noise: the enemy's death sound, about half a second.
 "${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$OUT/sfx_enemy_death.wav" synth 0.55 sawtooth 220-70 synth 0.55 brownnoise mix \
   fade q 0.01 0.55 0.3 gain -n -6
+
+# ---- Super kick (the hero's KickLeg AudioSource) ------------------------------------------------
+# A low thump with a metallic crunch on top: the hero's boot meeting a car, a quarter second.
+"${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$OUT/sfx_kick.wav" synth 0.28 sine 90-40 synth 0.28 pinknoise mix \
+  fade q 0.003 0.28 0.2 gain -n -4
 
 # ---- Lengths (the designer's table) -----------------------------------------------------------
 printf '%-22s %10s %9s\n' clip seconds bytes
