@@ -43,7 +43,8 @@ Game::Game(GameOptions options)
         prefs_ = std::make_unique<MemoryPrefs>(trace_);
         analytics_ = std::make_unique<NullAnalytics>(trace_);
     }
-    system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless);
+    system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless,
+                                              options_.dataDir ? options_.dataDir->string() : std::string());
     audio_ = openAudio(options_.headless, log_);
     // The player's music and voice volumes scale the mixer groups of those sources.
     settings_ = std::make_unique<UserSettings>(*prefs_, log_);

@@ -10,7 +10,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/prefs/DataDir.h"
+#include "platform/system/System.h"
 #include "platform/render/Components.h"
 
 #include <algorithm>
@@ -63,7 +63,8 @@ bool AllPowers::laserOn() const { return laser.running(); }
 
 void AllPowers::Awake() {
     ani = getComponent<sc::anim::Animator>();
-    world().log().info(sc::defaultDataDir().string());
+    const std::string dataPath = world().system().persistentDataPath();
+    world().log().info(dataPath.empty() ? std::string("persistent data: kept in memory") : dataPath);
 }
 
 void AllPowers::Start() {

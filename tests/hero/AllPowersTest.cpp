@@ -10,7 +10,6 @@
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/prefs/DataDir.h"
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 
@@ -341,7 +340,8 @@ TEST_F(PowersTest, ThrowAndSkyStartTheirEffectHolders) {
 TEST_F(PowersTest, AwakeLogsTheDataFolderAndTheCarSwitchTakesTheBodyOutOfPhysics) {
     ASSERT_NO_FATAL_FAILURE(boot());
     const auto logs = sc::test::logTexts(*game->memoryTrace());
-    EXPECT_NE(std::find(logs.begin(), logs.end(), sc::defaultDataDir().string()), logs.end());
+    // The test game keeps its stores in memory: there is no folder to name.
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "persistent data: kept in memory"), logs.end());
 
     auto* capsule = hero->getComponent<sc::physics::CapsuleCollider>();
     auto* body = hero->getComponent<sc::physics::Rigidbody>();
