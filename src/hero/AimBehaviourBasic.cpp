@@ -2,6 +2,7 @@
 
 #include "hero/BasicBehaviour.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
+#include "hero/Weapons.h"
 #include "platform/anim/AimIK.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/World.h"
@@ -66,10 +67,25 @@ void AimBehaviourBasic::AimOff() {
     if (manager) manager->RevokeOverridingBehaviour(this);
 }
 
+// Scenes without a weapon controller have no hammer to hold: there aiming works as with the rifle.
+bool AimBehaviourBasic::hammerSelected() {
+    const Weapons* weapons = Weapons::Instance.get();
+    return weapons && weapons->SelectedWeapon == Weapons::Weapon::Hammer;
+}
+
+void AimBehaviourBasic::ShootDown() {
+    if (!hammerSelected()) startRoutine(ToggleAimOn());
+}
+
+void AimBehaviourBasic::ShootUp() {
+    if (!hammerSelected()) startRoutine(ToggleAimOff());
+}
+
 void AimBehaviourBasic::AimOn() {
-    // With the weapon controller in the game, AimOn first sets "Aim" when the rifle is selected
-    // (even if aiming then does not start); that step comes with the weapons.
     BasicBehaviour* manager = behaviourManager.get();
+    // "Aim" is set first, even when aiming then does not start (the flag stays set).
+    if (!hammerSelected())
+        if (sc::anim::Animator* anim = manager ? manager->GetAnim() : nullptr) anim->setBool("Aim", true);
     if (!manager || manager->GetTempLockStatus(behaviourCode) || manager->IsOverriding(this)) return;
     startAiming();
     if (sc::anim::Animator* anim = manager->GetAnim()) {
@@ -126,5 +142,7 @@ void AimBehaviourBasic::bind(sc::TypeBinder<AimBehaviourBasic>& b) {
         .op("ToggleAimOn", &AimBehaviourBasic::ToggleAimOn)
         .op("ToggleAimOff", &AimBehaviourBasic::ToggleAimOff)
         .op("AimOn", &AimBehaviourBasic::AimOn)
-        .op("AimOff", &AimBehaviourBasic::AimOff);
+        .op("AimOff", &AimBehaviourBasic::AimOff)
+        .op("ShootDown", &AimBehaviourBasic::ShootDown)
+        .op("ShootUp", &AimBehaviourBasic::ShootUp);
 }

@@ -41,11 +41,16 @@ public:
     // The same at once, without waits; bound to the aim button's press and release.
     void AimOn();
     void AimOff();
+    // The rifle button's press and release: aiming starts and stops through the routines above,
+    // unless the hammer is selected (the hammer is thrown without aiming).
+    void ShootDown();
+    void ShootUp();
 
     static void bind(sc::TypeBinder<AimBehaviourBasic>& b);
 
 private:
     sc::anim::AimIK* aimIK() const;
     void startAiming();  // IK on, aim set, the right shoulder
+    static bool hammerSelected();
     void Rotating();
 };
