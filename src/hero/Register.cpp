@@ -1,6 +1,7 @@
 #include "hero/Register.h"
 
 #include "hero/AimBehaviourBasic.h"
+#include "hero/AllPowers.h"
 #include "hero/Allbuttons.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/CollisionBehaviour.h"
@@ -8,11 +9,16 @@
 #include "hero/EffectTime.h"
 #include "hero/FlyBehaviour.h"
 #include "hero/GenericBehaviour.h"
+#include "hero/HammerScript.h"
 #include "hero/HeroRootMotion.h"
+#include "hero/LightningStrike.h"
 #include "hero/MoveBehaviour.h"
 #include "hero/OnEnableDisable.h"
+#include "hero/PowerButtonDisplay.h"
 #include "hero/Powers.h"
+#include "hero/SuperKick.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
+#include "hero/Weapons.h"
 #include "hero/objectpulling.h"
 #include "platform/data/Registry.h"
 
@@ -29,6 +35,16 @@ void registerHeroComponents(Registry& registry) {
                                             {"ExitCar", 7},
                                             {"ChangeWeapon", 8}});
     registry.component<Allbuttons>("Allbuttons");
+    // What the hero's buttons show: keys, cooldowns, rounds, the hammer's next action.
+    registry.enumeration<PowerButtonDisplay::Shows>("PowerButtonDisplay.Shows", {{"Key", 0},
+                                                                                  {"Power", 1},
+                                                                                  {"Laser", 2},
+                                                                                  {"Hammer", 3},
+                                                                                  {"Rifle", 4},
+                                                                                  {"Missile", 5}});
+    registry.component<PowerButtonDisplay>("PowerButtonDisplay");
+    // The power controller and its ranged powers.
+    registry.component<AllPowers>("AllPowers");
     // The hero's locomotion and camera.
     registry.component<GenericBehaviour>("GenericBehaviour");
     registry.component<BasicBehaviour>("BasicBehaviour");
@@ -44,6 +60,13 @@ void registerHeroComponents(Registry& registry) {
     registry.component<DelayDestroyed>("DelayDestroyed");
     registry.component<objectpulling>("objectpulling");
     registry.component<OnEnableDisable>("OnEnableDisable");
+    // Damage on contact and the kick.
+    registry.component<LightningStrike>("LightningStrike");
+    registry.component<SuperKick>("SuperKick");
+    // The weapons and the thrown hammer.
+    registry.enumeration<Weapons::Weapon>("Weapon", {{"Hammer", 0}, {"M4", 1}});
+    registry.component<Weapons>("Weapons");
+    registry.component<HammerScript>("HammerScript");
 }
 
 }  // namespace sc

@@ -67,13 +67,28 @@ const ControlBinding kBindings[] = {
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_START,      0,         R::None,      "Start / Menu",         "pad_start",   kNone,   Drives::Nothing},
     {D::Gamepad,  S::PadButton,   SDL_CONTROLLER_BUTTON_GUIDE,      0,         R::None,      "Guide / Home",         "pad_guide",   kNone,   Drives::Nothing},
 };
-// The named buttons of the hero (the fly, jump, sprint and aim entry points). Keys are kept
-// clear of the direction keys (W A S D, arrows) that drive the joystick.
+// The named buttons of the hero: his movement (sprint, jump, fly, aim), then his powers and
+// weapons. Keys are kept clear of the direction keys (W A S D, arrows) that drive the joystick,
+// of Escape (pause) and of the gamepad's B (back) and D-pad. The powers sit on the number row in
+// the order of their buttons; the held weapons take the triggers and bumpers a shooter's pad
+// player expects (left trigger aims, right trigger fires).
 const NamedButton kNamedButtons[] = {
-    {"Sprint", {"lshift", "rshift", "pad_lstick", nullptr}, "SPRINT (hold)"},
-    {"Jump",   {"space", "pad_a", nullptr, nullptr},        "JUMP"},
-    {"Fly",    {"f", "pad_y", nullptr, nullptr},            "FLY"},
-    {"Aim",    {"mouse_right", "q", "pad_lt", nullptr},     "AIM (hold)"},
+    {"Sprint",           {"lshift", "rshift", "pad_lstick", nullptr}, "SPRINT (hold)"},
+    {"Jump",             {"space", "pad_a", nullptr, nullptr},        "JUMP"},
+    {"Fly",              {"f", "pad_y", nullptr, nullptr},            "FLY"},
+    {"Aim",              {"mouse_right", "q", "pad_lt", nullptr},     "AIM (hold)"},
+    {"Kick",             {"e", "pad_x", nullptr, nullptr},            "KICK"},
+    {"ThrowLightning",   {"1", nullptr, nullptr, nullptr},            "BOLT"},
+    {"LightningFromSky", {"2", nullptr, nullptr, nullptr},            "SKY STRIKE"},
+    {"LightningWave",    {"3", nullptr, nullptr, nullptr},            "WAVE"},
+    {"Shield",           {"4", nullptr, nullptr, nullptr},            "SHIELD"},
+    {"LaserBeam",        {"x", "pad_lb", nullptr, nullptr},           "LASER (hold)"},
+    {"EnterCar",         {"c", nullptr, nullptr, nullptr},            "ENTER CAR"},
+    {"ExitCar",          {"v", nullptr, nullptr, nullptr},            "EXIT CAR"},
+    {"ChangeWeapon",     {"tab", "pad_back", nullptr, nullptr},       "SWAP"},
+    {"Hammer",           {"g", "pad_rb", nullptr, nullptr},           "HAMMER"},
+    {"Rifle",            {"r", "pad_rt", nullptr, nullptr},           "RIFLE (hold)"},
+    {"Missile",          {"t", "pad_rstick", nullptr, nullptr},       "MISSILE"},
 };
 // clang-format on
 
