@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Makes the hero template assets/prefabs/Hero.json: the hero's root object (animator, rigid
-body, capsule, locomotion behaviours, aim IK), the jointed caped model as its child, the box
-collider that marks the hero's end of the route line, the kicking leg's trigger and the aim
-point the gangsters shoot at.
+body, capsule, locomotion behaviours, aim IK, power and weapon controllers), the jointed caped
+model as its child with the weapons in its right hand, the box collider that marks the hero's
+end of the route line, the kicking leg's trigger, the aim point the gangsters shoot at, the
+points the powers and weapons fire from and the powers' visuals (templates made by
+tools/make_effect_prefabs.py).
 
     tools/make_hero_prefab.py     # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
 
@@ -50,14 +52,95 @@ def model():
     return m, "/".join(("Hero", "Model") + chest_path)
 
 
+# Where the powers and weapons fire from, in the hero's own frame (metres; +z ahead, +x right).
+LIGHTNING_SPAWN = [0.35, 1.45, 0.7]    # in front of the throwing hand
+SKY_STRIKE_POINT = [0, 0, 7]           # on the ground ahead: the strike lands there
+MISSILE_SPAWN = [0.45, 1.95, 0.2]      # over the right shoulder
+# The kick: newtons per metre between hero and vehicle, over one 0.02 s physics step. A car
+# (1200 kg) touched 2 m away leaves at about 15 m/s; a bus (11000 kg) is shoved.
+KICK_FORCE = 450000
+RIFLE_SPEED = 90                       # m/s of bullets and missiles
+
+
+def hand_items(m):
+    """Puts the in-hand hammer and rifle, the hand point and the rifle's muzzle into the right
+    hand of the model; returns the paths the controllers need."""
+    hand, hand_path = find(m, "RightHand")
+    if hand is None:
+        raise SystemExit("HeroModelCaped.json has no RightHand joint")
+    base = ("Hero", "Model") + hand_path
+    hand.setdefault("children", []).extend([
+        # Named as the weapons are: the controller shows the one whose name is selected.
+        {"name": "Hammer", "prefab": "HammerInHand", "position": [0, -0.08, 0.02]},
+        {"name": "M4", "prefab": "RifleInHand", "position": [0, -0.06, 0.05], "active": False},
+        {"name": "HandPoint", "position": [0, -0.1, 0.1]},
+    ])
+    return {
+        "hammer": "/".join(base + ("Hammer",)),
+        "rifle": "/".join(base + ("M4",)),
+        "hand": "/".join(base + ("HandPoint",)),
+    }
+
+
+def power_children():
+    """The spawn points and the powers' visuals, children of the hero's root."""
+    glow = lambda name, prefab: {"name": name, "prefab": prefab, "active": False}
+    return [
+        {"name": "LightningSpawn", "position": LIGHTNING_SPAWN},
+        {"name": "SkyStrikePoint", "position": SKY_STRIKE_POINT},
+        {"name": "MissileSpawn", "position": MISSILE_SPAWN, "children": [glow("MissileFlash", "MissileFlash")]},
+        # The effect holders stay active (their timers run on them); the glows below them are
+        # shown for a while on each accepted press.
+        {"name": "ThrowEffect", "components": [
+            {"type": "EffectTime", "StartTime": 0, "EndTime": 1.1, "LightingEffectPrefab": ["Hero/ThrowEffect/Glow"]}],
+         "children": [glow("Glow", "ThrowLightningGlow")]},
+        {"name": "SkyEffect", "components": [
+            {"type": "EffectTime", "StartTime": 0, "EndTime": 0.6, "LightingEffectPrefab": ["Hero/SkyEffect/Glow"]}],
+         "children": [glow("Glow", "SkyLightningGlow")]},
+        {"name": "LaserBeam", "prefab": "LaserBeam", "active": False, "position": [0, 1.62, 0.15]},
+        {"name": "WaveInwards", "prefab": "WaveInwards", "active": False},
+        {"name": "WaveOutwards", "prefab": "WaveOutwards", "active": False},
+        {"name": "WaveParticles", "prefab": "WaveParticles", "active": False},
+        # Shown by the shield button for as long as the shared cooldown blocks the powers.
+        {"name": "ShieldBubble", "components": [
+            {"type": "EffectTime", "StartTime": 0, "EndTime": 3, "LightingEffectPrefab": ["Hero/ShieldBubble/Bubble"]}],
+         "children": [glow("Bubble", "ShieldBubble")]},
+    ]
+
+
+def controllers(items, rifle_muzzle):
+    return [
+        {"type": "AllPowers",
+         "AllSuperPowers": ["Hero/ThrowEffect", "Hero/SkyEffect", "Hero/LaserBeam"],
+         "LightningEmptyPrefab": "LightningBolt", "LightningSpawnposition": "Hero/LightningSpawn",
+         "SkyLightningStrikePrefab": "SkyLightningStrike", "SkyLightningStrikePosition": "Hero/SkyStrikePoint",
+         "ElectricInwards": "Hero/WaveInwards", "Electricoutwards": "Hero/WaveOutwards",
+         "waveparticles": "Hero/WaveParticles"},
+        {"type": "Weapons",
+         "AllWeapons": [items["hammer"], items["rifle"]], "SelectedWeapon": "Hammer",
+         "Hammer": "ThrownHammer", "HammerTransformPosition": items["hand"], "IsHammerinHand": True,
+         "Bullet": "RifleBullet", "MuzzleFlash": rifle_muzzle + "/MuzzleFlash", "BulletSpawnPoint": rifle_muzzle,
+         "ClipSize": 30, "fireRate": 0.2, "speed": RIFLE_SPEED,
+         "BMissle": "Missile", "Missleflash": "Hero/MissileSpawn/MissileFlash",
+         "MissleSpawnPoint": "Hero/MissileSpawn", "MfireRate": 2.0},
+    ]
+
+
 def prefab():
     m, chest = model()
     _, head_path = find(m, "Head")
     _, spine_path = find(m, "Spine")
     joint = lambda p: "/".join(("Hero", "Model") + p)
+    items = hand_items(m)
+    # The muzzle is a child of the in-hand rifle instance, added to it here.
+    rifle, _ = find(m, "M4")
+    rifle["children"] = [{"name": "Muzzle", "position": [0, 0.02, 0.62],
+                          "children": [{"name": "MuzzleFlash", "prefab": "MuzzleFlash", "active": False}]}]
     hero = {
         "name": "Hero",
         "tag": "Player",
+        # On "Ignore Raycast": the screen-centre aim ray passes through the hero it starts behind.
+        "layer": 2,
         "components": [
             {"type": "Animator", "controller": "Hero"},
             {"type": "HumanoidPose", "model": "Hero/Model"},
@@ -76,7 +159,7 @@ def prefab():
             # hero's head does not fill a third of the screen while aiming.
             {"type": "AimBehaviourBasic", "aimPivotOffset": [0.6, 1.3, 0], "aimCamOffset": [0, 0.3, -1.3]},
             {"type": "AimIK", "enabled": False, "head": joint(head_path), "spine": joint(spine_path)},
-        ],
+        ] + controllers(items, items["rifle"] + "/Muzzle"),
         "children": [
             m,
             # On "Ignore Raycast" (layer 2), so that the ground test and the camera's view checks,
@@ -85,9 +168,11 @@ def prefab():
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 0.3]}]},
             {"name": "KickLeg", "layer": 2, "position": [0.12, 0.5, 0],
              "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 0.3],
-                             "size": [0.3, 0.8, 0.6]}]},
+                             "size": [0.3, 0.8, 0.6]},
+                            {"type": "SuperKick", "ForceMultiplier": KICK_FORCE},
+                            {"type": "AudioSource", "clip": "sfx_kick", "playOnAwake": False, "group": "Effects"}]},
             {"name": "AimPoint", "tag": "EnemyTarget", "position": [0, 1.3, 0]},
-        ],
+        ] + power_children(),
     }
     return {"object": hero}, chest + "/HeroCape"
 

@@ -51,21 +51,15 @@ inline std::string stageObjects() {
     ])";
 }
 
-// Copies an asset file of the real assets into the test's folder.
-inline void copyAsset(sc::test::TempAssets& assets, const std::string& relative) {
-    const std::filesystem::path from = sc::test::realAssets() / relative;
-    const std::filesystem::path to = assets.root() / relative;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-}
-
 class HeroTest : public ::testing::Test {
 protected:
     // Loads the stage as build index `index` (earlier indices are empty scenes): the training
     // scene is index 2, the gameplay scene 3.
     void boot(int index = 0) {
-        copyAsset(assets, "prefabs/Hero.json");
-        copyAsset(assets, "anim/Hero.json");
+        // The hero template and what it holds: the powers' visuals and templates, their sounds.
+        sc::test::copyRealAssets(assets, "prefabs");
+        sc::test::copyRealAssets(assets, "audio");
+        sc::test::copyRealAssets(assets, "anim/Hero.json");
         for (int i = 0; i < index; ++i) assets.scene("empty" + std::to_string(i), "[]");
         assets.scene("stage", stageObjects());
         game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));

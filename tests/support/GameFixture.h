@@ -77,6 +77,15 @@ inline GameOptions testOptions(const std::filesystem::path& assets) {
 // The game's real assets (the scenes the player sees).
 inline std::filesystem::path realAssets() { return STORMCITY_SOURCE_ASSETS; }
 
+// Copies a file or a whole folder of the real assets into the test's folder ("prefabs",
+// "anim/Hero.json"), for tests of real templates that pull in others.
+inline void copyRealAssets(TempAssets& assets, const std::string& relative) {
+    const std::filesystem::path to = assets.root() / relative;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy(realAssets() / relative, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 // Names of the analytics events in the trace, in order.
 inline std::vector<std::string> eventNames(const MemoryTrace& trace) {
     std::vector<std::string> out;
