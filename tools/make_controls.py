@@ -37,6 +37,7 @@ OVERLAY = "#02050CC4"  # the cooldown sweep: dark enough to read "not now" over 
 BADGE = "#0B1426F0"
 BADGE_TEXT = "#FFE8A3"
 STATUS_TEXT = "#FFD54F"
+SECONDS_TEXT = "#FFD23F"  # the cooldown seconds: warm yellow on the dark sweep
 MOVE_COLOURS = {"Sprint": "#7ED957E0", "Fly": "#4FC3F7E0", "Aim": "#FF5A5AE0", "Jump": "#F5C518E8"}
 POWER = "#9D8CFFE8"
 WEAPON = "#FF9F43E8"
@@ -114,9 +115,11 @@ class Btn:
                 rect((0.5, 0), (0.5, 0), pivot=(0.5, 0), offset=(0, ring + 5), size=(s - 2 * ring - 4, 16)),
                 {"type": "Text", "text": "", "fontSize": 13, "color": STATUS_TEXT}]})
         if self.shows in ("Power", "Laser", "Rifle", "Missile"):
+            # The seconds left stand in the top-left corner, opposite the key, so that the name
+            # stays readable on every button while the cooldown blocks them all.
             children.append({"name": "Seconds", "components": [
-                stretch(),
-                {"type": "Text", "text": "", "fontSize": 38 if s >= 84 else 32, "color": "#FFFFFF"}]})
+                rect((0, 1), (0, 1), pivot=(0, 1), offset=(ring + 3, -ring - 1), size=(30, 26)),
+                {"type": "Text", "text": "", "fontSize": 22, "color": SECONDS_TEXT}]})
         # The key badge overlaps the top-right corner; its width follows the key's name.
         corner = 14 if self.round else 6
         children.append({"name": "KeyBadge", "components": [

@@ -122,7 +122,7 @@ Scenario Scenario::parse(const Json& doc, const std::string& where) {
             requireString(a, "tag", where, i);
         } else if (kind == "aim") {
             requireString(a, "tag", where, i);
-            requireString(a, "at", where, i);
+            requireString(a, "target", where, i);
         }
         s.actions_.push_back(ScenarioAction{at, kind, a});
     }
@@ -289,11 +289,11 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
         }
         const Vec3 from = self->transform().position();
         GameObject* nearest = nullptr;
-        for (GameObject* o : world.findAllWithTag(a["at"].get<std::string>()))
+        for (GameObject* o : world.findAllWithTag(a["target"].get<std::string>()))
             if (!nearest || glm::distance(o->transform().position(), from) < glm::distance(nearest->transform().position(), from))
                 nearest = o;
         if (!nearest) {
-            why = "no active object tagged \"" + a["at"].get<std::string>() + "\" to aim at";
+            why = "no active object tagged \"" + a["target"].get<std::string>() + "\" to aim at";
             return false;
         }
         Vec3 point = nearest->transform().position();

@@ -137,9 +137,7 @@ void PowerButtonDisplay::show(float fraction, float remaining, std::string_view 
             rect->anchorMax = {1, 1};
         }
     }
-    std::string secs = secondsText(remaining);
-    setActive(label, secs.empty());
-    setText(seconds, std::move(secs));
+    setText(seconds, secondsText(remaining));
     setText(status, std::string(statusText));
 }
 

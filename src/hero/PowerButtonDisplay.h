@@ -44,7 +44,7 @@ public:
     sc::Ref<sc::ui::Text> seconds;   // whole seconds left, rounded up; empty while ready
     sc::Ref<sc::ui::Text> status;    // rounds, "EMPTY", "THROW", "RECALL", "ON"...
     sc::Ref<sc::ui::Text> keyHint;   // the desktop key, from the ButtonShortcut on this object
-    sc::Ref<sc::GameObject> label;   // the button's name, hidden while the seconds show
+    sc::Ref<sc::GameObject> label;   // the button's name; stays shown beside the seconds
 
     void Start() override;
     void Update() override;

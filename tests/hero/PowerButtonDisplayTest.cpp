@@ -128,7 +128,7 @@ TEST_F(PowerButtonDisplayTest, CooldownSweepDrainsAndCountsTheSecondsDown) {
         SCOPED_TRACE(s.after);
         EXPECT_NEAR(covered("Shield"), s.covered, 1e-4);
         EXPECT_EQ(text("Shield", "Seconds"), s.secs);
-        EXPECT_FALSE(part("Shield", "Label").activeSelf()) << "the seconds stand in for the name";
+        EXPECT_TRUE(part("Shield", "Label").activeSelf()) << "the name stays readable beside the seconds";
     }
     runTo(press + 3.0);
     EXPECT_EQ(covered("Shield"), 0);

@@ -1,7 +1,7 @@
 // docs/scenarios/training-course.json on the game's own scenes: from the menu through the
 // cut-scene into the training (first run), each task done by going where it asks (the scene's
-// trigger relays report it), the exit-car button, the car knocked out of its place, and the
-// training's end in the gameplay scene.
+// trigger relays report it), the exit-car button, the parked car kicked away with the super kick,
+// the target hit with thrown lightning, and the training's end in the gameplay scene.
 
 #include "platform/prefs/Prefs.h"
 #include "support/GameFixture.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,7 +28,12 @@ TEST(TrainingScenarioTest, TheWholeCourseFromTheMenuToTheGameplayScene) {
     Strings headings;
     for (const Json& r : trace.ofKind("text"))
         if (r["object"] == "TrainingUI/Taskinfo/Heading") headings.push_back(r["text"]);
-    EXPECT_EQ(headings, (Strings{"Move", "Jump", "Fly", "Exit Car", "Super Kick"}));
+    EXPECT_EQ(headings, (Strings{"Move", "Jump", "Fly", "Exit Car", "Super Kick", "Throw Lightning"}));
+    // The kick freed the parked car and sent it flying (metres per second, just after the kick).
+    const auto probes = trace.ofKind("probe");
+    ASSERT_EQ(probes.size(), 1u);
+    const Json& v = probes[0]["velocity"];
+    EXPECT_GT(std::hypot(v[0].get<double>(), v[2].get<double>()), 5.0) << probes[0].dump();
     EXPECT_EQ(game.prefs().getInt("TutorialCompleted"), 1);
     EXPECT_EQ(game.world().activeSceneIndex(), 3);
     const Strings events = sc::test::eventNames(trace);
