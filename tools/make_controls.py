@@ -37,6 +37,8 @@ OVERLAY = "#02050CC4"  # the cooldown sweep: dark enough to read "not now" over 
 BADGE = "#0B1426F0"
 BADGE_TEXT = "#FFE8A3"
 STATUS_TEXT = "#FFD54F"
+CROSSHAIR = "#FFFFFFE6"
+CROSSHAIR_RING = "#FFFFFF40"
 SECONDS_TEXT = "#FFD23F"  # the cooldown seconds: warm yellow on the dark sweep
 MOVE_COLOURS = {"Sprint": "#7ED957E0", "Fly": "#4FC3F7E0", "Aim": "#FF5A5AE0", "Jump": "#F5C518E8"}
 POWER = "#9D8CFFE8"
@@ -99,17 +101,18 @@ class Btn:
             {"name": "Face", "components": [
                 stretch(size=(-2 * ring, -2 * ring)),
                 {"type": "Image", "color": FACE, "cornerRadius": face_radius, "raycastTarget": False}]},
-            # The name sits a little high when a status line shares the face.
-            {"name": "Label", "components": [
-                stretch(offset=(0, 7 if has_status else 0)),
-                {"type": "Text", "text": self.label, "fontSize": self.font, "color": "#FFFFFF"}]},
         ]
         if self.shows in ("Power", "Laser", "Rifle", "Missile"):
             # Hidden until a cooldown runs; PowerButtonDisplay sets its anchors. It covers the
-            # coloured ring too, so that the part still cooling is plainly darker.
+            # coloured ring too, so that the part still cooling is plainly darker; the texts
+            # come after it and stay readable on it.
             children.append({"name": "Overlay", "active": False, "components": [
                 stretch(),
                 {"type": "Image", "color": OVERLAY, "cornerRadius": radius, "raycastTarget": False}]})
+        # The name sits a little high when a status line shares the face.
+        children.append({"name": "Label", "components": [
+            stretch(offset=(0, 7 if has_status else 0)),
+            {"type": "Text", "text": self.label, "fontSize": self.font, "color": "#FFFFFF"}]})
         if has_status:
             children.append({"name": "Status", "components": [
                 rect((0.5, 0), (0.5, 0), pivot=(0.5, 0), offset=(0, ring + 5), size=(s - 2 * ring - 4, 16)),
@@ -118,8 +121,8 @@ class Btn:
             # The seconds left stand in the top-left corner, opposite the key, so that the name
             # stays readable on every button while the cooldown blocks them all.
             children.append({"name": "Seconds", "components": [
-                rect((0, 1), (0, 1), pivot=(0, 1), offset=(ring + 3, -ring - 1), size=(30, 26)),
-                {"type": "Text", "text": "", "fontSize": 22, "color": SECONDS_TEXT}]})
+                rect((0, 1), (0, 1), pivot=(0, 1), offset=(ring + 1, -ring), size=(24, 22)),
+                {"type": "Text", "text": "", "fontSize": 19, "color": SECONDS_TEXT}]})
         # The key badge overlaps the top-right corner; its width follows the key's name.
         corner = 14 if self.round else 6
         children.append({"name": "KeyBadge", "components": [
@@ -200,6 +203,27 @@ def group(name, children):
     return {"name": name, "components": [stretch()], "children": children}
 
 
+def crosshair(p):
+    """The centre mark: where bolts, the hammer, bullets and missiles go. A dot at rest, a ring
+    with four ticks while aiming. It never takes touches (the camera pad lies under it)."""
+    mark = lambda name, size, offset, colour, radius=0.0: {"name": name, "components": [
+        rect((0.5, 0.5), (0.5, 0.5), offset=offset, size=size),
+        {"type": "Image", "color": colour, "cornerRadius": radius, "raycastTarget": False}]}
+    ticks = [mark(f"Tick{i}", size, offset, CROSSHAIR) for i, (size, offset) in enumerate([
+        ((3, 12), (0, 17)), ((3, 12), (0, -17)), ((12, 3), (17, 0)), ((12, 3), (-17, 0))])]
+    ring = {"name": "Ring", "components": [
+        rect((0.5, 0.5), (0.5, 0.5), size=(26, 26)),
+        {"type": "Image", "color": CROSSHAIR_RING, "cornerRadius": 13.0, "raycastTarget": False}]}
+    return {"name": "Crosshair", "components": [
+        stretch(),
+        {"type": "AimCrosshair", "resting": f"{p}/Crosshair/Dot", "aiming": f"{p}/Crosshair/Aiming"}],
+        "children": [
+            mark("Dot", (6, 6), (0, 0), CROSSHAIR, 3.0),
+            {"name": "Aiming", "active": False, "components": [stretch()],
+             "children": [ring, mark("Centre", (4, 4), (0, 0), CROSSHAIR, 2.0)] + ticks},
+        ]}
+
+
 def controls(scene, joystick_top, shield_bubble):
     move = movement_buttons()
     powers = power_buttons(shield_bubble)
@@ -217,6 +241,7 @@ def controls(scene, joystick_top, shield_bubble):
         # The fly button hides this group while the hero flies (not in the training scene).
         group("FlyControls", [move["JumpBtn"].build(f"{p}/FlyControls/JumpBtn")]),
     ]
+    children.append(crosshair(p))
     if scene == "gameplay":
         order = ["KickBtn", "LaserBtn", "BoltBtn", "ShieldBtn", "SkyStrikeBtn", "WaveBtn", "EnterCarBtn", "ExitCarBtn"]
         children.append(group("Powers", [powers[n].build(f"{p}/Powers/{n}") for n in order]))

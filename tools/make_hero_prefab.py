@@ -72,7 +72,8 @@ def hand_items(m):
     hand.setdefault("children", []).extend([
         # Named as the weapons are: the controller shows the one whose name is selected.
         {"name": "Hammer", "prefab": "HammerInHand", "position": [0, -0.08, 0.02]},
-        {"name": "M4", "prefab": "RifleInHand", "position": [0, -0.06, 0.05], "active": False},
+        # Along the forearm: it hangs at rest and points ahead when the arm aims.
+        {"name": "M4", "prefab": "RifleInHand", "position": [0, -0.06, 0.05], "rotation": [90, 0, 0], "active": False},
         {"name": "HandPoint", "position": [0, -0.1, 0.1]},
     ])
     return {

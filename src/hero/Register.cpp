@@ -1,6 +1,7 @@
 #include "hero/Register.h"
 
 #include "hero/AimBehaviourBasic.h"
+#include "hero/AimCrosshair.h"
 #include "hero/AllPowers.h"
 #include "hero/Allbuttons.h"
 #include "hero/BasicBehaviour.h"
@@ -51,6 +52,7 @@ void registerHeroComponents(Registry& registry) {
     registry.component<MoveBehaviour>("MoveBehaviour");
     registry.component<FlyBehaviour>("FlyBehaviour");
     registry.component<AimBehaviourBasic>("AimBehaviourBasic");
+    registry.component<AimCrosshair>("AimCrosshair");
     registry.component<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
     registry.component<HeroRootMotion>("HeroRootMotion");
     // Arrival at a mission's location.
