@@ -29,14 +29,9 @@ namespace herotest {
 inline constexpr double kFrame = 1.0 / 60.0;  // seconds, one headless frame
 inline constexpr float kFixedStep = 0.02f;    // seconds, one physics step
 
-// The stage's objects, with the hero and camera from the real assets.
-inline std::string stageObjects() {
-    return R"([
-      {"name": "Floor", "position": [0, -0.5, 0], "scale": [200, 1, 200],
-       "components": [{"type": "BoxCollider"}]},
-      {"name": "Wall", "position": [60, 2, 0], "scale": [8, 4, 0.4],
-       "components": [{"type": "BoxCollider"}]},
-      {"name": "Hero", "prefab": "Hero", "position": [0, 0, 0]},
+// The orbit camera following the object "Hero", with the joystick and camera pad it reads.
+inline std::string cameraAndControls() {
+    return R"(
       {"name": "Camera", "tag": "MainCamera", "position": [0, 1.7, -3], "components": [
         {"type": "Camera", "fieldOfView": 60},
         {"type": "ThirdPersonOrbitCamBasic", "player": "Hero", "joystick": "Controls/Joystick",
@@ -47,7 +42,18 @@ inline std::string stageObjects() {
           {"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "TouchPad"}]},
         {"name": "Joystick", "components": [
           {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0.5, 1], "size": [0, 0]}, {"type": "FloatingJoystick"}]}
-      ]}
+      ]})";
+}
+
+// The stage's objects, with the hero from the real assets.
+inline std::string stageObjects() {
+    return R"([
+      {"name": "Floor", "position": [0, -0.5, 0], "scale": [200, 1, 200],
+       "components": [{"type": "BoxCollider"}]},
+      {"name": "Wall", "position": [60, 2, 0], "scale": [8, 4, 0.4],
+       "components": [{"type": "BoxCollider"}]},
+      {"name": "Hero", "prefab": "Hero", "position": [0, 0, 0]},
+      )" + cameraAndControls() + R"(
     ])";
 }
 

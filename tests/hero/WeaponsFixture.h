@@ -9,6 +9,7 @@
 #include "hero/AimBehaviourBasic.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/HammerScript.h"
+#include "hero/HeroFixture.h"
 #include "hero/Weapons.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Rigidbody.h"
@@ -53,17 +54,7 @@ inline std::string stageObjects() {
     return R"([
       {"name": "Floor", "position": [0, -0.5, 0], "scale": [200, 1, 200], "components": [{"type": "BoxCollider"}]},
       )" + heroObject() + R"(,
-      {"name": "Camera", "tag": "MainCamera", "position": [0, 1.7, -3], "components": [
-        {"type": "Camera", "fieldOfView": 60},
-        {"type": "ThirdPersonOrbitCamBasic", "player": "Hero", "joystick": "Controls/Joystick",
-         "TouchPad": "Controls/CameraPad"}]},
-      {"name": "Controls", "components": [{"type": "Canvas"},
-        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}], "children": [
-        {"name": "CameraPad", "components": [
-          {"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "TouchPad"}]},
-        {"name": "Joystick", "components": [
-          {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0.5, 1], "size": [0, 0]}, {"type": "FloatingJoystick"}]}
-      ]}
+      )" + herotest::cameraAndControls() + R"(
     ])";
 }
 
