@@ -322,7 +322,10 @@ def sky_lightning_glow():
 def laser_beam():
     # From the eyes straight ahead (+Z), 60 m: a white-gold core in a red sheath, bright emitters.
     length = 60.0
+    # It turns to the point under the screen's centre each frame and stops at what it burns.
     return {"name": "LaserBeam",
+            "components": [{"type": "BeamToAimPoint", "beam": "LaserBeam/Beam", "maxLength": length,
+                            "startOffset": 0.1}],
             "children": [shape("Beam", "Cylinder", [0, 0, length / 2 + 0.1], [0.09, length / 2, 0.09], LASER_OUTER, [90, 0, 0]),
                          shape("CoreL", "Cylinder", [-0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),
                          shape("CoreR", "Cylinder", [0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),

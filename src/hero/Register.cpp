@@ -5,6 +5,7 @@
 #include "hero/AllPowers.h"
 #include "hero/Allbuttons.h"
 #include "hero/BasicBehaviour.h"
+#include "hero/BeamToAimPoint.h"
 #include "hero/CollisionBehaviour.h"
 #include "hero/DelayDestroyed.h"
 #include "hero/EffectTime.h"
@@ -53,6 +54,7 @@ void registerHeroComponents(Registry& registry) {
     registry.component<FlyBehaviour>("FlyBehaviour");
     registry.component<AimBehaviourBasic>("AimBehaviourBasic");
     registry.component<AimCrosshair>("AimCrosshair");
+    registry.component<BeamToAimPoint>("BeamToAimPoint");
     registry.component<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
     registry.component<HeroRootMotion>("HeroRootMotion");
     // Arrival at a mission's location.

@@ -122,7 +122,7 @@ private:
 // switched-off button ignores its keys.
 class ButtonShortcut : public Component {
 public:
-    std::string inputButton;  // a named button: "Jump", "Sprint", "Fly", "Aim"
+    std::string inputButton;  // a named button of the controls table ("Jump", "Kick", "Rifle"...)
 
     void Awake() override;
     void Update() override;
