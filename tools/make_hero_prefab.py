@@ -6,12 +6,13 @@ end of the route line, the kicking leg's trigger, the aim point the gangsters sh
 points the powers and weapons fire from and the powers' visuals (templates made by
 tools/make_effect_prefabs.py).
 
-    tools/make_hero_prefab.py     # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
+    tools/make_hero_prefab.py [--out FILE]   # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
 
 The model is copied in (not referenced) so that its cape can start hidden: the cape and its
 collar go into one group, "HeroCape", under the chest joint, which the gameplay shows for the
 caped character. Run it again after tools/make_character_models.py changes the model."""
 
+import argparse
 import copy
 import json
 from pathlib import Path
@@ -193,8 +194,10 @@ def compact(obj, depth=1):
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Makes the hero template.")
+    parser.add_argument("--out", type=Path, default=ASSETS / "prefabs" / "Hero.json")
+    out = parser.parse_args().out
     doc, cape = prefab()
-    out = ASSETS / "prefabs" / "Hero.json"
     out.write_text('{"object":\n' + compact(doc["object"]) + "\n}\n")
     print(f"wrote {out} (the cape: {cape})")
 

@@ -1,5 +1,6 @@
-// The committed effect templates and the scenes' control canvases are what their generators
-// write: a hand edit of a generated file, or a generator change not run, shows up here.
+// The committed effect templates, the hero template and the scenes' control canvases are what
+// their generators write: a hand edit of a generated file, or a generator change not run, shows
+// up here.
 
 #include "support/GameFixture.h"
 
@@ -36,6 +37,17 @@ TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {
             << committed << " is not the generator's output: run tools/make_effect_prefabs.py";
     }
     EXPECT_EQ(templates, 16);
+}
+
+TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    sc::test::TempAssets scratch;
+    const std::filesystem::path out = scratch.root() / "Hero.json";
+    const std::string command = "python3 '" + (kTools / "make_hero_prefab.py").string() + "' --out '" + out.string() +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(readFile(out) == readFile(sc::test::realAssets() / "prefabs" / "Hero.json"))
+        << "assets/prefabs/Hero.json is not the generator's output: run tools/make_hero_prefab.py";
 }
 
 TEST(HeroContentGenerators, ControlCanvasesAreTheGeneratorsOutput) {
