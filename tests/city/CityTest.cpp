@@ -33,12 +33,6 @@ constexpr float kSidewalkY = -14.35f;  // sidewalks stand 0.15 m over it
 constexpr float kStreetPitch = 70.0f;  // metres between street centre lines (a 56 m block and a 14 m street)
 constexpr float kHalfStreet = 7.0f;    // metres from centre line to kerb
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Box {
     Vec3 min, max;
@@ -66,8 +60,7 @@ protected:
     static void SetUpTestSuite() {
         assets_ = new sc::test::TempAssets;
         // The city and the templates it places (the parked vehicles and what they leave behind).
-        std::filesystem::copy(sc::test::realAssets() / "prefabs", assets_->root() / "prefabs",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        sc::test::copyRealAssets(*assets_, "prefabs");
         assets_->scene("city", R"([{"name": "City", "prefab": "City"}])");
         game_ = new sc::Game(sc::test::testOptions(assets_->root()));
         loaded_ = game_->world().loadSceneNow(0);
@@ -376,12 +369,12 @@ TEST(CityGenerator, GivesTheCommittedFileAgain) {
         const std::filesystem::path out = scratch.root() / name;
         const std::string command = "python3 '" + tool.string() + "' --out '" + out.string() + "' > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return readFile(out);
+        return sc::test::readFile(out);
     };
     const std::string first = run("a.json"), second = run("b.json");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "two runs with the same seed differ";
-    EXPECT_TRUE(first == readFile(sc::test::realAssets() / "prefabs" / "City.json"))
+    EXPECT_TRUE(first == sc::test::readFile(sc::test::realAssets() / "prefabs" / "City.json"))
         << "assets/prefabs/City.json is not the generator's output: run tools/make_city.py";
 }
 

@@ -37,10 +37,6 @@ const char* kScene = R"([
   {"name": "Gangster", "prefab": "Gangster", "position": [0, 0, 0]}
 ])";
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Game time advances in steps of 1/16 s, exact in binary, so shot times can be compared exactly.
 constexpr double kDt = 1.0 / 16;
@@ -51,9 +47,9 @@ protected:
         const auto real = sc::test::realAssets();
         for (const char* name : {"Gangster", "GangsterModel", "EnemyBullet", "ElectricDieEffect"})
             assets_.rawFile(std::string("prefabs/") + name + ".json",
-                            readFile(real / "prefabs" / (std::string(name) + ".json")));
-        assets_.rawFile("anim/Gangster.json", readFile(real / "anim" / "Gangster.json"));
-        assets_.rawFile("audio/sfx_enemy_death.wav", readFile(real / "audio" / "sfx_enemy_death.wav"));
+                            sc::test::readFile(real / "prefabs" / (std::string(name) + ".json")));
+        assets_.rawFile("anim/Gangster.json", sc::test::readFile(real / "anim" / "Gangster.json"));
+        assets_.rawFile("audio/sfx_enemy_death.wav", sc::test::readFile(real / "audio" / "sfx_enemy_death.wav"));
         const int index = assets_.scene("street", kScene);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(game_->world().loadSceneNow(index)) << game_->world().failure().value_or("");

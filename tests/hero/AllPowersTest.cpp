@@ -89,9 +89,7 @@ protected:
         game.reset();
         assets_ = std::make_unique<sc::test::TempAssets>();
         sc::test::TempAssets& assets = *assets_;
-        const std::filesystem::path graph = sc::test::realAssets() / "anim" / "Hero.json";
-        std::filesystem::create_directories(assets.root() / "anim");
-        std::filesystem::copy_file(graph, assets.root() / "anim" / "Hero.json");
+        sc::test::copyRealAssets(assets, "anim/Hero.json");
         assets.prefab("Bolt", R"({"name": "Bolt", "components": [{"type": "Rigidbody", "useGravity": false}]})");
         assets.prefab("Strike", R"({"name": "Strike"})");
         for (int i = 0; i < index; ++i) assets.scene("empty" + std::to_string(i), "[]");

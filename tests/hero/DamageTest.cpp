@@ -56,18 +56,12 @@ protected:
     // Loads a scene of `objects` (a JSON list) with the real effect templates and their sound.
     void load(const std::string& objects) {
         for (const auto* list : {&kSpawned, &kHeld})
-            for (const std::string& name : *list) copyAsset("prefabs/" + name + ".json");
-        copyAsset("audio/sfx_hammer_return.wav");
+            for (const std::string& name : *list) sc::test::copyRealAssets(assets_, "prefabs/" + name + ".json");
+        sc::test::copyRealAssets(assets_, "audio/sfx_hammer_return.wav");
         const int index = assets_.scene("street", objects);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(world().loadSceneNow(index)) << world().failure().value_or("");
         frame();  // frame 0: everything has started
-    }
-    void copyAsset(const std::string& relative) {
-        const auto to = assets_.root() / relative;
-        std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(sc::test::realAssets() / relative, to,
-                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     sc::World& world() { return game_->world(); }

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const std::filesystem::path kTools = sc::test::realAssets().parent_path() / "tools";
 
@@ -33,7 +27,7 @@ TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {
     for (const auto& entry : std::filesystem::directory_iterator(out)) {
         ++templates;
         const std::filesystem::path committed = sc::test::realAssets() / "prefabs" / entry.path().filename();
-        EXPECT_TRUE(readFile(entry.path()) == readFile(committed))
+        EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
             << committed << " is not the generator's output: run tools/make_effect_prefabs.py";
     }
     EXPECT_EQ(templates, 16);
@@ -46,7 +40,7 @@ TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {
     const std::string command = "python3 '" + (kTools / "make_hero_prefab.py").string() + "' --out '" + out.string() +
                                 "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(readFile(out) == readFile(sc::test::realAssets() / "prefabs" / "Hero.json"))
+    EXPECT_TRUE(sc::test::readFile(out) == sc::test::readFile(sc::test::realAssets() / "prefabs" / "Hero.json"))
         << "assets/prefabs/Hero.json is not the generator's output: run tools/make_hero_prefab.py";
 }
 

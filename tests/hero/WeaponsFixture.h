@@ -65,10 +65,7 @@ protected:
     void boot(int index = 3) {
         game.reset();
         assets = std::make_unique<sc::test::TempAssets>();
-        const std::filesystem::path graph = assets->root() / "anim" / "Hero.json";
-        std::filesystem::create_directories(graph.parent_path());
-        std::filesystem::copy_file(sc::test::realAssets() / "anim" / "Hero.json", graph,
-                                   std::filesystem::copy_options::overwrite_existing);
+        sc::test::copyRealAssets(*assets, "anim/Hero.json");
         assets->prefab("TestHammer", R"({"name": "ThrownHammer", "components": [
             {"type": "HammerScript", "duration": 1},
             {"type": "Rigidbody", "useGravity": false},

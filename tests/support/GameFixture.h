@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,18 @@ inline GameOptions testOptions(const std::filesystem::path& assets) {
 inline std::filesystem::path realAssets() { return STORMCITY_SOURCE_ASSETS; }
 
 // Copies a file or a whole folder of the real assets into the test's folder ("prefabs",
-// "anim/Hero.json"), for tests of real templates that pull in others.
+// "anim/Hero.json"), for tests of real graphs and templates.
 inline void copyRealAssets(TempAssets& assets, const std::string& relative) {
     const std::filesystem::path to = assets.root() / relative;
     std::filesystem::create_directories(to.parent_path());
     std::filesystem::copy(realAssets() / relative, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// The whole file as it is on disk (empty when it cannot be read).
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Names of the analytics events in the trace, in order.

@@ -18,13 +18,6 @@ inline void writeGraph(TempAssets& assets, const std::string& name, const std::s
     assets.rawFile("anim/" + name + ".json", json);
 }
 
-// Copies a file of the game's assets ("anim/Hero.json", "prefabs/HeroModel.json").
-inline void copyRealAsset(TempAssets& assets, const std::string& relative) {
-    const std::filesystem::path to = assets.root() / relative;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(realAssets() / relative, to, std::filesystem::copy_options::overwrite_existing);
-}
-
 // Angle in degrees between two rotations.
 inline float angleBetween(const Quat& a, const Quat& b) {
     const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));

@@ -263,7 +263,7 @@ class HeroGraphTest : public ::testing::TestWithParam<HeroCase> {};
 
 TEST_P(HeroGraphTest, ParametersReachTheirState) {
     sc::test::TempAssets assets;
-    sc::test::copyRealAsset(assets, "anim/Hero.json");
+    sc::test::copyRealAssets(assets, "anim/Hero.json");
     assets.scene("s", R"([{"name": "Hero", "components": [{"type": "Animator", "controller": "Hero"}]}])");
     sc::Game game(sc::test::testOptions(assets.root()));
     ASSERT_TRUE(game.world().loadSceneNow(0));
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeroGraph, AJumpLandsAndAPowerGoesBackToWhatTheHeroDoes) {
     sc::test::TempAssets assets;
-    sc::test::copyRealAsset(assets, "anim/Hero.json");
+    sc::test::copyRealAssets(assets, "anim/Hero.json");
     assets.scene("s", R"([{"name": "Hero", "components": [{"type": "Animator", "controller": "Hero"}]}])");
     sc::Game game(sc::test::testOptions(assets.root()));
     ASSERT_TRUE(game.world().loadSceneNow(0));

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const char* kModels[] = {"HeroModel", "HeroModelCaped", "GangsterModel", "DummyModel"};
 
@@ -42,7 +36,7 @@ TEST(CharacterModels, EachHasTheJointsOfThePoseAndStandsOnItsFeet) {
     sc::test::TempAssets assets;
     std::string objects = "[";
     for (const char* m : kModels) {
-        sc::test::copyRealAsset(assets, std::string("prefabs/") + m + ".json");
+        sc::test::copyRealAssets(assets, std::string("prefabs/") + m + ".json");
         objects += std::string(objects.size() > 1 ? "," : "") + R"({"name": ")" + m + R"(", "prefab": ")" + m + R"("})";
     }
     assets.scene("s", objects + "]");
@@ -78,9 +72,9 @@ TEST(CharacterModels, GeneratorGivesTheCommittedFilesAgain) {
     const std::string command = "python3 '" + tool.string() + "' --out '" + scratch.root().string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* m : kModels) {
-        const std::string made = readFile(scratch.root() / (std::string(m) + ".json"));
+        const std::string made = sc::test::readFile(scratch.root() / (std::string(m) + ".json"));
         ASSERT_FALSE(made.empty()) << m;
-        EXPECT_TRUE(made == readFile(sc::test::realAssets() / "prefabs" / (std::string(m) + ".json")))
+        EXPECT_TRUE(made == sc::test::readFile(sc::test::realAssets() / "prefabs" / (std::string(m) + ".json")))
             << "assets/prefabs/" << m << ".json is not the generator's output: run tools/make_character_models.py";
     }
 }

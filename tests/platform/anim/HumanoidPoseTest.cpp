@@ -19,10 +19,10 @@ using sc::anim::HumanoidPose;
 class PoseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sc::test::copyRealAsset(assets_, "anim/Hero.json");
-        sc::test::copyRealAsset(assets_, "anim/Gangster.json");
-        sc::test::copyRealAsset(assets_, "prefabs/HeroModel.json");
-        sc::test::copyRealAsset(assets_, "prefabs/GangsterModel.json");
+        sc::test::copyRealAssets(assets_, "anim/Hero.json");
+        sc::test::copyRealAssets(assets_, "anim/Gangster.json");
+        sc::test::copyRealAssets(assets_, "prefabs/HeroModel.json");
+        sc::test::copyRealAssets(assets_, "prefabs/GangsterModel.json");
     }
     void load(const std::string& objects) {
         assets_.scene("s", objects);
