@@ -114,12 +114,7 @@ TEST_F(MenuPadTest, OnlyVisibleInteractableButtonsAreReached) {
 }
 
 TEST_F(MenuPadTest, FocusSurvivesPanelChangesAndTheLoadingScreen) {
-    boot(0);
-    uiInput = std::make_unique<sc::ui::UiInput>(world());
-    world().addHook(sc::FramePhase::Input, [this] {
-        uiInput->update();
-        game->input().newFrame();
-    });
+    bootWithPad();
     game->frame();
     tap("pad_a");  // during the loading screen: shown, on nothing yet
     EXPECT_TRUE(focus().shown());

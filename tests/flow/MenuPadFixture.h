@@ -20,16 +20,19 @@ protected:
         game.reset();
     }
 
-    // The menu at its main panel, with the UI's input pass hooked in.
-    void startWithPad() {
+    // The menu scene with the UI's input pass hooked in. Keys set between frames are seen by the
+    // next frame's pass, then forgotten as the window's next events would make them.
+    void bootWithPad() {
         boot(0);
         uiInput = std::make_unique<sc::ui::UiInput>(world());
-        // Keys set between frames are seen by the next frame's pass, then forgotten as the
-        // window's next events would make them.
         world().addHook(sc::FramePhase::Input, [this] {
             uiInput->update();
             game->input().newFrame();
         });
+    }
+    // The menu at its main panel, with the UI's input pass hooked in.
+    void startWithPad() {
+        bootWithPad();
         game->frame();
         runUntil(7.0 + kTimeTolerance);
         ASSERT_TRUE(panelActive("MainPanel"));
