@@ -37,7 +37,8 @@ Game::Game(GameOptions options)
       trace_(options_.trace ? options_.trace : memoryTrace_.get()),
       log_(trace_, options_.echoLog) {
     if (options_.dataDir) {
-        prefs_ = SqlitePrefs::open(*options_.dataDir / "prefs.sqlite", log_, trace_);
+        prefs_ = SqlitePrefs::open(*options_.dataDir / "prefs.sqlite", log_, trace_, SqlitePrefs::kDefaultLockWait,
+                                   &mainThread_);
         analytics_ = std::make_unique<LocalAnalytics>(*options_.dataDir / "analytics.sqlite", log_, trace_);
     } else {
         prefs_ = std::make_unique<MemoryPrefs>(trace_);

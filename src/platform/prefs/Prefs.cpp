@@ -1,15 +1,23 @@
 #include "platform/prefs/Prefs.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/core/Trace.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace sc {
 
@@ -54,7 +62,149 @@ std::optional<std::string> readValues(sqlite::Database& db, PrefValues& values) 
     return std::nullopt;
 }
 
+// Sets the file's journal mode ("wal", "delete"); false when SQLite kept the one it had.
+bool setJournalMode(sqlite::Database& db, std::string_view mode) {
+    sqlite::Statement pragma = db.prepare("PRAGMA journal_mode = " + std::string(mode));
+    return pragma.step() && pragma.columnText(0) == mode;
+}
+
 }  // namespace
+
+// ---- The writer ----
+
+// Owns the connection once the store is open, and commits queued writes on a thread of its own.
+class SqlitePrefs::Writer {
+public:
+    // `onFailure` runs on the writer thread after each failed write; it must be safe from there.
+    Writer(std::string fileName, sqlite::Database db, sqlite::Statement upsert, std::function<void()> onFailure)
+        : fileName_(std::move(fileName)),
+          db_(std::move(db)),
+          upsert_(std::move(upsert)),
+          onFailure_(std::move(onFailure)),
+          thread_([this] { run(); }) {}
+    ~Writer() { close(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Queues a write; a queued write of the same key gives way to it.
+    void enqueue(std::string_view key, int value) {
+        {
+            std::lock_guard lock(mutex_);
+            // Behind every write made before it, so that each key's last value is committed after
+            // everything the game stored earlier.
+            const auto same = std::find_if(queue_.begin(), queue_.end(), [key](const Write& w) { return w.key == key; });
+            if (same != queue_.end()) queue_.erase(same);
+            queue_.push_back(Write{std::string(key), value});
+        }
+        wake_.notify_one();
+    }
+
+    void flush() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
+    }
+
+    // Commits what is still queued, gives the file back its rollback journal and ends the thread.
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The warnings of the writes that failed since the last call, in the order they failed.
+    std::vector<std::string> takeFailures() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(failures_, {});
+    }
+
+private:
+    struct Write {
+        std::string key;
+        int value;
+    };
+
+    void run() {
+        useWriteAheadLog();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) break;  // stopping, and everything is committed
+            const Write write = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            std::optional<std::string> failure = commit(write);
+            lock.lock();
+            writing_ = false;
+            if (failure) failures_.push_back(std::move(*failure));
+            if (queue_.empty()) idle_.notify_all();
+            if (failure && onFailure_) {
+                lock.unlock();
+                onFailure_();
+                lock.lock();
+            }
+        }
+        lock.unlock();
+        leaveWriteAheadLog();
+    }
+
+    // A commit in write-ahead-log mode with a full sync is one sync of the log; in rollback-journal
+    // mode it is three file syncs and a folder sync. A file that stays in rollback mode (another
+    // process holds it locked now) is still written durably, only slower.
+    void useWriteAheadLog() {
+        try {
+            setJournalMode(db_, "wal");
+        } catch (const std::exception&) {
+        }
+    }
+
+    // Back in rollback-journal mode the file needs no log or shared-memory file beside it, so it can be
+    // read again from a folder that has become write-protected. Tried once without waiting: while
+    // another connection has the file open it stays in write-ahead-log mode, which loses nothing.
+    void leaveWriteAheadLog() {
+        try {
+            db_.setBusyTimeout(std::chrono::milliseconds(0));
+            setJournalMode(db_, "delete");
+        } catch (const std::exception&) {
+        }
+    }
+
+    // One statement outside any explicit transaction is one committed transaction of its own.
+    // Returns the warning when the write failed.
+    std::optional<std::string> commit(const Write& write) {
+        std::string fault;
+        try {
+            upsert_.bind(1, write.key).bind(2, static_cast<std::int64_t>(write.value));
+            upsert_.step();
+            upsert_.reset();
+            return std::nullopt;
+        } catch (const sqlite::Error& error) {
+            fault = sqlite::describe(error);
+        } catch (const std::exception& error) {
+            fault = std::string("cannot be used (") + error.what() + ")";
+        }
+        upsert_.reset();
+        return "Preferences file " + fileName_ + ": \"" + write.key + "\" = " + std::to_string(write.value) +
+               " was not saved because the file " + fault + "; the value holds for this run only";
+    }
+
+    const std::string fileName_;     // for messages
+    sqlite::Database db_;            // the writer thread's alone once it runs
+    sqlite::Statement upsert_;       // INSERT ... ON CONFLICT(key) DO UPDATE, parameters ?1 key, ?2 value
+    const std::function<void()> onFailure_;  // may be empty
+
+    std::mutex mutex_;  // guards everything below but the thread
+    std::condition_variable wake_;  // a write was queued, or stopping_ was set
+    std::condition_variable idle_;  // the queue ran empty with no write under way
+    std::deque<Write> queue_;       // oldest first
+    bool writing_ = false;          // a write taken from the queue is being committed
+    bool stopping_ = false;
+    std::vector<std::string> failures_;  // warnings not yet written to the log
+    std::thread thread_;  // declared last: it starts once everything above exists
+};
 
 // ---- MemoryPrefs ----
 
@@ -73,16 +223,31 @@ void MemoryPrefs::setInt(std::string_view key, int value) {
 // ---- SqlitePrefs ----
 
 SqlitePrefs::SqlitePrefs(std::filesystem::path file, Log& log, Trace* trace, sqlite::Database db,
-                         sqlite::Statement upsert, PrefValues values)
-    : file_(std::move(file)),
-      log_(log),
-      trace_(trace),
-      db_(std::move(db)),
-      upsert_(std::move(upsert)),
-      values_(std::move(values)) {}
+                         sqlite::Statement upsert, PrefValues values, MainThreadQueue* mainThread)
+    : file_(std::move(file)), log_(log), trace_(trace), values_(std::move(values)) {
+    std::function<void()> onFailure;
+    if (mainThread) {
+        // The Log belongs to the main thread: the writer only asks it to look at the failures.
+        onFailure = [this, mainThread, alive = std::weak_ptr<bool>(alive_)] {
+            mainThread->post([this, alive] {
+                if (alive.lock()) reportFailures();
+            });
+        };
+    }
+    writer_ = std::make_unique<Writer>(file_.string(), std::move(db), std::move(upsert), std::move(onFailure));
+}
+
+SqlitePrefs::~SqlitePrefs() {
+    writer_->close();
+    reportFailures();
+}
+
+void SqlitePrefs::reportFailures() {
+    for (const std::string& warning : writer_->takeFailures()) log_.warning(warning);
+}
 
 std::unique_ptr<Prefs> SqlitePrefs::open(const std::filesystem::path& file, Log& log, Trace* trace,
-                                         std::chrono::milliseconds lockWait) {
+                                         std::chrono::milliseconds lockWait, MainThreadQueue* mainThread) {
     const auto fallBack = [&](const std::string& problem, PrefValues values, const char* consequence) {
         log.warning("Preferences file " + file.string() + " " + problem + "; " + consequence);
         return std::make_unique<MemoryPrefs>(trace, std::move(values));
@@ -116,7 +281,7 @@ std::unique_ptr<Prefs> SqlitePrefs::open(const std::filesystem::path& file, Log&
         db.exec("PRAGMA synchronous = FULL");
         sqlite::Statement upsert = db.prepare(kUpsert);
         return std::unique_ptr<Prefs>(
-            new SqlitePrefs(file, log, trace, std::move(db), std::move(upsert), std::move(values)));
+            new SqlitePrefs(file, log, trace, std::move(db), std::move(upsert), std::move(values), mainThread));
     } catch (const sqlite::Error& error) {
         return onDefaults(sqlite::describe(error));
     } catch (const std::exception& error) {
@@ -131,18 +296,13 @@ int SqlitePrefs::getInt(std::string_view key) {
 
 void SqlitePrefs::setInt(std::string_view key, int value) {
     values_.insert_or_assign(std::string(key), value);
-    try {
-        // One statement outside any explicit transaction is one committed transaction of its own.
-        upsert_.bind(1, key).bind(2, static_cast<std::int64_t>(value));
-        upsert_.step();
-        upsert_.reset();
-    } catch (const sqlite::Error& error) {
-        upsert_.reset();
-        log_.warning("Preferences file " + file_.string() + ": \"" + std::string(key) + "\" = " +
-                     std::to_string(value) + " was not saved because the file " + sqlite::describe(error) +
-                     "; the value holds for this run only");
-    }
+    writer_->enqueue(key, value);
     tracePref(trace_, key, value);
+}
+
+void SqlitePrefs::flush() {
+    writer_->flush();
+    reportFailures();
 }
 
 }  // namespace sc

@@ -3,6 +3,7 @@
 #include "platform/prefs/Sqlite.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
 #include "platform/prefs/StoreTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -211,10 +213,13 @@ TEST(SqlitePrefs, WriteThatCannotCommitIsReportedAndHoldsForThisRunOnly) {
     Logged logged;
     auto prefs = SqlitePrefs::open(file, logged.log, &logged.trace, kShortLockWait);
     prefs->setInt("MC", 1);
+    prefs->flush();
 
     sqlite::Database holder = sqlite::Database::open(file, SQLITE_OPEN_READWRITE);
     holder.exec("BEGIN EXCLUSIVE");
     prefs->setInt("MC", 2);
+    EXPECT_TRUE(logged.trace.logLines("warning").empty()) << "the write waits for the lock off this thread";
+    prefs->flush();
     holder.exec("ROLLBACK");
 
     const auto warnings = logged.trace.logLines("warning");
@@ -225,6 +230,78 @@ TEST(SqlitePrefs, WriteThatCannotCommitIsReportedAndHoldsForThisRunOnly) {
     EXPECT_EQ(logged.trace.of("pref").size(), 2u);
     prefs.reset();
     EXPECT_EQ(SqlitePrefs::open(file, logged.log, nullptr)->getInt("MC"), 1) << "the failed write reached the disk";
+}
+
+// Waits, without sleeping, until `done` holds; false if it still does not after a minute (a writer
+// that never answers fails the test instead of hanging it).
+bool spinUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(SqlitePrefs, FailedWriteIsReportedOnceOnTheMainThreadAndNeverAfterTheStoreIsGone) {
+    ScratchDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    Logged logged;
+    MainThreadQueue mainThread;
+    auto prefs = SqlitePrefs::open(file, logged.log, nullptr, kShortLockWait, &mainThread);
+    prefs->setInt("MC", 1);
+    prefs->flush();
+
+    sqlite::Database holder = sqlite::Database::open(file, SQLITE_OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
+    prefs->setInt("MC", 2);
+    ASSERT_TRUE(spinUntil([&] { return !mainThread.empty(); })) << "the failure never came back";
+    EXPECT_TRUE(logged.trace.logLines("warning").empty()) << "the writer thread wrote the log itself";
+    mainThread.drain();
+    ASSERT_EQ(logged.trace.logLines("warning").size(), 1u);
+    EXPECT_THAT(logged.trace.logLines("warning")[0], HasSubstr("\"MC\" = 2 was not saved"));
+    prefs->flush();
+    mainThread.drain();
+    EXPECT_EQ(logged.trace.logLines("warning").size(), 1u) << "reported twice";
+
+    // A failure whose report is still queued when the store closes: the store reports it itself,
+    // and the queued action, run later, finds the store gone.
+    prefs->setInt("MC", 3);
+    ASSERT_TRUE(spinUntil([&] { return !mainThread.empty(); }));
+    prefs.reset();
+    mainThread.drain();
+    const auto warnings = logged.trace.logLines("warning");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_THAT(warnings[1], HasSubstr("\"MC\" = 3 was not saved"));
+    holder.exec("ROLLBACK");
+}
+
+TEST(SqlitePrefs, EveryQueuedWriteIsOnDiskOnceTheStoreClosesAndTheFileIsBackInRollbackMode) {
+    ScratchDir dir;
+    const fs::path file = dir / "prefs.sqlite";
+    Logged logged;
+    constexpr int kKeys = 20;
+    constexpr int kRounds = 50;  // each key set this many times, most of them while still queued
+    {
+        auto prefs = SqlitePrefs::open(file, logged.log, &logged.trace);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int key = 0; key < kKeys; ++key) prefs->setInt("key" + std::to_string(key), round * 100 + key);
+        }
+        EXPECT_EQ(prefs->getInt("key7"), (kRounds - 1) * 100 + 7);
+    }
+    EXPECT_EQ(logged.trace.of("pref").size(), std::size_t(kKeys * kRounds)) << "every write traced as made";
+    EXPECT_FALSE(fs::exists(dir / "prefs.sqlite-wal"));
+    {
+        sqlite::Database db = sqlite::Database::open(file, SQLITE_OPEN_READONLY);
+        sqlite::Statement mode = db.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.columnText(0), "delete") << "a write-protected folder could not read this file";
+    }
+    auto reopened = SqlitePrefs::open(file, logged.log, nullptr);
+    for (int key = 0; key < kKeys; ++key) {
+        EXPECT_EQ(reopened->getInt("key" + std::to_string(key)), (kRounds - 1) * 100 + key) << "key" << key;
+    }
+    EXPECT_TRUE(logged.trace.logLines("warning").empty());
 }
 
 // Root reads and writes every file whatever its mode, so the permission cases need another user.
@@ -294,7 +371,7 @@ bool readNumber(int fd, int& number) {
     return true;
 }
 
-// The child: sets "K" to first, first + 1, ... and after each committed write reports the number.
+// The child: sets "K" to first, first + 1, ... and after each write it has flushed reports the number.
 // It ends by itself (status 0) if nobody kills it first.
 [[noreturn]] void countUp(const fs::path& file, int first, int out) {
     Logged logged;
@@ -302,6 +379,7 @@ bool readNumber(int fd, int& number) {
     if (!prefs->persistent()) _exit(3);
     for (int k = first; k < first + 1'000'000; ++k) {
         prefs->setInt("K", k);
+        prefs->flush();
         if (!logged.trace.of("log").empty()) _exit(4);  // a failed write must not be reported as committed
         if (write(out, &k, sizeof k) != static_cast<ssize_t>(sizeof k)) _exit(5);
     }
