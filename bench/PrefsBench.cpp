@@ -82,8 +82,14 @@ void bareWriteFsync(benchmark::State& state, bool append) {
     }
     ::close(fd);
 }
-BENCHMARK_CAPTURE(bareWriteFsync, overwrite, false)->Name("BM_PrefBareWriteFsync")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bareWriteFsync, append, true)->Name("BM_PrefBareWriteFsync/append")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bareWriteFsync, overwrite, false)
+    ->Name("BM_PrefBareWriteFsync")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bareWriteFsync, append, true)
+    ->Name("BM_PrefBareWriteFsync/append")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The store's table and upsert on a bare connection, one committed statement per iteration.
 void rawCommit(benchmark::State& state, const char* journalMode) {
@@ -106,10 +112,22 @@ void rawCommit(benchmark::State& state, const char* journalMode) {
         state.SkipWithError(sc::sqlite::describe(error).c_str());
     }
 }
-BENCHMARK_CAPTURE(rawCommit, delete, "delete")->Name("BM_PrefRawCommit/delete")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rawCommit, truncate, "truncate")->Name("BM_PrefRawCommit/truncate")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rawCommit, persist, "persist")->Name("BM_PrefRawCommit/persist")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rawCommit, wal, "wal")->Name("BM_PrefRawCommit/wal")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rawCommit, delete, "delete")
+    ->Name("BM_PrefRawCommit/delete")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rawCommit, truncate, "truncate")
+    ->Name("BM_PrefRawCommit/truncate")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rawCommit, persist, "persist")
+    ->Name("BM_PrefRawCommit/persist")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rawCommit, wal, "wal")
+    ->Name("BM_PrefRawCommit/wal")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Opens the store in a scratch folder; null (and the benchmark skipped) when it falls back to memory.
 std::unique_ptr<sc::Prefs> openStore(benchmark::State& state, const ScratchFolder& folder, sc::Log& log) {

@@ -92,7 +92,8 @@ public:
             std::lock_guard lock(mutex_);
             // Behind every write made before it, so that each key's last value is committed after
             // everything the game stored earlier.
-            const auto same = std::find_if(queue_.begin(), queue_.end(), [key](const Write& w) { return w.key == key; });
+            const auto same =
+                std::find_if(queue_.begin(), queue_.end(), [key](const Write& w) { return w.key == key; });
             if (same != queue_.end()) queue_.erase(same);
             queue_.push_back(Write{std::string(key), value});
         }

@@ -58,8 +58,10 @@ private:
 // a value it has just set. setInt only queues the write; a writer thread of the store's own commits
 // the queued writes in the order they were made, each in a transaction of its own, in write-ahead-log
 // mode with a full sync of the log per commit: a crash, a kill or a power loss leaves the old value
-// or the new one, and every value whose commit has returned survives. A write of a key that is still
-// queued replaces the queued one (it moves to the back of the queue, behind every write made before).
+// or the new one, and a value survives it once its commit is done (about one disk sync after the
+// setInt, well under a millisecond on a local disk; flush() waits for it). A write of a key that is
+// still queued replaces the queued one (it moves to the back of the queue, behind every write made
+// before).
 // flush() waits for the writer; destroying the store commits everything still queued first, so a
 // normal exit loses nothing. At rest (after the store closes) the file is back in rollback-journal
 // mode, readable in a folder that cannot be written.
