@@ -8,6 +8,10 @@
 //     on the disk;
 //   - BM_PrefStoreSetIntCaller: what setInt costs the thread that calls it (the game's frame), with
 //     the writer waiting for work and with the writer busy.
+// The commits run kCommits times on a fresh file: a write-ahead log that grows with each commit and
+// has not wrapped yet, as in a game's run, which stores a handful of values (a log that wraps after
+// its automatic checkpoint at 1000 pages overwrites its old frames, which costs less: the file's
+// size no longer changes with each sync).
 // Each works in a scratch folder made under $STORMCITY_BENCH_DIR, or the current folder, so run it
 // from a folder on the disk whose cost is wanted:
 //
@@ -36,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPageBytes = 4096;
+constexpr benchmark::IterationCount kCommits = 500;
 
 // A fresh folder, removed with what is in it.
 class ScratchFolder {
@@ -115,18 +120,22 @@ void rawCommit(benchmark::State& state, const char* journalMode) {
 BENCHMARK_CAPTURE(rawCommit, delete, "delete")
     ->Name("BM_PrefRawCommit/delete")
     ->UseRealTime()
+    ->Iterations(kCommits)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rawCommit, truncate, "truncate")
     ->Name("BM_PrefRawCommit/truncate")
     ->UseRealTime()
+    ->Iterations(kCommits)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rawCommit, persist, "persist")
     ->Name("BM_PrefRawCommit/persist")
     ->UseRealTime()
+    ->Iterations(kCommits)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rawCommit, wal, "wal")
     ->Name("BM_PrefRawCommit/wal")
     ->UseRealTime()
+    ->Iterations(kCommits)
     ->Unit(benchmark::kMillisecond);
 
 // Opens the store in a scratch folder; null (and the benchmark skipped) when it falls back to memory.
@@ -152,7 +161,7 @@ void BM_PrefStoreDurableCommit(benchmark::State& state) {
         prefs->flush();
     }
 }
-BENCHMARK(BM_PrefStoreDurableCommit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefStoreDurableCommit)->UseRealTime()->Iterations(kCommits)->Unit(benchmark::kMillisecond);
 
 // What setInt costs the calling thread, with the writer waiting for work (as it is on a game frame:
 // the game stores a value every few minutes) and, back to back, with the writer busy committing the
