@@ -60,13 +60,15 @@ struct ScenarioRun {
     bool whenSanitized;   // also played under the sanitizers, where a run costs several times more
 };
 
-// As the README's table runs them. The career's story is the first half of the fight's.
+// As the README's table runs them. Under the sanitizers the two missions, at 25 and 46 s of CPU
+// each there, are left to the release build: the training's kicks and throws at 1/20 s already
+// take the paths of several physics steps in a frame.
 const ScenarioRun kScenarios[] = {
     {"menu-to-cutscene.json", 0, false, 25, true},
     {"cutscene-to-gameplay.json", 1, false, 12, true},
     {"training-course.json", 0, false, 75, true},
     {"career-first-mission.json", 0, true, 95, false},
-    {"mission-one-fight.json", 0, true, 95, true},
+    {"mission-one-fight.json", 0, true, 95, false},
 };
 
 void PrintTo(const ScenarioRun& s, std::ostream* os) { *os << s.file; }
