@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include "app/Game.h"
+#include "app/HeadlessLoop.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Renderer.h"
@@ -37,27 +38,22 @@ int scenarioStatus(RunOptions& options, int status) {
 }
 
 int runHeadless(Game& game, RunOptions& options, bool realTime) {
-    ui::UiInput uiInput(game.world());
-    game.world().addHook(FramePhase::Input, [&] {
-        game.input().newFrame();
-        if (options.scenario) options.scenario->apply(game);
-        uiInput.update();
-    });
-    auto last = SteadyClock::now();
-    while (true) {
-        double step = options.dt;
-        if (realTime) {
+    HeadlessLoop loop(game, options.scenario ? &*options.scenario : nullptr);
+    FrameStep step = options.dtJitterSeed ? jitteredStep(*options.dtJitterSeed) : fixedStep(options.dt);
+    if (realTime) {
+        // Without a window: frames as long as the real time between them, at the player's frame cap.
+        step = [&game, last = std::optional<SteadyClock::time_point>()]() mutable {
+            if (last)
+                std::this_thread::sleep_until(*last + std::chrono::duration_cast<SteadyClock::duration>(
+                                                          std::chrono::duration<double>(game.settings().frameSeconds())));
             const auto now = SteadyClock::now();
-            step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);
+            const double seconds = last ? std::min(std::chrono::duration<double>(now - *last).count(), 1.0 / 3.0) : 0.0;
             last = now;
-        }
-        game.world().step(step);
-        if (auto status = finished(game, options)) return scenarioStatus(options, *status);
-        if (realTime)
-            std::this_thread::sleep_until(
-                last + std::chrono::duration_cast<SteadyClock::duration>(
-                           std::chrono::duration<double>(game.settings().frameSeconds())));
+            return seconds;
+        };
     }
+    loop.run(options.seconds, step);
+    return scenarioStatus(options, finished(game, options).value_or(0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/Scenario.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ struct Screenshot {
 struct RunOptions {
     bool headless = false;
     double seconds = 0;      // stop after this much unscaled time; 0: run until closed or quit
-    double dt = 1.0 / 60.0;  // headless frame step
+    double dt = 1.0 / 60.0;  // headless frame step, s
+    std::optional<uint64_t> dtJitterSeed;  // headless frame steps varying between 1/90 and 1/15 s instead
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;

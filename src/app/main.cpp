@@ -63,7 +63,13 @@ int main(int argc, char** argv) {
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", seconds, "Stop after this many seconds of unscaled run time")->check(CLI::PositiveNumber);
-    app.add_option("--dt", dt, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
+    CLI::Option* dtOption =
+        app.add_option("--dt", dt, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
+    std::optional<uint64_t> dtJitter;
+    app.add_option("--dt-jitter", dtJitter,
+                   "Headless frame steps varying between 1/90 and 1/15 s, drawn from this seed (instead of --dt)")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(dtOption);
     app.add_option("--data-dir", dataDir, "Folder of the preference and analytics stores (default the user's data folder)");
     app.add_option("--pref", prefArgs, "Store preference KEY=INT before the first frame (repeatable)");
     app.add_option("--scenario", scenarioFile, "Drive the run with the timed actions of this JSON file");
@@ -91,6 +97,7 @@ int main(int argc, char** argv) {
         if (!shot) return usageError(app, "--screenshot takes T:FILE.png (seconds, then a file), not '" + s + "'");
         run.screenshots.push_back(*shot);
     }
+    if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
     if (benchFps) {
@@ -130,6 +137,7 @@ int main(int argc, char** argv) {
     run.headless = headless;
     run.seconds = seconds;
     run.dt = dt;
+    run.dtJitterSeed = dtJitter;
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
     return sc::runGame(*game, run);

@@ -1,6 +1,8 @@
 // The executable's command line and exit status: runs build/stormcity as a person would.
 
+#include "app/HeadlessLoop.h"
 #include "support/GameFixture.h"
+#include "support/ScenarioRun.h"
 
 #include <cstdio>
 #include <fstream>
@@ -38,7 +40,8 @@ protected:
 TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
     assets.scene("s", "[]");
     for (const char* args : {"--bogus", "--scene -1", "--dt 0", "--seconds abc", "--pref MC", "--pref MC=x",
-                             "--pref =3", "--pref MC=99999999999", "--scenario /nonexistent/file.json"}) {
+                             "--pref =3", "--pref MC=99999999999", "--scenario /nonexistent/file.json",
+                             "--dt-jitter x", "--dt-jitter -1", "--dt-jitter 3 --dt 0.05"}) {
         const GameRun r = runGame(std::string("--headless --seconds 0.1 ") + assetsArg() + " " + args, assets.root());
         EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
         EXPECT_FALSE(r.err.empty()) << args;
@@ -89,6 +92,37 @@ TEST_F(CommandLine, ScenarioErrorsNameTheAction) {
     r = runGame("--headless --seconds 1 " + assetsArg() + " --scenario '" + never.string() + "'", assets.root());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("action 0 (click Play)"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLine, TheGameAndTheTestsPlayAScenarioFrameForFrame) {
+    // The menu's first clicks at a seeded varying step: the executable and a test's run of the
+    // same loop write the same records in the same frames.
+    const auto file = sc::test::scenarioFile("menu-to-cutscene.json");
+    const auto trace = assets.root() / "trace.jsonl";
+    const GameRun r = runGame("--headless --seconds 10 --dt-jitter 11 --assets '" + sc::test::realAssets().string() +
+                                  "' --scenario '" + file.string() + "' --trace '" + trace.string() + "'",
+                              assets.root());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<sc::Json> fromGame;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) fromGame.push_back(sc::Json::parse(line));
+
+    sc::GameOptions options = sc::test::testOptions(sc::test::realAssets());
+    options.ads = sc::AdNetworks::None;
+    options.dataDir = assets.root() / "in-process";
+    sc::Game game(options);
+    ASSERT_TRUE(game.world().loadSceneNow(0));
+    sc::Scenario scenario = sc::Scenario::load(file);
+    sc::HeadlessLoop(game, &scenario).run(10, sc::jitteredStep(11));
+    const std::vector<sc::Json>& fromTest = game.memoryTrace()->records();
+
+    ASSERT_EQ(fromTest.size(), fromGame.size());
+    size_t actions = 0;
+    for (size_t i = 0; i < fromGame.size(); ++i) {
+        EXPECT_EQ(fromTest[i], fromGame[i]) << "record " << i;
+        actions += fromGame[i]["kind"] == "action";
+    }
+    EXPECT_GE(actions, 3u) << "Start, Next and CareerMode fall in the first 10 s";
 }
 
 }  // namespace

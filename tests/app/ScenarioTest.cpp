@@ -1,6 +1,7 @@
 // The scenario runner, in process: each kind of action reaches its target, and bad files or
 // missing targets are reported with the action's index.
 
+#include "app/HeadlessLoop.h"
 #include "app/Scenario.h"
 #include "platform/data/Registry.h"
 #include "platform/input/Input.h"
@@ -41,14 +42,10 @@ protected:
         counter = game->world().findObjectOfType<Counter>();
     }
 
-    // Runs `json` for `seconds`, applying it each frame as the app does.
+    // Runs `json` for `seconds` with the game's headless loop.
     sc::Scenario run(const std::string& json, double seconds) {
         sc::Scenario s = sc::Scenario::parse(sc::Json::parse(json), "test");
-        for (int frames = int(seconds * 60) + 1; frames > 0 && !s.quitRequested(); --frames) {
-            game->input().newFrame();
-            s.apply(*game);
-            game->frame();
-        }
+        sc::HeadlessLoop(*game, &s).run(seconds, sc::fixedStep(1.0 / 60.0));
         return s;
     }
 

@@ -2,6 +2,7 @@
 // street for 10 s, then flies for 10 s. Physics alone puts him where he ends; he never enters a
 // building nor sinks below the street.
 
+#include "app/HeadlessLoop.h"
 #include "app/Scenario.h"
 #include "flow/GlobalGame_Manager.h"
 #include "hero/BasicBehaviour.h"
@@ -10,7 +11,6 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/ui/UiInput.h"
 #include "support/GameFixture.h"
 
 #include <filesystem>
@@ -36,13 +36,7 @@ TEST(WalkAndFly, TheHeroWalksAndFliesWherePhysicsLetsHim) {
     sc::Scenario scenario = sc::Scenario::load(file);
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
     ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << *game.world().failure();
-    // The headless loop's input phase: the scenario's actions, then the UI's pointer pass.
-    sc::ui::UiInput uiInput(game.world());
-    game.world().addHook(sc::FramePhase::Input, [&] {
-        game.input().newFrame();
-        scenario.apply(game);
-        uiInput.update();
-    });
+    sc::HeadlessLoop loop(game, &scenario);
 
     sc::GameObject* hero = game.world().findWithTag("Player");
     ASSERT_NE(hero, nullptr);
@@ -64,7 +58,7 @@ TEST(WalkAndFly, TheHeroWalksAndFliesWherePhysicsLetsHim) {
     bool flew = false;
     int frames = 0;
     while (!scenario.quitRequested() && frames < 60 * 30) {
-        game.frame();
+        loop.frame(1.0 / 60.0);
         ++frames;
         if (!flew && flight->fly) {
             flew = true;

@@ -1,9 +1,9 @@
 #pragma once
-// Plays a scenario file of docs/scenarios on a game as the headless loop does: each frame the
-// input is cleared, the due actions applied, then the frame runs. Stops at the scenario's quit,
-// at `maxSeconds` of unscaled time or when the world fails.
+// Plays a scenario file of docs/scenarios on a game with the game's own headless loop, stopping
+// at the scenario's quit, at `maxSeconds` of unscaled time or when the world fails.
 
 #include "app/Game.h"
+#include "app/HeadlessLoop.h"
 #include "app/Scenario.h"
 
 #include <filesystem>
@@ -15,12 +15,12 @@ inline std::filesystem::path scenarioFile(const std::string& name) {
     return std::filesystem::path(STORMCITY_SOURCE_ASSETS).parent_path() / "docs" / "scenarios" / name;
 }
 
-inline Scenario playScenario(Game& game, const std::string& name, double maxSeconds) {
+inline Scenario playScenario(Game& game, const std::string& name, double maxSeconds,
+                             const FrameStep& step = fixedStep(1.0 / 60.0)) {
     Scenario scenario = Scenario::load(scenarioFile(name));
-    while (!scenario.quitRequested() && game.world().clock().unscaledTime < maxSeconds && !game.world().failure()) {
-        game.input().newFrame();
-        scenario.apply(game);
-        game.frame();
+    {
+        HeadlessLoop loop(game, &scenario);
+        loop.run(maxSeconds, step);
     }
     return scenario;
 }

@@ -61,10 +61,15 @@ void World::step(double dt) {
     clock_.time += clock_.deltaTime;
     scheduler_.beginFrame(clock_.time, clock_.unscaledTime);
 
+    // A component starts before its first FixedUpdate or contact callback, however many physics
+    // steps the frame holds: one activated in a step's callbacks starts before the next step,
+    // one activated since the last frame before this frame's physics.
+    runStarts();
     fixedAccumulator_ += clock_.deltaTime;
     while (fixedAccumulator_ >= Clock::kFixedStep - 1e-9) {
         fixedAccumulator_ -= Clock::kFixedStep;
         clock_.fixedTime += Clock::kFixedStep;
+        runStarts();
         for (size_t i = 0; i < components_.size(); ++i)
             if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
         for (auto& hook : hooks_[int(FramePhase::Physics)]) hook();

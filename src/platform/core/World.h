@@ -7,6 +7,9 @@
 //   physics steps (each: FixedUpdate, physics hooks) → input hooks → Start → main-thread work
 //   → Update → due routines and delayed calls → LateUpdate → render hooks
 //   → end of frame (deferred destroys, then a requested scene load).
+// Start also runs, for components waiting for it, at the top of the frame and of each physics
+// step: whatever the number of steps in a frame, nothing gets FixedUpdate or a contact callback
+// before its Start.
 
 #include "platform/core/Clock.h"
 #include "platform/core/Object.h"

@@ -355,3 +355,47 @@ TEST(PhysicsContacts, ARigidbodyAddedLaterTakesTheCollidersAlong) {
 }
 
 }  // namespace
+
+// ---- Callbacks and Start, at any frame step ---------------------------------------------------
+
+// Switches `sleeper` on when the player enters its trigger, as a mission wakes its enemies.
+struct Waker : sc::Component {
+    GameObject* sleeper = nullptr;
+    void OnTriggerEnter(C::Collider& o) override {
+        if (o.gameObject().compareTag("Player")) sleeper->setActive(true);
+    }
+};
+
+// Writes its Start, first FixedUpdate and trigger callbacks.
+struct Lookout : sc::Component {
+    Lines* out = nullptr;
+    bool fixed = false;
+    void Start() override { out->push_back("Start"); }
+    void FixedUpdate() override {
+        if (!fixed) out->push_back("FixedUpdate");
+        fixed = true;
+    }
+    void OnTriggerEnter(C::Collider& o) override { out->push_back("TriggerEnter " + o.gameObject().tag()); }
+};
+
+TEST(PhysicsContacts, AColliderWokenInACallbackStartsBeforeItHearsAnythingAtAnyFrameStep) {
+    // 0.02: one physics step a frame; 1/60: none in some frames; 0.05 and 0.1: several in one.
+    for (const double dt : {0.02, 1.0 / 60, 0.05, 0.1}) {
+        PhysicsContext ctx;
+        ctx.physics().setGravity({0, 0, 0});
+        Lines log;
+        GameObject& eyes = ctx.object("Eyes", {0, 0, 0});
+        eyes.setActive(false);
+        auto& sight = eyes.addComponent<C::BoxCollider>();
+        sight.setSize({8, 8, 8});
+        sight.setTrigger(true);
+        eyes.addComponent<Lookout>().out = &log;
+        GameObject& gate = trigger(ctx, "Gate", {0, 0, 0});
+        gate.addComponent<Waker>().sleeper = &eyes;
+        GameObject& hero = ctx.sphere("Hero", {-3, 0, 0}, 0.25f);
+        hero.setTag("Player");
+        PhysicsContext::body(hero).setVelocity({5, 0, 0});
+        for (int frame = 0; frame < int(1.0 / dt); ++frame) ctx.game().frame(dt);
+        EXPECT_EQ(log, (Lines{"Start", "FixedUpdate", "TriggerEnter Player"})) << "frame step " << dt;
+    }
+}
