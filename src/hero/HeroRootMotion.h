@@ -5,6 +5,11 @@
 //   - on foot (the animator's "Fly" off), every physics step sets the body's horizontal velocity
 //     to the hero's forward direction times the ground speed of the animator's "Speed", and keeps
 //     its vertical velocity (gravity, the jump's push);
+//   - a jump from standing (the animator's "Jump" just set while the body is on the ground and not
+//     rising: MoveBehaviour gave no push, as the clip's own rise lifts the hero) leaves the ground
+//     at the step after the jump starts with the upward speed that rises to MoveBehaviour's
+//     `jumpHeight` under gravity, √(2 × jumpHeight × |gravity|); physics carries the arc and the
+//     landing from there. A running jump has had its push and gets nothing more;
 //   - standing on the ground (the manager's ground test) and not rising, the body is held onto it
 //     with at least one step's worth of gravity downwards, which the ground's contact takes back.
 //     A body at rest thus reads as pressed down, never as exactly still: a jump that gave no push
@@ -30,6 +35,7 @@ class Rigidbody;
 }  // namespace sc
 
 class BasicBehaviour;
+class MoveBehaviour;
 
 class HeroRootMotion : public sc::Component {
 public:
@@ -42,6 +48,8 @@ public:
 
     // The ground speed, m/s, for an animator "Speed" value.
     float groundSpeed(float animatorSpeed) const;
+    // The upward speed, m/s, at which a standing jump leaves the ground.
+    float standingJumpSpeed() const;
 
     static void bind(sc::TypeBinder<HeroRootMotion>& b);
 
@@ -49,5 +57,7 @@ private:
     sc::Ref<sc::anim::Animator> anim_;
     sc::Ref<sc::physics::Rigidbody> body_;
     sc::Ref<BasicBehaviour> manager_;
-    int speedFloat_ = 0, flyBool_ = 0;
+    sc::Ref<MoveBehaviour> move_;
+    int speedFloat_ = 0, flyBool_ = 0, jumpBool_ = 0;
+    bool wasJumping_ = false;  // the animator's "Jump" at the last physics step
 };
