@@ -635,6 +635,7 @@ void HumanoidPose::LateUpdate() {
         state = anim->controller->findState(anim->currentStateHash());
         stateTime = anim->stateTime();
         progress = anim->isInTransition() ? anim->transitionProgress() : 1.0f;
+        transitionDuration_ = anim->isInTransition() ? anim->transitionDuration() : 0.0f;
         if (anim->hasParameter("Speed")) in.speedParam = std::max(0.0f, anim->getFloat("Speed"));
         if (anim->hasParameter("H")) in.h = std::clamp(anim->getFloat("H"), -1.0f, 1.0f);
         if (anim->hasParameter("V")) in.v = std::clamp(anim->getFloat("V"), -1.0f, 1.0f);
@@ -668,6 +669,7 @@ void HumanoidPose::LateUpdate() {
     }
     in.phase = phase_;
     lastIn_ = in;
+    progress_ = progress;
     stepsSincePose_ = 0;
 
     const Pose pose = compose(lastIn_, 0);
@@ -681,9 +683,17 @@ void HumanoidPose::LateUpdate() {
 HumanoidPose::Pose HumanoidPose::compose(In in, float lead) const {
     Pose pose, layer;
     for (size_t i = 0; i < layers_.size(); ++i) {
-        in.t = layers_[i].time + lead;
-        sample(layers_[i].motion, in, i == 0 ? pose : layer);
-        if (i > 0) blendInto(pose, layer, layers_[i].weight);
+        const Layer& l = layers_[i];
+        in.t = l.time + lead;
+        sample(l.motion, in, i == 0 ? pose : layer);
+        if (i == 0) continue;
+        float w = l.weight;
+        if (lead > 0 && i + 1 == layers_.size() && w < 1) {
+            // The blend in front goes on as LateUpdate would take it on.
+            const float progress = transitionDuration_ > 0 ? std::min(1.0f, progress_ + lead / transitionDuration_) : 1.0f;
+            w = std::min(progress, clamp01((l.entered + lead) / std::max(1e-3f, blendTime)));
+        }
+        blendInto(pose, layer, w);
     }
     return pose;
 }

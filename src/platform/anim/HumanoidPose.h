@@ -113,6 +113,8 @@ private:
     float clock_ = 0;  // s of pose time (breathing, flutter)
     std::vector<std::string> warnedMotions_;
     Inputs lastIn_;           // what the last pose read
+    float progress_ = 1;      // the animator's transition progress at the last pose, 0..1
+    float transitionDuration_ = 0;  // s of that transition; 0 without one
     int stepsSincePose_ = 0;  // physics steps since the last pose
 };
 
