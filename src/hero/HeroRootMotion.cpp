@@ -12,6 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// m/s: a body resting on the ground is left by the solver a few micrometres per second either
+// way; rising slower than this is standing, not leaving the ground.
+constexpr float kRestingRise = 0.05f;
+
+}  // namespace
+
 void HeroRootMotion::Awake() {
     anim_ = getComponent<sc::anim::Animator>();
     body_ = getComponent<sc::physics::Rigidbody>();
@@ -51,13 +59,13 @@ void HeroRootMotion::FixedUpdate() {
     if (glm::length2(forward) > 0) forward = glm::normalize(forward);
     const sc::Vec3 ground = forward * groundSpeed(anim->getFloat(speedFloat_));
     float vertical = body->velocity().y;
-    const bool resting = vertical <= 0 && body->useGravity && manager_ && manager_->IsGrounded();
+    const bool resting = vertical <= kRestingRise && body->useGravity && manager_ && manager_->IsGrounded();
     if (resting && jumpStarted) {
         vertical = standingJumpSpeed();  // the clip's rise: MoveBehaviour pushed only a running jump
     } else if (resting) {
         const sc::physics::PhysicsWorld* physics = world().physics();
         const float pull = physics ? physics->gravity().y * float(sc::Clock::kFixedStep) : 0.0f;  // m/s, negative
-        vertical = std::min(vertical, pull);
+        vertical = std::min(vertical, pull);  // also takes back the solver's tiny rise
     }
     body->setVelocity({ground.x, vertical, ground.z});
 }
