@@ -27,11 +27,17 @@ protected:
         if (!car) throw std::runtime_error("could not spawn Vehicle_Car");
         return *car;
     }
-    // The kick button's work: the shared press routine with the kick.
-    void kick() {
+    // The kick button's work, `after` s from now, in the input pass of the first frame at or past
+    // that time as a scenario's press is: the shared press routine with the kick.
+    void kick(double after) {
         AllPowers* powers = hero->getComponent<AllPowers>();
         ASSERT_NE(powers, nullptr);
-        powers->startRoutine(powers->Power(Powers::Kick));
+        const double at = world().clock().time + after;
+        world().addHook(sc::FramePhase::Input, [this, powers, at, pressed = false]() mutable {
+            if (pressed || world().clock().time + 1e-9 < at) return;
+            powers->startRoutine(powers->Power(Powers::Kick));
+            pressed = true;
+        });
     }
 };
 
@@ -53,11 +59,10 @@ TEST_F(StandingKick, KnocksACarWithinReachAwayAndMissesOneOutOfReach) {
         boot();
         sc::GameObject& car = parkCar(c.gap);
         auto* body = car.getComponent<sc::physics::Rigidbody>();
+        kick(0.5);
         run(0.5);  // standing beside it touches nothing
         ASSERT_TRUE(body->isKinematic) << what;
         const Vec3 parked = car.transform().position();
-
-        kick();
         run(1.5);
         const float moved = glm::length(car.transform().position() - parked);
         if (c.hits) {
@@ -74,23 +79,22 @@ TEST_F(StandingKick, KnocksACarWithinReachAwayAndMissesOneOutOfReach) {
     }
 }
 
-// The kick lands at the same physics step (give or take one) at any frame step, and the car
-// flies the same way.
+// The leg is posed for every physics step, so a kick pressed at the same time lands at the same
+// step at any frame step, and the car flies the same way.
 TEST_F(StandingKick, TheCarFliesTheSameWayAtAnyFrameStep) {
     std::vector<Vec3> where;
     for (const double step : {1 / 60.0, 1 / 30.0, 1 / 20.0}) {
         frameStep = step;
         boot();
         sc::GameObject& car = parkCar(0.05f);
-        run(0.5);
-        kick();
-        run(1.2);
+        kick(0.5);
+        run(1.7);
         where.push_back(car.transform().position());
         TearDown();
     }
-    // 11 m/s: one physics step of 0.02 s is 0.22 m.
+    // At 11 m/s one physics step of 0.02 s later would put it 0.2 m short.
     for (size_t i = 1; i < where.size(); ++i)
-        EXPECT_LT(glm::length(where[i] - where[0]), 0.25f) << "frame step " << i;
+        EXPECT_LT(glm::length(where[i] - where[0]), 0.05f) << "frame step " << i;
 }
 
 }  // namespace

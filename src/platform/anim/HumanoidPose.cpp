@@ -670,7 +670,7 @@ void HumanoidPose::LateUpdate() {
     in.phase = phase_;
     lastIn_ = in;
     progress_ = progress;
-    stepsSincePose_ = 0;
+    poseTime_ = world().clock().time;
 
     const Pose pose = compose(lastIn_, 0);
     for (size_t j = 0; j < joints_.size(); ++j)
@@ -688,9 +688,9 @@ HumanoidPose::Pose HumanoidPose::compose(In in, float lead) const {
         sample(l.motion, in, i == 0 ? pose : layer);
         if (i == 0) continue;
         float w = l.weight;
-        if (lead > 0 && i + 1 == layers_.size() && w < 1) {
+        if (lead != 0 && i + 1 == layers_.size() && w < 1) {
             // The blend in front goes on as LateUpdate would take it on.
-            const float progress = transitionDuration_ > 0 ? std::min(1.0f, progress_ + lead / transitionDuration_) : 1.0f;
+            const float progress = transitionDuration_ > 0 ? clamp01(progress_ + lead / transitionDuration_) : 1.0f;
             w = std::min(progress, clamp01((l.entered + lead) / std::max(1e-3f, blendTime)));
         }
         blendInto(pose, layer, w);
@@ -699,13 +699,15 @@ HumanoidPose::Pose HumanoidPose::compose(In in, float lead) const {
 }
 
 void HumanoidPose::FixedUpdate() {
-    // The first step after a pose runs at about the pose's own time; each further step of the
-    // same frame is a physics step later, and the legs (with what they carry) get there too.
+    // A physics step meets its contacts where things are at its start: the legs (with what they
+    // carry) are put where the pose has got to by then, from the last frame's pose on (up to a
+    // step before it, for the first step of a frame, to several steps after it in a long frame).
     if (!legsFollowPhysicsSteps || !ready_ || layers_.empty()) return;
-    if (stepsSincePose_++ == 0) return;
+    const Clock& clock = world().clock();
+    const double stepStart = clock.fixedTime - Clock::kFixedStep;
     const Animator* anim = getComponent<Animator>();
     const float rate = anim ? anim->speed : 1.0f;
-    const Pose pose = compose(lastIn_, float(stepsSincePose_ - 1) * float(Clock::kFixedStep) * rate);
+    const Pose pose = compose(lastIn_, float(stepStart - poseTime_) * rate);
     for (const J j : {LHip, LLeg, LFoot, RHip, RLeg, RFoot})
         if (Transform* t = joints_[j].get()) t->setLocalRotation(rest_[j] * math::euler(pose.euler[j]));
 }

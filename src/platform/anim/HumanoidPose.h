@@ -42,9 +42,9 @@ public:
     float nominalSpeed = 4.0f;  // m/s of ground speed at "Speed" 1, while the object itself stands still
     float blendTime = 0.15f;    // s, the shortest blend between two poses (a jump by play() too)
     bool carryRifle = false;    // the arms hold a rifle in Idle, Walk, Run and Sprint (also when the model has a "Rifle")
-    // The legs are posed again before each further physics step of a frame, a step further on,
-    // so that a trigger on a leg (the hero's kick) is where the leg is at every step, whatever
-    // the frame step. The rest of the body keeps the frame's pose.
+    // The legs are posed again before each physics step, as of the step's own time, so that a
+    // trigger on a leg (the hero's kick) is where the leg is at every step, whatever the frame
+    // step. The rest of the body keeps the frame's pose.
     bool legsFollowPhysicsSteps = false;
 
     static const std::vector<std::string>& jointNames();
@@ -115,7 +115,7 @@ private:
     Inputs lastIn_;           // what the last pose read
     float progress_ = 1;      // the animator's transition progress at the last pose, 0..1
     float transitionDuration_ = 0;  // s of that transition; 0 without one
-    int stepsSincePose_ = 0;  // physics steps since the last pose
+    double poseTime_ = 0;     // s of game time of the last pose
 };
 
 }  // namespace sc::anim

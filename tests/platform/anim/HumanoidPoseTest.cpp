@@ -144,9 +144,9 @@ TEST_F(PoseTest, AJumpByPlayBlendsInsteadOfSnapping) {
     EXPECT_LT(largestStep, 20.0f) << "no frame jumps the whole way";
 }
 
-// With legsFollowPhysicsSteps, a foot is where the kick has swung it by each physics step, even
-// when a frame runs several steps: at frames of 1/20 s it stays close to where frames of 1/60 s
-// put it, much closer than the frame's pose alone.
+// With legsFollowPhysicsSteps, a foot is where the kick has swung it by the start of each physics
+// step, even when a frame runs several steps: at frames of 1/20 s it stays within a couple of
+// centimetres of where frames of 1/60 s put it, much closer than the frame's pose alone.
 TEST_F(PoseTest, LegsFollowEveryPhysicsStepOfAFrame) {
     auto footByStep = [this](double frame, bool follow) {
         load(std::string(R"([{"name": "Hero", "components": [{"type": "Animator", "controller": "Hero"},
@@ -179,8 +179,8 @@ TEST_F(PoseTest, LegsFollowEveryPhysicsStepOfAFrame) {
     };
     const float followed = meanOffset(footByStep(1 / 20.0, true));
     const float framed = meanOffset(footByStep(1 / 20.0, false));
-    EXPECT_LT(followed, 0.05f);
-    EXPECT_GT(framed, 1.8f * followed) << "the frame's pose alone lags behind the swing";
+    EXPECT_LT(followed, 0.02f);
+    EXPECT_GT(framed, 3 * followed) << "the frame's pose alone lags behind the swing";
 }
 
 TEST_F(PoseTest, FlyingLaysTheBodyForwardAndADeadGangsterFallsOnItsBack) {
