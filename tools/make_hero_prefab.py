@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Makes the hero template assets/prefabs/Hero.json: the hero's root object (animator, rigid
 body, capsule, locomotion behaviours, aim IK, power and weapon controllers), the jointed caped
-model as its child with the weapons in its right hand, the box collider that marks the hero's
-end of the route line, the kicking leg's trigger, the aim point the gangsters shoot at, the
-points the powers and weapons fire from and the powers' visuals (templates made by
+model as its child with the weapons in its right hand and the kick's trigger on its right shin,
+the box collider that marks the hero's end of the route line, the aim point the gangsters shoot
+at, the points the powers and weapons fire from and the powers' visuals (templates made by
 tools/make_effect_prefabs.py).
 
     tools/make_hero_prefab.py [--out FILE]   # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
@@ -60,6 +60,10 @@ MISSILE_SPAWN = [0.45, 1.95, 0.2]      # over the right shoulder
 # The kick: newtons per metre between hero and vehicle, over one 0.02 s physics step. A car
 # (1200 kg) touched 2 m away leaves at about 15 m/s; a bus (11000 kg) is shoved.
 KICK_FORCE = 450000
+# The kick's trigger in the knee joint's frame (metres; the shin runs down -y to the ankle at
+# 0.36 m): the shin and the boot, a little wider than the leg.
+KICK_BOX_CENTER = [0, -0.22, 0.03]
+KICK_BOX_SIZE = [0.2, 0.52, 0.24]
 RIFLE_SPEED = 90                       # m/s of bullets and missiles
 
 
@@ -82,6 +86,21 @@ def hand_items(m):
         "rifle": "/".join(base + ("M4",)),
         "hand": "/".join(base + ("HandPoint",)),
     }
+
+
+def kick_leg(m):
+    """Puts the kick's trigger on the right shin of the model, so that it swings with the leg:
+    standing, it stays inside the hero's capsule; at the top of the kick it reaches about 0.9 m
+    ahead of him at hip height, into a car he stands against."""
+    shin, _ = find(m, "RightLeg")
+    if shin is None:
+        raise SystemExit("HeroModelCaped.json has no RightLeg joint")
+    shin.setdefault("children", []).append(
+        # On "Ignore Raycast" (layer 2), like the hero's other triggers.
+        {"name": "KickLeg", "layer": 2,
+         "components": [{"type": "BoxCollider", "isTrigger": True, "center": KICK_BOX_CENTER, "size": KICK_BOX_SIZE},
+                        {"type": "SuperKick", "ForceMultiplier": KICK_FORCE},
+                        {"type": "AudioSource", "clip": "sfx_kick", "playOnAwake": False, "group": "Effects"}]})
 
 
 def power_children():
@@ -134,6 +153,7 @@ def prefab():
     _, spine_path = find(m, "Spine")
     joint = lambda p: "/".join(("Hero", "Model") + p)
     items = hand_items(m)
+    kick_leg(m)
     # The muzzle is a child of the in-hand rifle instance, added to it here.
     rifle, _ = find(m, "M4")
     rifle["children"] = [{"name": "Muzzle", "position": [0, 0.02, 0.62],
@@ -145,7 +165,8 @@ def prefab():
         "layer": 2,
         "components": [
             {"type": "Animator", "controller": "Hero"},
-            {"type": "HumanoidPose", "model": "Hero/Model"},
+            # The legs keep up with every physics step: the kick's trigger rides on the shin.
+            {"type": "HumanoidPose", "model": "Hero/Model", "legsFollowPhysicsSteps": True},
             # Rotation stays with the behaviours: physics may move the hero but never tip him.
             {"type": "Rigidbody", "mass": 80, "drag": 0, "angularDrag": 0.05, "useGravity": True,
              "isKinematic": False, "constraints": 112},
@@ -163,16 +184,13 @@ def prefab():
             {"type": "AimIK", "enabled": False, "head": joint(head_path), "spine": joint(spine_path)},
         ] + controllers(items, items["rifle"] + "/Muzzle"),
         "children": [
-            m,
             # On "Ignore Raycast" (layer 2), so that the ground test and the camera's view checks,
-            # which start inside the hero, never meet his own triggers.
+            # which start inside the hero, never meet his own triggers. First of the children:
+            # the route line ends at the hero's first box collider, depth first, and the kick's
+            # box on the model's shin must not be it.
             {"name": "RouteEnd", "layer": 2, "position": [0, 0.9, 0],
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.3, 0.3]}]},
-            {"name": "KickLeg", "layer": 2, "position": [0.12, 0.5, 0],
-             "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 0.3],
-                             "size": [0.3, 0.8, 0.6]},
-                            {"type": "SuperKick", "ForceMultiplier": KICK_FORCE},
-                            {"type": "AudioSource", "clip": "sfx_kick", "playOnAwake": False, "group": "Effects"}]},
+            m,
             {"name": "AimPoint", "tag": "EnemyTarget", "position": [0, 1.3, 0]},
         ] + power_children(),
     }

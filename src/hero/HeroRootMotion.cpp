@@ -1,6 +1,7 @@
 #include "hero/HeroRootMotion.h"
 
 #include "hero/BasicBehaviour.h"
+#include "hero/MoveBehaviour.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
@@ -9,13 +10,31 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// m/s: a body resting on the ground is left by the solver a few micrometres per second either
+// way; rising slower than this is standing, not leaving the ground.
+constexpr float kRestingRise = 0.05f;
+
+}  // namespace
 
 void HeroRootMotion::Awake() {
     anim_ = getComponent<sc::anim::Animator>();
     body_ = getComponent<sc::physics::Rigidbody>();
     manager_ = getComponent<BasicBehaviour>();
+    move_ = getComponent<MoveBehaviour>();
     speedFloat_ = sc::anim::Animator::stringToHash("Speed");
     flyBool_ = sc::anim::Animator::stringToHash("Fly");
+    jumpBool_ = sc::anim::Animator::stringToHash("Jump");
+}
+
+float HeroRootMotion::standingJumpSpeed() const {
+    const sc::physics::PhysicsWorld* physics = world().physics();
+    const float g = physics ? std::abs(physics->gravity().y) : 9.81f;
+    // Without the walking behaviour there is no jump to lift.
+    return move_ ? std::sqrt(2.0f * std::max(move_->jumpHeight, 0.0f) * g) : 0.0f;
 }
 
 float HeroRootMotion::groundSpeed(float animatorSpeed) const {
@@ -28,6 +47,9 @@ void HeroRootMotion::FixedUpdate() {
     sc::anim::Animator* anim = anim_.get();
     sc::physics::Rigidbody* body = body_.get();
     if (!anim || !body || body->isKinematic) return;
+    const bool jumping = anim->getBool(jumpBool_);
+    const bool jumpStarted = jumping && !wasJumping_;
+    wasJumping_ = jumping;
     if (anim->getBool(flyBool_)) {
         body->setVelocity(sc::Vec3(0));
         return;
@@ -37,10 +59,13 @@ void HeroRootMotion::FixedUpdate() {
     if (glm::length2(forward) > 0) forward = glm::normalize(forward);
     const sc::Vec3 ground = forward * groundSpeed(anim->getFloat(speedFloat_));
     float vertical = body->velocity().y;
-    if (vertical <= 0 && body->useGravity && manager_ && manager_->IsGrounded()) {
+    const bool resting = vertical <= kRestingRise && body->useGravity && manager_ && manager_->IsGrounded();
+    if (resting && jumpStarted) {
+        vertical = standingJumpSpeed();  // the clip's rise: MoveBehaviour pushed only a running jump
+    } else if (resting) {
         const sc::physics::PhysicsWorld* physics = world().physics();
         const float pull = physics ? physics->gravity().y * float(sc::Clock::kFixedStep) : 0.0f;  // m/s, negative
-        vertical = std::min(vertical, pull);
+        vertical = std::min(vertical, pull);  // also takes back the solver's tiny rise
     }
     body->setVelocity({ground.x, vertical, ground.z});
 }

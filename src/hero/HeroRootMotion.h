@@ -5,10 +5,16 @@
 //   - on foot (the animator's "Fly" off), every physics step sets the body's horizontal velocity
 //     to the hero's forward direction times the ground speed of the animator's "Speed", and keeps
 //     its vertical velocity (gravity, the jump's push);
-//   - standing on the ground (the manager's ground test) and not rising, the body is held onto it
-//     with at least one step's worth of gravity downwards, which the ground's contact takes back.
-//     A body at rest thus reads as pressed down, never as exactly still: a jump that gave no push
-//     ends at the next step, as it does when the engine's solver leaves its small downward rest.
+//   - a jump from standing (the animator's "Jump" just set while the body stands on the ground:
+//     MoveBehaviour gave no push, as the clip's own rise lifts the hero) leaves the ground at the
+//     step after the jump starts with the upward speed that rises to MoveBehaviour's
+//     `jumpHeight` under gravity, √(2 × jumpHeight × |gravity|); physics carries the arc and the
+//     landing from there. A running jump has had its push and gets nothing more;
+//   - standing on the ground (the manager's ground test) and not rising (slower than 0.05 m/s:
+//     the solver leaves a resting body a tiny speed either way), the body is held onto it with at
+//     least one step's worth of gravity downwards, which the ground's contact takes back. A body
+//     at rest thus reads as pressed down, never as still or rising: a jump ends at the first step
+//     back on the ground, as it does when the engine's solver leaves its small downward rest.
 //   - in flight ("Fly" on) the flight poses carry no motion of their own, so every step starts the
 //     body from rest and only that step's pushes (FlyBehaviour's acceleration) move it.
 // Forces added in a step (the jump's push forward, the flight's acceleration) act on top of it.
@@ -30,6 +36,7 @@ class Rigidbody;
 }  // namespace sc
 
 class BasicBehaviour;
+class MoveBehaviour;
 
 class HeroRootMotion : public sc::Component {
 public:
@@ -42,6 +49,8 @@ public:
 
     // The ground speed, m/s, for an animator "Speed" value.
     float groundSpeed(float animatorSpeed) const;
+    // The upward speed, m/s, at which a standing jump leaves the ground.
+    float standingJumpSpeed() const;
 
     static void bind(sc::TypeBinder<HeroRootMotion>& b);
 
@@ -49,5 +58,7 @@ private:
     sc::Ref<sc::anim::Animator> anim_;
     sc::Ref<sc::physics::Rigidbody> body_;
     sc::Ref<BasicBehaviour> manager_;
-    int speedFloat_ = 0, flyBool_ = 0;
+    sc::Ref<MoveBehaviour> move_;
+    int speedFloat_ = 0, flyBool_ = 0, jumpBool_ = 0;
+    bool wasJumping_ = false;  // the animator's "Jump" at the last physics step
 };

@@ -99,7 +99,7 @@ protected:
     // Frames until the hero has started and stands still on the floor.
     void settle() { run(0.5); }
     void frame() {
-        game->frame(kFrame);
+        game->frame(frameStep);
         input().newFrame();
     }
     void run(double seconds) {
@@ -121,6 +121,7 @@ protected:
     sc::Vec3 position() const { return hero->transform().position(); }
     sc::GameObject& wall() { return *world().findPath("Wall"); }
 
+    double frameStep = kFrame;  // seconds of each frame()
     sc::test::TempAssets assets;
     std::unique_ptr<sc::Game> game;
     std::unique_ptr<sc::ui::UiInput> uiInput;

@@ -6,6 +6,7 @@
 #include "missions/GamePlay_Manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,16 +91,39 @@ TEST_F(Jumping, StandingStillTakesTheLockButGivesNoPush) {
     EXPECT_TRUE(animBool("Jump"));
     EXPECT_EQ(manager->behaviourLocked, move->behaviourCode);
     EXPECT_TRUE(manager->GetTempLockStatus());
-    float top = position().y;
-    for (int i = 0; i < 60 && animBool("Jump"); ++i) {
-        physicsStep();
+    EXPECT_LE(body->velocity().y, 0) << "no upward push from the walking behaviour";
+    EXPECT_FLOAT_EQ(capsule->material.dynamicFriction, MoveBehaviour::kGroundFriction) << "nor the jump's slide";
+}
+
+// The jump clip's rise, carried by the root motion, lifts a standing hero about the jump height,
+// and he lands, whatever the frame step.
+class StandingJump : public HeroTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(StandingJump, LeavesTheGroundAboutTheJumpHeightAndLands) {
+    frameStep = GetParam();
+    boot();
+    move->JumpButton();
+    float top = 0;
+    double airborne = 0;  // s with the jump in progress
+    for (double t = 0; t < 3 && (airborne == 0 || animBool("Jump")); t += frameStep) {
+        frame();
+        if (animBool("Jump")) airborne += frameStep;
         top = std::max(top, position().y);
     }
-    EXPECT_FALSE(animBool("Jump")) << "the jump ends on the ground";
-    EXPECT_LT(top, 0.05f) << "no upward push";
+    EXPECT_NEAR(top, move->jumpHeight, 0.1f);
+    EXPECT_GT(airborne, 0.9) << "about the time of a 1.5-m ballistic arc (1.1 s)";
+    EXPECT_FALSE(animBool("Jump")) << "landed";
     EXPECT_FALSE(move->jump);
     EXPECT_EQ(manager->behaviourLocked, 0);
+    EXPECT_NEAR(position().y, 0, 0.05f);
+    run(0.5);
+    EXPECT_NEAR(position().y, 0, 0.05f) << "and stays down: no second lift";
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, StandingJump, ::testing::Values(1 / 60.0, 1 / 30.0, 1 / 20.0),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                             return "OneOver" + std::to_string(int(std::lround(1 / i.param)));
+                         });
 
 TEST_F(Jumping, MovingGivesThePushAndTheForwardCarry) {
     boot();

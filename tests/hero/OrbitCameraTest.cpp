@@ -5,6 +5,9 @@
 
 #include "platform/input/OnScreenControls.h"
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 using herotest::HeroTest;
@@ -91,6 +94,58 @@ TEST_F(OrbitCamera, ThePlayersSensitivityAndInversionApplyToThePads) {
     const float h0 = cam->angleH;
     frame();
     EXPECT_NEAR(cam->angleH - h0, 6, 1e-4) << "the joystick's swing is not a look: sensitivity leaves it alone";
+}
+
+// A finger (or the mouse with its right button) dragged on the camera pad turns the view by how
+// far it went: a third of the screen's width is a quarter turn at sensitivity 1, at any frame
+// step. The drags take 0.4 s, slow enough for the per-frame clamp.
+TEST_F(OrbitCamera, ASwipeTurnsTheViewByTheDistanceDragged) {
+    struct Case {
+        double frame;   // s per frame
+        bool mouse;     // the right mouse button's drag instead of a finger's
+        float sensitivity;
+        bool invert;
+        Vec3 swipe;     // fractions of the screen width: right, up; and the seconds it takes
+        float dh, dv;   // degrees the view turns
+    };
+    const Case cases[] = {
+        {1 / 60.0, false, 1, false, {1 / 3.0f, 0, 0.4f}, 90, 0},
+        {1 / 30.0, false, 1, false, {1 / 3.0f, 0, 0.4f}, 90, 0},
+        {1 / 20.0, false, 1, false, {-1 / 3.0f, 0, 0.4f}, -90, 0},
+        {1 / 30.0, false, 1, false, {1 / 3.0f, 0, 0.3f}, 90, 0},  // faster, the same turn
+        {1 / 60.0, false, 2, false, {1 / 3.0f, 0, 0.4f}, 180, 0},
+        {1 / 30.0, false, 1, false, {0, 1 / 12.0f, 0.4f}, 0, 22.5f},
+        {1 / 30.0, false, 1, true, {0, 1 / 12.0f, 0.4f}, 0, -22.5f},
+        {1 / 30.0, true, 1, false, {1 / 3.0f, 1 / 12.0f, 0.4f}, 90, 22.5f},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.mouse ? "mouse" : "finger") + " at " + std::to_string(c.frame) +
+                                 " s, sensitivity " + std::to_string(c.sensitivity) + (c.invert ? ", inverted" : "");
+        frameStep = c.frame;
+        boot();
+        game->settings().setCameraSensitivity(c.sensitivity);
+        game->settings().setInvertLook(c.invert);
+        const float width = input().screenSize().x;
+        const sc::Vec2 travel = sc::Vec2(c.swipe.x, -c.swipe.y) * width;  // window pixels, y down
+        const int frames = int(std::lround(c.swipe.z / c.frame));
+        const sc::Vec2 start{0.75f * width, 0.5f * input().screenSize().y};  // on the pad (the right half)
+        if (!c.mouse) {
+            input().pointerEvent(start, sc::PointerState::Down);
+            frame();
+        }
+        const float h0 = cam->angleH, v0 = cam->angleV;
+        for (int i = 1; i <= frames; ++i) {
+            const sc::Vec2 step = travel / float(frames);
+            if (c.mouse) input().setMouseDrag({step.x, -step.y});
+            else input().pointerEvent(start + travel * (float(i) / float(frames)), sc::PointerState::Move);
+            frame();
+        }
+        if (!c.mouse) input().pointerEvent(start + travel, sc::PointerState::Up);
+        run(0.2);
+        EXPECT_NEAR(cam->angleH - h0, c.dh, 0.5f) << what;
+        EXPECT_NEAR(cam->angleV - v0, c.dv, 0.5f) << what;
+        TearDown();
+    }
 }
 
 TEST_F(OrbitCamera, AWallBehindPullsTheCameraInBySteps) {

@@ -7,7 +7,9 @@
 #include "flow/GlobalGame_Manager.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/FlyBehaviour.h"
+#include "hero/MoveBehaviour.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -96,6 +98,31 @@ TEST(WalkAndFly, TheHeroWalksAndFliesWherePhysicsLetsHim) {
 }  // namespace
 
 namespace {
+
+// A standing jump on the street, where the hero has stood long enough for the solver to leave him a
+// tiny upward speed at rest: the jump clip's rise lifts him about the jump height, and he lands.
+TEST(WalkAndFly, AStandingJumpOnTheStreetLeavesItAndLands) {
+    sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+    ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << *game.world().failure();
+    sc::GameObject* hero = game.world().findWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    auto* move = hero->getComponent<MoveBehaviour>();
+    auto* anim = hero->getComponent<sc::anim::Animator>();
+    ASSERT_TRUE(move && anim);
+    game.runFor(2);
+    const float street = hero->transform().position().y;
+    move->JumpButton();
+    float top = street;
+    bool jumped = false;
+    for (int i = 0; i < 150 && (!jumped || anim->getBool("Jump")); ++i) {
+        game.frame();
+        jumped = jumped || anim->getBool("Jump");
+        top = std::max(top, hero->transform().position().y);
+    }
+    EXPECT_NEAR(top - street, move->jumpHeight, 0.1f);
+    EXPECT_FALSE(anim->getBool("Jump")) << "landed within 2.5 s";
+    EXPECT_NEAR(hero->transform().position().y, street, 0.05f);
+}
 
 // What the rest of the game finds in the gameplay scene: the hero and his camera as the design
 // lays them out, and the cape for the caped character.

@@ -279,6 +279,11 @@ float Animator::transitionProgress() const {
     return std::clamp(m.blendElapsed / m.blendDuration, 0.0f, 1.0f);
 }
 
+float Animator::transitionDuration() const {
+    const Impl& m = impl();
+    return m.blending ? std::max(m.blendDuration, 0.0f) : 0.0f;
+}
+
 // ---- The frame ---------------------------------------------------------------------------------
 
 void Animator::Awake() { impl(); }

@@ -71,6 +71,8 @@ public:
     bool isInTransition() const;
     const std::string& previousStateName() const;
     float transitionProgress() const;
+    // Seconds the transition under way blends over; 0 without one.
+    float transitionDuration() const;
     bool hasParameter(std::string_view name) const;
 
     void Awake() override;

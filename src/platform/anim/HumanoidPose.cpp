@@ -3,6 +3,7 @@
 #include "platform/anim/AimIK.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -39,20 +40,7 @@ const std::vector<std::string> kMotionNames = {
 
 using Pose = HumanoidPose::Pose;
 
-// What a motion reads besides its own time.
-struct In {
-    float t = 0;             // s in the state
-    float phase = 0;         // stride cycle 0..1
-    float speedParam = -1;   // the graph's "Speed", or -1 without one
-    float measured = 0;      // m/s the object moves over the ground
-    float nominal = 4;       // m/s at "Speed" 1
-    float h = 0, v = 0;      // the graph's "H" and "V" (0 without them)
-    float clock = 0;         // s since the pose started
-    bool rifle = false;
-    float hipsHeight = 0.95f;  // m, the rest height of the hips joint
-    float thigh = 0.42f;       // m, hip to knee
-    float shin = 0.36f;        // m, knee to ankle
-};
+using In = HumanoidPose::Inputs;
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float smooth(float e0, float e1, float x) {
@@ -647,6 +635,7 @@ void HumanoidPose::LateUpdate() {
         state = anim->controller->findState(anim->currentStateHash());
         stateTime = anim->stateTime();
         progress = anim->isInTransition() ? anim->transitionProgress() : 1.0f;
+        transitionDuration_ = anim->isInTransition() ? anim->transitionDuration() : 0.0f;
         if (anim->hasParameter("Speed")) in.speedParam = std::max(0.0f, anim->getFloat("Speed"));
         if (anim->hasParameter("H")) in.h = std::clamp(anim->getFloat("H"), -1.0f, 1.0f);
         if (anim->hasParameter("V")) in.v = std::clamp(anim->getFloat("V"), -1.0f, 1.0f);
@@ -679,14 +668,11 @@ void HumanoidPose::LateUpdate() {
         phase_ = std::fmod(phase_ + dt * strideRate(L, ground), 1.0f);
     }
     in.phase = phase_;
+    lastIn_ = in;
+    progress_ = progress;
+    poseTime_ = world().clock().time;
 
-    Pose pose, layer;
-    for (size_t i = 0; i < layers_.size(); ++i) {
-        in.t = layers_[i].time;
-        sample(layers_[i].motion, in, i == 0 ? pose : layer);
-        if (i > 0) blendInto(pose, layer, layers_[i].weight);
-    }
-
+    const Pose pose = compose(lastIn_, 0);
     for (size_t j = 0; j < joints_.size(); ++j)
         if (Transform* t = joints_[j].get()) t->setLocalRotation(rest_[j] * math::euler(pose.euler[j]));
     joints_[Hips]->setLocalPosition(hipsRest_ + pose.hips);
@@ -694,11 +680,44 @@ void HumanoidPose::LateUpdate() {
     for (AimIK* ik : gameObject().getComponents<AimIK>()) ik->solve(deltaTime());
 }
 
+HumanoidPose::Pose HumanoidPose::compose(In in, float lead) const {
+    Pose pose, layer;
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        const Layer& l = layers_[i];
+        in.t = l.time + lead;
+        sample(l.motion, in, i == 0 ? pose : layer);
+        if (i == 0) continue;
+        float w = l.weight;
+        if (lead != 0 && i + 1 == layers_.size() && w < 1) {
+            // The blend in front goes on as LateUpdate would take it on.
+            const float progress = transitionDuration_ > 0 ? clamp01(progress_ + lead / transitionDuration_) : 1.0f;
+            w = std::min(progress, clamp01((l.entered + lead) / std::max(1e-3f, blendTime)));
+        }
+        blendInto(pose, layer, w);
+    }
+    return pose;
+}
+
+void HumanoidPose::FixedUpdate() {
+    // A physics step meets its contacts where things are at its start: the legs (with what they
+    // carry) are put where the pose has got to by then, from the last frame's pose on (up to a
+    // step before it, for the first step of a frame, to several steps after it in a long frame).
+    if (!legsFollowPhysicsSteps || !ready_ || layers_.empty()) return;
+    const Clock& clock = world().clock();
+    const double stepStart = clock.fixedTime - Clock::kFixedStep;
+    const Animator* anim = getComponent<Animator>();
+    const float rate = anim ? anim->speed : 1.0f;
+    const Pose pose = compose(lastIn_, float(stepStart - poseTime_) * rate);
+    for (const J j : {LHip, LLeg, LFoot, RHip, RLeg, RFoot})
+        if (Transform* t = joints_[j].get()) t->setLocalRotation(rest_[j] * math::euler(pose.euler[j]));
+}
+
 void HumanoidPose::bind(TypeBinder<HumanoidPose>& b) {
     b.field("model", &HumanoidPose::model)
         .field("nominalSpeed", &HumanoidPose::nominalSpeed)
         .field("blendTime", &HumanoidPose::blendTime)
-        .field("carryRifle", &HumanoidPose::carryRifle);
+        .field("carryRifle", &HumanoidPose::carryRifle)
+        .field("legsFollowPhysicsSteps", &HumanoidPose::legsFollowPhysicsSteps);
 }
 
 }  // namespace sc::anim

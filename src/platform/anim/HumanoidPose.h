@@ -42,6 +42,10 @@ public:
     float nominalSpeed = 4.0f;  // m/s of ground speed at "Speed" 1, while the object itself stands still
     float blendTime = 0.15f;    // s, the shortest blend between two poses (a jump by play() too)
     bool carryRifle = false;    // the arms hold a rifle in Idle, Walk, Run and Sprint (also when the model has a "Rifle")
+    // The legs are posed again before each physics step, as of the step's own time, so that a
+    // trigger on a leg (the hero's kick) is where the leg is at every step, whatever the frame
+    // step. The rest of the body keeps the frame's pose.
+    bool legsFollowPhysicsSteps = false;
 
     static const std::vector<std::string>& jointNames();
     static const std::vector<std::string>& motionNames();
@@ -55,6 +59,7 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+    void FixedUpdate() override;
 
     static void bind(TypeBinder<HumanoidPose>& b);
 
@@ -63,6 +68,20 @@ public:
     struct Pose {
         std::array<Vec3, kJointCount> euler{};
         Vec3 hips{0, 0, 0};
+    };
+    // What a motion reads besides its own time.
+    struct Inputs {
+        float t = 0;               // s in the state
+        float phase = 0;           // stride cycle 0..1
+        float speedParam = -1;     // the graph's "Speed", or -1 without one
+        float measured = 0;        // m/s the object moves over the ground
+        float nominal = 4;         // m/s at "Speed" 1
+        float h = 0, v = 0;        // the graph's "H" and "V" (0 without them)
+        float clock = 0;           // s since the pose started
+        bool rifle = false;
+        float hipsHeight = 0.95f;  // m, the rest height of the hips joint
+        float thigh = 0.42f;       // m, hip to knee
+        float shin = 0.36f;        // m, knee to ankle
     };
 
 private:
@@ -76,6 +95,8 @@ private:
 
     bool findJoints();
     int motionOf(int state);
+    // The layers' blend with every layer `lead` s further on.
+    Pose compose(Inputs in, float lead) const;
 
     bool searched_ = false;
     bool ready_ = false;
@@ -91,6 +112,10 @@ private:
     Vec3 lastPosition_{0, 0, 0};
     float clock_ = 0;  // s of pose time (breathing, flutter)
     std::vector<std::string> warnedMotions_;
+    Inputs lastIn_;           // what the last pose read
+    float progress_ = 1;      // the animator's transition progress at the last pose, 0..1
+    float transitionDuration_ = 0;  // s of that transition; 0 without one
+    double poseTime_ = 0;     // s of game time of the last pose
 };
 
 }  // namespace sc::anim

@@ -139,9 +139,9 @@ std::string effect(const ControlBinding& b) {
         case Drives::Pointer: add("pointer (press, drag, release): buttons, on-screen joystick, touch pads"); break;
         case Drives::Joystick: add("joystick (dead zone " + fmt(kStickDeadZone) + ")"); break;
         case Drives::Touchpad:
-            add(b.device == Device::Mouse ? "camera touch pad: the drag in pixels per frame"
-                                          : "camera touch pad: up to " + fmt(kStickTouchpadPixels) +
-                                                " pixels per frame (dead zone " + fmt(kStickDeadZone) + ")");
+            add(b.device == Device::Mouse ? "camera touch pad: the drag, as a finger's on the pad"
+                                          : "camera touch pad: up to " + fmt(kStickTouchpadUnits) +
+                                                " of full speed (dead zone " + fmt(kStickDeadZone) + ")");
             break;
         case Drives::Scroll: add("scroll, notches per frame"); break;
         case Drives::Touches: add("each its own on-screen control (joystick, touch pad or button) where it goes down"); break;

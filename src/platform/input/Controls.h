@@ -57,9 +57,9 @@ struct ControlBinding {
 inline constexpr float kStickDeadZone = 0.2f;
 // A trigger counts as a held key past this fraction of its travel.
 inline constexpr float kTriggerThreshold = 0.5f;
-// The right stick at full deflection drags the camera touch pad by this many pixels per frame
-// (the orbit camera turns at full speed from 1).
-inline constexpr float kStickTouchpadPixels = 0.6f;
+// The right stick at full deflection sets the camera touch pad to this many pad units (the orbit
+// camera turns at full speed from 1).
+inline constexpr float kStickTouchpadUnits = 0.6f;
 
 std::span<const ControlBinding> controlBindings();
 

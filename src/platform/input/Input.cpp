@@ -98,6 +98,7 @@ void Input::newFrame() {
     released_.clear();
     pointerPressed_ = pointerReleased_ = false;
     scroll_ = 0;
+    mouseDrag_ = {0, 0};
 }
 
 }  // namespace sc

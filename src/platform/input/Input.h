@@ -11,7 +11,8 @@
 // held while any of its keys is (Controls.h has the one table).
 //
 // The virtual controls are the joystick (horizontal and vertical in [-1, 1], +y up) and the
-// camera touch pad (drag in window pixels this frame, +x right, +y up). Each has two layers:
+// camera touch pad (its value this frame in pad units, +x right, +y up: the orbit camera turns
+// at full speed from 1, see input::TouchPad). Each has two layers:
 // the value set by keys, gamepads and scenarios, and the value of the on-screen control while a
 // finger (or the mouse) holds it. The on-screen layer wins while it is held, so the two sources
 // never fight; letting go falls back to whatever keys and gamepads say.
@@ -48,6 +49,10 @@ public:
     void setOnScreenTouchpad(std::optional<Vec2> drag) { onScreenTouchpad_ = drag; }
     bool onScreenJoystickHeld() const { return onScreenJoystick_.has_value(); }
     bool onScreenTouchpadHeld() const { return onScreenTouchpad_.has_value(); }
+    // Window pixels the mouse moved this frame with its right button held (+y up), 0 otherwise:
+    // the camera touch pad turns it into pad units as it does a finger's drag.
+    void setMouseDrag(Vec2 pixels) { mouseDrag_ = pixels; }
+    Vec2 mouseDrag() const { return mouseDrag_; }
 
     // ---- Keys, by lower-case name ("space", "escape", "w", "f1", "pad_a") -----------------
     // docs/controls.md lists every name the keyboard and gamepads produce.
@@ -119,6 +124,7 @@ private:
 
     Vec2 joystick_{0, 0};
     Vec2 touchpad_{0, 0};
+    Vec2 mouseDrag_{0, 0};  // window pixels this frame, +y up
     std::optional<Vec2> onScreenJoystick_;
     std::optional<Vec2> onScreenTouchpad_;
     std::set<std::string, std::less<>> held_, pressed_, released_;

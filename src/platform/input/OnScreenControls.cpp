@@ -89,6 +89,16 @@ void FloatingJoystick::bind(TypeBinder<FloatingJoystick>& b) {
 
 // ---- TouchPad ------------------------------------------------------------------------------------
 
+Vec2 touchPadValue(Vec2 pixels, float screenWidth, float frameTime, float unitsPerScreenWidth) {
+    if (!(frameTime > 0) || !(screenWidth > 0)) return {0, 0};
+    return pixels * (unitsPerScreenWidth / (screenWidth * 60.0f * frameTime));
+}
+
+Vec2 TouchPad::padValue(Vec2 pixels) const {
+    // The frame time the orbit camera multiplies by in this same frame: scaled game time.
+    return touchPadValue(pixels, world().input().screenSize().x, deltaTime(), unitsPerScreenWidth);
+}
+
 void TouchPad::beginDrag(Vec2 pointer) {
     dragging_ = true;
     finger_.reset();  // the pointer takes it, even from a finger
@@ -100,7 +110,7 @@ void TouchPad::beginDrag(Vec2 pointer) {
 
 void TouchPad::moveDrag(Vec2 pointer) {
     if (!dragging_ || finger_) return;
-    touchPadInput = {pointer.x - last_.x, last_.y - pointer.y};
+    touchPadInput = padValue({pointer.x - last_.x, last_.y - pointer.y});
     last_ = pointer;
     world().input().setOnScreenTouchpad(touchPadInput);
 }
@@ -116,13 +126,14 @@ void TouchPad::endDrag() {
 
 void TouchPad::idle() {
     if (dragging_ && finger_) {
-        touchPadInput = gathered_;
+        touchPadInput = padValue(gathered_);
         gathered_ = {0, 0};
         world().input().setOnScreenTouchpad(touchPadInput);
         return;
     }
     if (dragging_) return;
-    touchPadInput = deviceInput ? world().input().deviceTouchpad() : Vec2(0, 0);
+    const Input& in = world().input();
+    touchPadInput = deviceInput ? in.deviceTouchpad() + padValue(in.mouseDrag()) : Vec2(0, 0);
 }
 
 bool TouchPad::beginFingerDrag(int64_t finger, Vec2 position) {
@@ -144,6 +155,7 @@ void TouchPad::endFingerDrag(int64_t finger) {
 
 void TouchPad::bind(TypeBinder<TouchPad>& b) {
     b.field("touchPadInput", &TouchPad::touchPadInput)
+        .field("unitsPerScreenWidth", &TouchPad::unitsPerScreenWidth)
         .field("deviceInput", &TouchPad::deviceInput)
         .field("color", &TouchPad::color);
 }

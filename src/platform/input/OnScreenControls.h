@@ -77,11 +77,23 @@ private:
     float pixelsPerUnit_ = 1;
 };
 
+// The pad value for a drag of `pixels` (window pixels, +y up) in a frame of `frameTime` s of
+// game time on a screen `screenWidth` pixels wide. The orbit camera turns by its pad value (clamped
+// to [-1, 1]) x 60 x frame time x its aiming speed each frame, so a value of the travel over
+// 60 x frame time makes the turn follow how far the finger went, whatever the frame step and
+// however fast it went while it stays within the clamp: `unitsPerScreenWidth` pad-unit frames of
+// 1/60 s per screen width of travel. 0 in a frame without game time (paused).
+Vec2 touchPadValue(Vec2 pixels, float screenWidth, float frameTime, float unitsPerScreenWidth);
+
 // A touch area that reports the drag of the finger (or mouse) held in it: the pointer's motion
-// since the previous frame, in window pixels (+x right, +y up); 0 when nothing drags it.
+// since the previous frame, scaled by touchPadValue (+x right, +y up); 0 when nothing drags it.
 class TouchPad : public Component {
 public:
-    Vec2 touchPadInput{0, 0};     // this frame's drag, window pixels
+    Vec2 touchPadInput{0, 0};     // this frame's drag, pad units (the camera's full speed at 1)
+    // Pad units x (60 x frame time) summed over a drag across the whole screen width. 45 turns
+    // the orbit camera (6 degrees per unit at full speed, sensitivity 1) by 270 degrees a screen
+    // width: a third of the screen is a quarter turn.
+    float unitsPerScreenWidth = 45;
     bool deviceInput = true;      // undragged, it carries the mouse's right-button drag, the
                                   // gamepad's right stick and scenarios' touchpad action
     Color color{1, 1, 1, 0.12f};  // drawn outline, faint
@@ -114,6 +126,8 @@ private:
     std::optional<int64_t> finger_;  // the finger dragging it; none: the pointer (or nobody)
     Vec2 last_{0, 0};
     Vec2 gathered_{0, 0};  // a finger's drag since the last idle(), window pixels, +y up
+
+    Vec2 padValue(Vec2 pixels) const;
 };
 
 // Lets a key or gamepad button press the UI Button on its object: when the named button

@@ -254,7 +254,7 @@ void SdlInput::updateVirtualControls() {
     Vec2 stick{0, 0}, look{0, 0};
     for (const auto& [id, pad] : pads_) {
         if (stick == Vec2(0, 0)) stick = deadZoned(pad.left);
-        if (look == Vec2(0, 0)) look = deadZoned(pad.right) * input::kStickTouchpadPixels;
+        if (look == Vec2(0, 0)) look = deadZoned(pad.right) * input::kStickTouchpadUnits;
     }
     // Written only while a device is in use (and once more when it stops), so values set by
     // a scenario hold until changed.
@@ -262,9 +262,10 @@ void SdlInput::updateVirtualControls() {
     if (joystickActive || joystickFromDevices_) input_.setJoystick(keysHeld ? keys : stick);
     joystickFromDevices_ = joystickActive;
 
-    const bool touchpadActive = rightHeld_ || look != Vec2(0, 0);
-    if (touchpadActive || touchpadFromDevices_) input_.setTouchpad((rightHeld_ ? rightDrag_ : Vec2(0, 0)) + look);
+    const bool touchpadActive = look != Vec2(0, 0);
+    if (touchpadActive || touchpadFromDevices_) input_.setTouchpad(look);
     touchpadFromDevices_ = touchpadActive;
+    input_.setMouseDrag(rightHeld_ ? rightDrag_ : Vec2(0, 0));
 }
 
 }  // namespace sc

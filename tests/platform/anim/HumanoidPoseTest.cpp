@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -140,6 +142,45 @@ TEST_F(PoseTest, AJumpByPlayBlendsInsteadOfSnapping) {
     }
     EXPECT_GT(total, 60.0f) << "the kick swings the right leg up";
     EXPECT_LT(largestStep, 20.0f) << "no frame jumps the whole way";
+}
+
+// With legsFollowPhysicsSteps, a foot is where the kick has swung it by the start of each physics
+// step, even when a frame runs several steps: at frames of 1/20 s it stays within a couple of
+// centimetres of where frames of 1/60 s put it, much closer than the frame's pose alone.
+TEST_F(PoseTest, LegsFollowEveryPhysicsStepOfAFrame) {
+    auto footByStep = [this](double frame, bool follow) {
+        load(std::string(R"([{"name": "Hero", "components": [{"type": "Animator", "controller": "Hero"},
+            {"type": "HumanoidPose", "legsFollowPhysicsSteps": )") +
+             (follow ? "true" : "false") + R"(}], "children": [{"name": "Model", "prefab": "HeroModel"}]}])");
+        anim_ = game_->world().findObjectOfType<Animator>();
+        game_->runFor(0.5 - frame, frame);
+        // Pressed in the input pass of the frame at 0.5 s, as a button is: the kick starts then.
+        game_->world().addHook(sc::FramePhase::Input, [this] { anim_->setBool("Kick", true); });
+        std::map<long, sc::Vec3> at;  // by physics step
+        sc::Transform& foot = joint("Hero/Model/Hips/RightHip/RightLeg/RightFoot");
+        game_->world().addHook(sc::FramePhase::Physics, [&] {
+            at[std::lround(game_->world().clock().fixedTime / 0.02)] = foot.position();
+        });
+        game_->runFor(0.8, frame);
+        game_.reset();  // before the hook's captures go
+        return at;
+    };
+    const std::map<long, sc::Vec3> fine = footByStep(1 / 60.0, true);
+    // Metres from where the fine frames put the foot, on average over the swing's steps.
+    auto meanOffset = [&fine](const std::map<long, sc::Vec3>& coarse) {
+        float sum = 0;
+        int n = 0;
+        for (const auto& [step, p] : coarse)
+            if (const auto it = fine.find(step); it != fine.end()) {
+                sum += glm::distance(p, it->second);
+                ++n;
+            }
+        return n > 0 ? sum / float(n) : 1e9f;
+    };
+    const float followed = meanOffset(footByStep(1 / 20.0, true));
+    const float framed = meanOffset(footByStep(1 / 20.0, false));
+    EXPECT_LT(followed, 0.02f);
+    EXPECT_GT(framed, 3 * followed) << "the frame's pose alone lags behind the swing";
 }
 
 TEST_F(PoseTest, FlyingLaysTheBodyForwardAndADeadGangsterFallsOnItsBack) {

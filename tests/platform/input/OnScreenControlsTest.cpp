@@ -16,6 +16,10 @@ void expectVec(Vec2 actual, Vec2 expected, const std::string& what) {
     EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
 }
 
+// A pad's value for a drag of `pixels` in one of the fixtures' 1/60-s frames on their 1280-pixel
+// wide screen: 45 pad units per screen width.
+Vec2 padUnits(Vec2 pixels) { return pixels * (45.0f / 1280.0f); }
+
 TEST(JoystickValue, FromCentreToEdge) {
     struct Case {
         Vec2 pointer;
@@ -35,6 +39,20 @@ TEST(JoystickValue, FromCentreToEdge) {
         {{120, 100}, 0.2f, {0.25f, 0}, "past the dead zone: not rescaled"},
     };
     for (const Case& k : cases) expectVec(sc::input::joystickValue(c, k.pointer, 80, k.deadZone), k.value, k.what);
+}
+
+// The camera turns by the pad value x 60 x frame time each frame: whatever the frame step, the sum
+// follows the distance the finger travelled; a paused frame gives nothing.
+TEST(TouchPadValue, TheTurnFollowsTheTravelAtAnyFrameStep) {
+    const Vec2 travel{400, -120};  // pixels over the whole drag
+    for (const float dt : {1 / 60.0f, 1 / 30.0f, 1 / 20.0f, 0.0123f}) {
+        const int frames = 9;
+        Vec2 turned{0, 0};
+        for (int i = 0; i < frames; ++i)
+            turned += sc::input::touchPadValue(travel / float(frames), 1600, dt, 45) * (60 * dt);
+        expectVec(turned, travel * (45.0f / 1600), "dt " + std::to_string(dt));
+    }
+    expectVec(sc::input::touchPadValue({50, 50}, 1600, 0, 45), {0, 0}, "paused");
 }
 
 // A joystick area on the left half, a touch pad on the right half, a button over the pad.
@@ -115,12 +133,12 @@ TEST_F(OnScreenControls, TouchPadReportsTheDragOfEachFrame) {
     EXPECT_TRUE(pad->dragging());
     expectVec(pad->touchPadInput, {0, 0}, "no drag in the frame it goes down");
     move({910, 290});
-    expectVec(pad->touchPadInput, {10, 10}, "right and up");
-    expectVec(input().touchpad(), {10, 10}, "written into Input while dragged");
+    expectVec(pad->touchPadInput, padUnits({10, 10}), "right and up");
+    expectVec(input().touchpad(), padUnits({10, 10}), "written into Input while dragged");
     frame();
     expectVec(pad->touchPadInput, {0, 0}, "held still: no drag");
     move({880, 300});
-    expectVec(pad->touchPadInput, {-30, -10}, "");
+    expectVec(pad->touchPadInput, padUnits({-30, -10}), "");
     up({880, 300});
     EXPECT_FALSE(pad->dragging());
     expectVec(pad->touchPadInput, {0, 0}, "0 when not dragging");
@@ -131,10 +149,14 @@ TEST_F(OnScreenControls, UndraggedPadsCarryTheDevicesDrag) {
     TouchPad& second =
         rect(*world().findPath("Canvas"), "MovementPad", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<TouchPad>();
     second.deviceInput = false;
-    input().setTouchpad({3, -1});  // the right mouse button or the right stick
+    input().setTouchpad({3, -1});  // the right stick or a scenario, in pad units
     frame();
     expectVec(pad->touchPadInput, {3, -1}, "the camera pad takes the devices' drag");
     expectVec(second.touchPadInput, {0, 0}, "a pad that ignores devices");
+    input().setMouseDrag({64, 32});  // the right mouse button's drag, pixels this frame
+    frame();
+    expectVec(pad->touchPadInput, Vec2(3, -1) + padUnits({64, 32}), "scaled as a finger's drag, on top");
+    expectVec(second.touchPadInput, {0, 0}, "");
     down({900, 300});
     expectVec(pad->touchPadInput, {0, 0}, "a finger on the pad wins");
     expectVec(input().touchpad(), {0, 0}, "in Input too");
@@ -184,8 +206,8 @@ TEST_F(MultiTouch, TheJoystickAndTheCameraPadAreHeldTogether) {
     input().fingerMove(2, {905, 296});
     input().fingerMove(2, {910, 290});  // two moves in one frame add up
     frame();
-    expectVec(pad->touchPadInput, {10, 10}, "the finger's drag of this frame");
-    expectVec(input().touchpad(), {10, 10}, "written into Input");
+    expectVec(pad->touchPadInput, padUnits({10, 10}), "the finger's drag of this frame");
+    expectVec(input().touchpad(), padUnits({10, 10}), "written into Input");
     EXPECT_FLOAT_EQ(joystick->horizontal(), 0.5f) << "the joystick still follows the pointer";
     frame();
     expectVec(pad->touchPadInput, {0, 0}, "held still: no drag");

@@ -213,17 +213,19 @@ TEST_F(SdlInputTest, AQuickTapIsDownForAFrameThenUp) {
 
 TEST_F(SdlInputTest, RightButtonDragIsTheCameraTouchPad) {
     frame({mouseButton(SDL_BUTTON_RIGHT, true, 0, 0), mouseMotion(5, -3, 5, -3), mouseMotion(7, -4, 2, -1)});
-    expectVec(input.touchpad(), {7, 4}, "pixels this frame, +y up");
+    expectVec(input.mouseDrag(), {7, 4}, "pixels this frame, +y up");
+    expectVec(input.touchpad(), {0, 0}, "the pad scales the drag itself");
     EXPECT_FALSE(input.pointerHeld()) << "the right button is no pointer press";
     EXPECT_TRUE(input.key("mouse_right")) << "but a key, the aim button's";
     EXPECT_TRUE(input.button("Aim"));
     frame();
-    expectVec(input.touchpad(), {0, 0}, "held still");
+    expectVec(input.mouseDrag(), {0, 0}, "held still");
     frame({mouseButton(SDL_BUTTON_RIGHT, false, 0, 0)});
     EXPECT_TRUE(input.keyReleased("mouse_right"));
     input.setTouchpad({2, 2});  // a scenario's value after that holds
     frame({mouseMotion(9, 9, 2, 13)});
-    expectVec(input.touchpad(), {2, 2}, "motion without the right button");
+    expectVec(input.touchpad(), {2, 2}, "");
+    expectVec(input.mouseDrag(), {0, 0}, "motion without the right button");
 }
 
 TEST_F(SdlInputTest, GamepadSticksButtonsAndTriggers) {
@@ -238,7 +240,7 @@ TEST_F(SdlInputTest, GamepadSticksButtonsAndTriggers) {
     frame({key(SDLK_s, false)});
 
     frame({padAxis(3, SDL_CONTROLLER_AXIS_RIGHTX, 1)});
-    expectVec(input.touchpad(), {sc::input::kStickTouchpadPixels, 0}, "right stick turns the camera");
+    expectVec(input.touchpad(), {sc::input::kStickTouchpadUnits, 0}, "right stick turns the camera");
 
     frame({padButton(3, SDL_CONTROLLER_BUTTON_A, true), padAxis(3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.7f)});
     EXPECT_TRUE(input.keyPressed("pad_a"));
