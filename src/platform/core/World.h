@@ -9,6 +9,7 @@
 //   → end of frame (deferred destroys, then a requested scene load).
 
 #include "platform/core/Clock.h"
+#include "platform/core/ComponentList.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Services.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace sc {
@@ -88,6 +91,14 @@ public:
     void setTimeScale(double scale);
     double timeScale() const { return clock_.timeScale; }
     void addHook(FramePhase phase, std::function<void()> hook);
+    // How many components each per-frame hook list holds now: those enabled in the scene that
+    // override it (and, until their first call, those not yet known not to).
+    struct HookListSizes {
+        size_t fixedUpdate = 0, update = 0, lateUpdate = 0;
+    };
+    HookListSizes hookListSizes() const {
+        return {hookLists_[0].size(), hookLists_[1].size(), hookLists_[2].size()};
+    }
 
     // ---- Objects -----------------------------------------------------------------------------
     // A new active root object in the scene (or under `parent`).
@@ -103,6 +114,17 @@ public:
     void destroy(GameObject& object, bool immediate = false);
     void destroy(Component& component, bool immediate = false);
     void dontDestroyOnLoad(GameObject& object);
+
+    // ---- Systems' lists -------------------------------------------------------------------------
+    // The list of components of type T that registered with the systems serving them (a T
+    // adds itself in OnEnable and removes itself in OnDisable), in registration order. The
+    // systems walk it instead of searching the scene.
+    template <class T>
+    Registered<T> registered() const {
+        std::unique_ptr<ComponentList>& list = registered_[std::type_index(typeid(T))];
+        if (!list) list = std::make_unique<ComponentList>();
+        return Registered<T>(*list);
+    }
 
     // ---- Finding (active objects only; in creation order / hierarchy order) -------------------
     template <class T>
@@ -162,6 +184,12 @@ private:
     std::unique_ptr<GameObject> detach(GameObject& object);
     void runStarts();
     void endOfFrame();
+    void registerComponent(Component& c);
+    // Puts `c` into, or takes it out of, the per-frame hook lists after its enabled, active or
+    // destroyed state may have changed.
+    void updateHookLists(Component& c);
+    template <class Call>
+    void runHook(int list, Call call);
 
     Services services_;
     Scheduler scheduler_;
@@ -173,6 +201,13 @@ private:
     std::vector<std::function<void()>> hooks_[3];
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // registered, in order; null where removed
+    uint64_t nextOrder_ = 1;              // registration order of the next component
+    // Enabled components in the scene for FixedUpdate, Update and LateUpdate, in that order.
+    ComponentList hookLists_[3];
+    static constexpr uint8_t kHookBits[3] = {Component::kFixedUpdateHook, Component::kUpdateHook,
+                                             Component::kLateUpdateHook};
+    // Lists built lazily by registered<T>() on a const world; by type.
+    mutable std::unordered_map<std::type_index, std::unique_ptr<ComponentList>> registered_;
     size_t removedComponents_ = 0;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> pendingDestroyObjects_;
