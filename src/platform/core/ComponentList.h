@@ -41,6 +41,13 @@ public:
     }
     // The first member, or null.
     Component* first() const;
+    // The first member for which pred(Component&) holds, or null; pred must not change the list.
+    template <class P>
+    Component* firstWhere(P&& pred) const {
+        for (const Entry& e : entries_)
+            if (e.component && pred(*e.component)) return e.component;
+        return nullptr;
+    }
     // The members now, in order (for callers that change the list while working through it and
     // must not see the change).
     std::vector<Component*> members() const;
@@ -89,6 +96,10 @@ public:
         list_->forEach([&](Component& c) { f(static_cast<T&>(c)); });
     }
     T* first() const { return static_cast<T*>(list_->first()); }
+    template <class P>
+    T* firstWhere(P&& pred) const {
+        return static_cast<T*>(list_->firstWhere([&](Component& c) { return pred(static_cast<T&>(c)); }));
+    }
     std::vector<T*> members() const {
         std::vector<T*> out;
         for (Component* c : list_->members()) out.push_back(static_cast<T*>(c));
