@@ -112,6 +112,25 @@ void World::registerComponent(Component& c) {
     c.registryIndex_ = components_.size();
     if (c.order_ == 0) c.order_ = nextOrder_++;
     components_.push_back(&c);
+    for (size_t i = 0; i < typeIndexes_.size(); ++i)
+        if (inTypeIndex(c, i)) typeIndexes_[i].members.push_back(&c);
+}
+
+bool World::inTypeIndex(const Component& c, size_t i) const {
+    std::vector<uint8_t>& known = classMembership_[&typeid(c)];
+    if (known.size() <= i) known.resize(typeIndexes_.size(), 0);
+    if (known[i] == 0) known[i] = typeIndexes_[i].is(c) ? 1 : 2;
+    return known[i] == 1;
+}
+
+const std::vector<Component*>& World::typeIndex(const std::type_info& type, bool (*is)(const Component&)) const {
+    auto [it, added] = typeIndexOf_.try_emplace(std::type_index(type), typeIndexes_.size());
+    if (!added) return typeIndexes_[it->second].members;
+    typeIndexes_.push_back(TypeIndex{is, {}});
+    const size_t i = typeIndexes_.size() - 1;
+    for (Component* c : components_)
+        if (c && !c->destroyed_ && inTypeIndex(*c, i)) typeIndexes_[i].members.push_back(c);
+    return typeIndexes_[i].members;
 }
 
 void World::runStarts() {
@@ -153,6 +172,9 @@ void World::endOfFrame() {
             list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         }
     compactObjects_.clear();
+    if (removedComponents_ > 0)  // before the destroyed ones are freed
+        for (TypeIndex& index : typeIndexes_)
+            std::erase_if(index.members, [](const Component* c) { return c->destroyed_; });
     graveyardObjects_.clear();
     graveyardComponents_.clear();
     if (removedComponents_ > 0) {

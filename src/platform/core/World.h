@@ -19,7 +19,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -127,19 +129,19 @@ public:
     }
 
     // ---- Finding (active objects only; in creation order / hierarchy order) -------------------
+    // Each walks only the components of type T (an index built at the first search for T and
+    // kept as components come and go), so game code may call them often.
     template <class T>
     T* findObjectOfType() const {
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (Component* c : ofType<T>())
+            if (!c->destroyed_ && c->object_->activeInHierarchy_) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findObjectsOfType() const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (Component* c : ofType<T>())
+            if (!c->destroyed_ && c->object_->activeInHierarchy_) out.push_back(static_cast<T*>(c));
         return out;
     }
     GameObject* findWithTag(std::string_view tag) const;
@@ -173,6 +175,16 @@ public:
     void reparent(GameObject& object, Transform* parent, bool worldPositionStays);
 
 private:
+    // Every registered component that is a T, in registration order (destroyed ones until the
+    // end of the frame).
+    template <class T>
+    const std::vector<Component*>& ofType() const {
+        static_assert(std::is_base_of_v<Component, T>, "only components are found by type");
+        return typeIndex(typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+    }
+    const std::vector<Component*>& typeIndex(const std::type_info& type, bool (*is)(const Component&)) const;
+    // Whether `c` belongs in type index `i`, known once per class.
+    bool inTypeIndex(const Component& c, size_t i) const;
     void link(GameObject& object, bool inScene);
     void adoptScene(std::vector<std::unique_ptr<GameObject>> built);
     void activateTree(GameObject& root);
@@ -208,6 +220,16 @@ private:
                                              Component::kLateUpdateHook};
     // Lists built lazily by registered<T>() on a const world; by type.
     mutable std::unordered_map<std::type_index, std::unique_ptr<ComponentList>> registered_;
+    // The finding indexes, built at the first search for a type (hence mutable).
+    struct TypeIndex {
+        bool (*is)(const Component&);
+        std::vector<Component*> members;
+    };
+    mutable std::vector<TypeIndex> typeIndexes_;
+    mutable std::unordered_map<std::type_index, size_t> typeIndexOf_;
+    // Per concrete class (keyed by its type_info's address: a duplicate only costs a second
+    // entry): for each type index, 0 not known yet, 1 a member, 2 not.
+    mutable std::unordered_map<const std::type_info*, std::vector<uint8_t>> classMembership_;
     size_t removedComponents_ = 0;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> pendingDestroyObjects_;
