@@ -158,24 +158,24 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
     const std::string& kind = action.kind;
 
     if (kind == "click" || kind == "down" || kind == "up") {
+        // The enabled buttons, in registration order (the order of a search of the scene).
         ui::Button* target = nullptr;
-        for (ui::Button* b : world.findObjectsOfType<ui::Button>()) {
-            if (!b->isActiveAndEnabled()) continue;
-            if (a.contains("button") || a.contains("power")) {
-                const Allbuttons* ab = b->getComponent<Allbuttons>();
-                if (!ab) continue;
-                const EnumInfo* info = a.contains("button") ? game.registry().enumeration(typeid(buttons))
-                                                            : game.registry().enumeration(typeid(Powers));
-                const std::string wanted = a.contains("button") ? a["button"].get<std::string>() : a["power"].get<std::string>();
-                const int value = a.contains("button") ? int(ab->AllButtons) : int(ab->SelectYourPower);
-                const std::string* name = info ? info->nameOf(value) : nullptr;
-                if (ab->usePower != a.contains("power") || !name || *name != wanted) continue;
-            } else {
-                const EventList& list = kind == "click" ? b->onClick : kind == "down" ? b->onDown : b->onUp;
-                if (!list.bindsOperation(a["op"].get<std::string>())) continue;
-            }
-            target = b;
-            break;
+        if (a.contains("button") || a.contains("power")) {
+            const bool byButton = a.contains("button"), power = a.contains("power");
+            const EnumInfo* info = game.registry().enumeration(byButton ? typeid(buttons) : typeid(Powers));
+            const std::string wanted = a[byButton ? "button" : "power"].get<std::string>();
+            target = world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
+                const Allbuttons* ab = b.getComponent<Allbuttons>();
+                if (!ab || ab->usePower != power) return false;
+                const std::string* name = info ? info->nameOf(byButton ? int(ab->AllButtons) : int(ab->SelectYourPower)) : nullptr;
+                return name && *name == wanted;
+            });
+        } else {
+            const std::string op = a["op"].get<std::string>();
+            target = world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
+                const EventList& list = kind == "click" ? b.onClick : kind == "down" ? b.onDown : b.onUp;
+                return list.bindsOperation(op);
+            });
         }
         if (!target) {
             why = "no active button found";

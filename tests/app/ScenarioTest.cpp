@@ -120,6 +120,44 @@ TEST_F(ScenarioTest, CallWithAllReachesEveryActiveComponentOfTheType) {
         << *s.pendingError();
 }
 
+// Buttons are looked for among the enabled ones, first in scene order: one switched off and on
+// again keeps its place before those that came after it.
+TEST(ScenarioButtons, TheFirstEnabledButtonBoundToTheOperationIsClicked) {
+    sc::test::TempAssets assets;
+    assets.scene("s", R"([
+      {"name": "A", "components": [{"type": "Counter"}]},
+      {"name": "B", "components": [{"type": "Counter"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "ForA", "components": [{"type": "Button", "onClick": [{"target": "A", "type": "Counter", "op": "Click"}]}]},
+        {"name": "ForB", "components": [{"type": "Button", "onClick": [{"target": "B", "type": "Counter", "op": "Click"}]}]}
+      ]}
+    ])");
+    sc::Game game(sc::test::testOptions(assets.root()));
+    game.registry().component<Counter>("Counter");
+    ASSERT_TRUE(game.world().loadSceneNow(0));
+    sc::World& world = game.world();
+    Counter& a = *world.findPath("A")->getComponent<Counter>();
+    Counter& b = *world.findPath("B")->getComponent<Counter>();
+    sc::ui::Button& forA = *world.findPath("Canvas/ForA")->getComponent<sc::ui::Button>();
+    sc::ui::Button& forB = *world.findPath("Canvas/ForB")->getComponent<sc::ui::Button>();
+    auto click = [&] {
+        sc::Scenario s = sc::Scenario::parse(sc::Json::parse(R"([{"at": 0, "do": "click", "op": "Click"}])"), "test");
+        game.input().newFrame();
+        s.apply(game);
+        game.frame();
+        return !s.pendingError();
+    };
+    forA.setEnabled(false);
+    EXPECT_TRUE(click());
+    EXPECT_EQ(std::pair(a.clicks, b.clicks), std::pair(0, 1)) << "the switched-off button is passed over";
+    forA.setEnabled(true);
+    EXPECT_TRUE(click());
+    EXPECT_EQ(std::pair(a.clicks, b.clicks), std::pair(1, 1)) << "switched on again, it comes first";
+    forA.gameObject().setActive(false);
+    forB.setEnabled(false);
+    EXPECT_FALSE(click()) << "no enabled button: the action waits";
+}
+
 TEST(ScenarioParse, BadActionsNameTheirIndex) {
     const struct {
         const char* json;

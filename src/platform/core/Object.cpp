@@ -20,8 +20,6 @@ void Component::setEnabled(bool enabled) {
     if (object_ && object_->inScene_) world().onEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->activeInHierarchy_; }
-
 RoutineHandle Component::startRoutine(Routine routine) {
     if (destroyed_ || !object_->activeInHierarchy_) {
         // As on the engines this game was designed for: an inactive object cannot own a routine.

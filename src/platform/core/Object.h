@@ -40,9 +40,8 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // FixedUpdate, Update and LateUpdate are private below: the world calls them, and only
+    // for the components that override them.
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -66,7 +65,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const;  // inline below, after GameObject
     bool destroyed() const { return destroyed_; }
     bool started() const { return started_; }
 
@@ -98,6 +97,17 @@ private:
     friend class World;
     friend class GameObject;
     friend class Scheduler;
+    friend class ComponentList;
+
+    // The per-frame hooks. The world keeps a list of the enabled components for each and walks
+    // only that. It learns who overrides a hook from these defaults: the first time one runs,
+    // its bit is set and the component leaves that hook's list for good. No declaration to keep
+    // in step, so no override can be missed; and as they are private, an override cannot call
+    // them as a base (which would drop it from the list).
+    enum : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4 };
+    virtual void FixedUpdate() { lacksHooks_ |= kFixedUpdateHook; }
+    virtual void Update() { lacksHooks_ |= kUpdateHook; }
+    virtual void LateUpdate() { lacksHooks_ |= kLateUpdateHook; }
 
     GameObject* object_ = nullptr;
     bool enabled_ = true;     // the component's own switch
@@ -106,7 +116,10 @@ private:
     bool started_ = false;    // Start has run
     bool destroyed_ = false;
     bool queuedForStart_ = false;  // waiting in the world's Start list
+    uint8_t lacksHooks_ = 0;       // ...Hook bits: per-frame hooks it does not override
+    uint8_t inHookLists_ = 0;      // ...Hook bits: the world's hook lists it is in now
     size_t registryIndex_ = SIZE_MAX;  // position in the world's component list
+    uint64_t order_ = 0;           // registration order in its world, from 1; 0: not registered
     uint32_t routineHead_ = 0;  // first routine owned, in the scheduler's table (0 = none)
     uint32_t usedByRoutineHead_ = 0;  // first routine of another owner running a method of this one
     Lifetime lifetime_;
@@ -296,6 +309,7 @@ T* Component::getComponentInParent() const {
     return object_->getComponentInParent<T>();
 }
 inline Transform& Component::transform() const { return object_->transform(); }
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->activeInHierarchy_; }
 inline std::weak_ptr<const void> Transform::lifetimeToken() const { return owner_->lifetimeToken(); }
 
 }  // namespace sc

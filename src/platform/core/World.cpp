@@ -70,23 +70,72 @@ void World::step(double dt) {
         fixedAccumulator_ -= Clock::kFixedStep;
         clock_.fixedTime += Clock::kFixedStep;
         runStarts();
-        for (size_t i = 0; i < components_.size(); ++i)
-            if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+        runHook(0, [](Component& c) { c.FixedUpdate(); });
         for (auto& hook : hooks_[int(FramePhase::Physics)]) hook();
     }
 
     for (auto& hook : hooks_[int(FramePhase::Input)]) hook();
     runStarts();
     mainThread().drain();
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->Update();
+    runHook(1, [](Component& c) { c.Update(); });
     scheduler_.runDue(clock_.time, clock_.unscaledTime);
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+    runHook(2, [](Component& c) { c.LateUpdate(); });
     for (auto& hook : hooks_[int(FramePhase::Render)]) hook();
     endOfFrame();
     firstFrameDone_ = true;
     ++clock_.frameCount;
+}
+
+template <class Call>
+void World::runHook(int list, Call call) {
+    // Registration order, as a walk over the whole scene would go; who joins or leaves during
+    // the walk is handled by the list (ComponentList.h).
+    const uint8_t bit = kHookBits[list];
+    hookLists_[list].forEach([&](Component& c) {
+        if (!c.started_ || !c.isActiveAndEnabled()) return;
+        call(c);
+        if (c.lacksHooks_ & bit) updateHookLists(c);  // it ran the default: not overridden
+    });
+}
+
+void World::updateHookLists(Component& c) {
+    const bool live = c.enabled_ && !c.destroyed_ && c.object_->activeInHierarchy_ && c.object_->inScene_;
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t bit = kHookBits[i];
+        const bool wanted = live && !(c.lacksHooks_ & bit);
+        if (wanted && !(c.inHookLists_ & bit)) {
+            hookLists_[i].add(c);
+            c.inHookLists_ |= bit;
+        } else if (!wanted && (c.inHookLists_ & bit)) {
+            hookLists_[i].remove(c);
+            c.inHookLists_ &= uint8_t(~bit);
+        }
+    }
+}
+
+void World::registerComponent(Component& c) {
+    c.registryIndex_ = components_.size();
+    if (c.order_ == 0) c.order_ = nextOrder_++;
+    components_.push_back(&c);
+    for (size_t i = 0; i < typeIndexes_.size(); ++i)
+        if (inTypeIndex(c, i)) typeIndexes_[i].members.push_back(&c);
+}
+
+bool World::inTypeIndex(const Component& c, size_t i) const {
+    std::vector<uint8_t>& known = classMembership_[&typeid(c)];
+    if (known.size() <= i) known.resize(typeIndexes_.size(), 0);
+    if (known[i] == 0) known[i] = typeIndexes_[i].is(c) ? 1 : 2;
+    return known[i] == 1;
+}
+
+const std::vector<Component*>& World::typeIndex(const std::type_info& type, bool (*is)(const Component&)) const {
+    auto [it, added] = typeIndexOf_.try_emplace(std::type_index(type), typeIndexes_.size());
+    if (!added) return typeIndexes_[it->second].members;
+    typeIndexes_.push_back(TypeIndex{is, {}});
+    const size_t i = typeIndexes_.size() - 1;
+    for (Component* c : components_)
+        if (c && !c->destroyed_ && inTypeIndex(*c, i)) typeIndexes_[i].members.push_back(c);
+    return typeIndexes_[i].members;
 }
 
 void World::runStarts() {
@@ -128,6 +177,9 @@ void World::endOfFrame() {
             list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         }
     compactObjects_.clear();
+    if (removedComponents_ > 0)  // before the destroyed ones are freed
+        for (TypeIndex& index : typeIndexes_)
+            std::erase_if(index.members, [](const Component* c) { return c->destroyed_; });
     graveyardObjects_.clear();
     graveyardComponents_.clear();
     if (removedComponents_ > 0) {
@@ -155,10 +207,7 @@ std::unique_ptr<GameObject> World::createDetached(std::string name) {
 void World::link(GameObject& object, bool inScene) {
     object.inScene_ = inScene;
     for (auto& c : object.components_)
-        if (!c->destroyed_) {
-            c->registryIndex_ = components_.size();
-            components_.push_back(c.get());
-        }
+        if (!c->destroyed_) registerComponent(*c);
     for (auto& child : object.children_) link(*child, inScene);
 }
 
@@ -208,7 +257,12 @@ void World::activateTree(GameObject& root) { activateTrees({&root}); }
 void World::activateTrees(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> objects;
     for (GameObject* root : roots) collectActivating(*root, objects);
-    for (GameObject* o : objects) o->activeInHierarchy_ = true;
+    // Active at once, all of them: a component that started before (reactivated) gets this
+    // frame's remaining hooks, whatever Awake or OnEnable of the others do.
+    for (GameObject* o : objects) {
+        o->activeInHierarchy_ = true;
+        for (auto& c : o->components_) updateHookLists(*c);
+    }
     for (GameObject* o : objects) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             if (o->destroyed_ || !o->activeInHierarchy_) break;
@@ -234,7 +288,10 @@ void World::activateTrees(const std::vector<GameObject*>& roots) {
 void World::deactivateTree(GameObject& root) {
     std::vector<GameObject*> objects;
     collectActive(root, objects);
-    for (GameObject* o : objects) o->activeInHierarchy_ = false;
+    for (GameObject* o : objects) {
+        o->activeInHierarchy_ = false;
+        for (auto& c : o->components_) updateHookLists(*c);
+    }
     for (GameObject* o : objects)
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -248,10 +305,10 @@ void World::deactivateTree(GameObject& root) {
 }
 
 void World::onAttached(Component& c) {
-    c.registryIndex_ = components_.size();
-    components_.push_back(&c);
+    registerComponent(c);
     GameObject& o = c.gameObject();
     if (!o.activeInHierarchy_) return;
+    updateHookLists(c);
     c.awoken_ = true;
     c.Awake();
     if (c.destroyed_ || !o.activeInHierarchy_) return;
@@ -274,6 +331,7 @@ void World::onActiveChanged(GameObject& object) {
 }
 
 void World::onEnabledChanged(Component& c) {
+    updateHookLists(c);
     if (c.destroyed_ || !c.gameObject().activeInHierarchy_ || !c.awoken_) return;
     if (c.enabled_ && !c.onEnabled_) {
         c.onEnabled_ = true;
@@ -355,6 +413,7 @@ void World::teardown(GameObject& object) {
         scheduler_.stopAll(*c);
         scheduler_.stopRoutinesUsing(*c);
         c->destroyed_ = true;
+        updateHookLists(*c);
         if (c->awoken_) c->OnDestroy();
         c->lifetime_.expire();
         if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
@@ -382,6 +441,7 @@ void World::destroyNow(Component& c) {
     scheduler_.stopAll(c);
     scheduler_.stopRoutinesUsing(c);
     c.destroyed_ = true;
+    updateHookLists(c);
     if (c.awoken_) c.OnDestroy();
     c.lifetime_.expire();
     if (c.registryIndex_ < components_.size() && components_[c.registryIndex_] == &c) {

@@ -12,6 +12,7 @@
 // before its Start.
 
 #include "platform/core/Clock.h"
+#include "platform/core/ComponentList.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Services.h"
@@ -21,6 +22,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace sc {
@@ -91,6 +96,14 @@ public:
     void setTimeScale(double scale);
     double timeScale() const { return clock_.timeScale; }
     void addHook(FramePhase phase, std::function<void()> hook);
+    // How many components each per-frame hook list holds now: those enabled in the scene that
+    // override it (and, until their first call, those not yet known not to).
+    struct HookListSizes {
+        size_t fixedUpdate = 0, update = 0, lateUpdate = 0;
+    };
+    HookListSizes hookListSizes() const {
+        return {hookLists_[0].size(), hookLists_[1].size(), hookLists_[2].size()};
+    }
 
     // ---- Objects -----------------------------------------------------------------------------
     // A new active root object in the scene (or under `parent`).
@@ -107,20 +120,31 @@ public:
     void destroy(Component& component, bool immediate = false);
     void dontDestroyOnLoad(GameObject& object);
 
+    // ---- Systems' lists -------------------------------------------------------------------------
+    // The list of components of type T that registered with the systems serving them (a T
+    // adds itself in OnEnable and removes itself in OnDisable), in registration order. The
+    // systems walk it instead of searching the scene.
+    template <class T>
+    Registered<T> registered() const {
+        std::unique_ptr<ComponentList>& list = registered_[std::type_index(typeid(T))];
+        if (!list) list = std::make_unique<ComponentList>();
+        return Registered<T>(*list);
+    }
+
     // ---- Finding (active objects only; in creation order / hierarchy order) -------------------
+    // Each walks only the components of type T (an index built at the first search for T and
+    // kept as components come and go), so game code may call them often.
     template <class T>
     T* findObjectOfType() const {
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (Component* c : ofType<T>())
+            if (!c->destroyed_ && c->object_->activeInHierarchy_) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findObjectsOfType() const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->activeInHierarchy_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (Component* c : ofType<T>())
+            if (!c->destroyed_ && c->object_->activeInHierarchy_) out.push_back(static_cast<T*>(c));
         return out;
     }
     GameObject* findWithTag(std::string_view tag) const;
@@ -154,6 +178,16 @@ public:
     void reparent(GameObject& object, Transform* parent, bool worldPositionStays);
 
 private:
+    // Every registered component that is a T, in registration order (destroyed ones until the
+    // end of the frame).
+    template <class T>
+    const std::vector<Component*>& ofType() const {
+        static_assert(std::is_base_of_v<Component, T>, "only components are found by type");
+        return typeIndex(typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+    }
+    const std::vector<Component*>& typeIndex(const std::type_info& type, bool (*is)(const Component&)) const;
+    // Whether `c` belongs in type index `i`, known once per class.
+    bool inTypeIndex(const Component& c, size_t i) const;
     void link(GameObject& object, bool inScene);
     void adoptScene(std::vector<std::unique_ptr<GameObject>> built);
     void activateTree(GameObject& root);
@@ -165,6 +199,12 @@ private:
     std::unique_ptr<GameObject> detach(GameObject& object);
     void runStarts();
     void endOfFrame();
+    void registerComponent(Component& c);
+    // Puts `c` into, or takes it out of, the per-frame hook lists after its enabled, active or
+    // destroyed state may have changed.
+    void updateHookLists(Component& c);
+    template <class Call>
+    void runHook(int list, Call call);
 
     Services services_;
     Scheduler scheduler_;
@@ -176,6 +216,23 @@ private:
     std::vector<std::function<void()>> hooks_[3];
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // registered, in order; null where removed
+    uint64_t nextOrder_ = 1;              // registration order of the next component
+    // Enabled components in the scene for FixedUpdate, Update and LateUpdate, in that order.
+    ComponentList hookLists_[3];
+    static constexpr uint8_t kHookBits[3] = {Component::kFixedUpdateHook, Component::kUpdateHook,
+                                             Component::kLateUpdateHook};
+    // Lists built lazily by registered<T>() on a const world; by type.
+    mutable std::unordered_map<std::type_index, std::unique_ptr<ComponentList>> registered_;
+    // The finding indexes, built at the first search for a type (hence mutable).
+    struct TypeIndex {
+        bool (*is)(const Component&);
+        std::vector<Component*> members;
+    };
+    mutable std::vector<TypeIndex> typeIndexes_;
+    mutable std::unordered_map<std::type_index, size_t> typeIndexOf_;
+    // Per concrete class (keyed by its type_info's address: a duplicate only costs a second
+    // entry): for each type index, 0 not known yet, 1 a member, 2 not.
+    mutable std::unordered_map<const std::type_info*, std::vector<uint8_t>> classMembership_;
     size_t removedComponents_ = 0;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> pendingDestroyObjects_;

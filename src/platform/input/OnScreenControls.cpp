@@ -153,6 +153,9 @@ void TouchPad::endFingerDrag(int64_t finger) {
     if (dragging_ && finger_ == finger) endDrag();
 }
 
+void TouchPad::OnEnable() { world().registered<TouchPad>().add(*this); }
+void TouchPad::leavePointerPass() { world().registered<TouchPad>().remove(*this); }
+
 void TouchPad::bind(TypeBinder<TouchPad>& b) {
     b.field("touchPadInput", &TouchPad::touchPadInput)
         .field("unitsPerScreenWidth", &TouchPad::unitsPerScreenWidth)

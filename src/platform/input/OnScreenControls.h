@@ -114,14 +114,17 @@ public:
     void moveFingerDrag(int64_t finger, Vec2 position);
     void endFingerDrag(int64_t finger);
 
+    void OnEnable() override;  // joins the pointer pass's pads (World::registered)
     // Hidden, it lets go and reports no drag (not the last one it carried).
     void OnDisable() override {
         endDrag();
         touchPadInput = {0, 0};
+        leavePointerPass();
     }
     static void bind(TypeBinder<TouchPad>& b);
 
 private:
+    void leavePointerPass();
     bool dragging_ = false;
     std::optional<int64_t> finger_;  // the finger dragging it; none: the pointer (or nobody)
     Vec2 last_{0, 0};

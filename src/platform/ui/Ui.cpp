@@ -7,6 +7,9 @@
 
 namespace sc::ui {
 
+void Canvas::OnEnable() { world().registered<Canvas>().add(*this); }
+void Canvas::OnDisable() { world().registered<Canvas>().remove(*this); }
+
 void Canvas::bind(TypeBinder<Canvas>& b) {
     b.field("referenceWidth", &Canvas::referenceWidth)
         .field("referenceHeight", &Canvas::referenceHeight)
@@ -63,6 +66,9 @@ bool Button::release() {
     onUp.invoke(world());
     return true;
 }
+
+void Button::OnEnable() { world().registered<Button>().add(*this); }
+void Button::OnDisable() { world().registered<Button>().remove(*this); }
 
 void Button::bind(TypeBinder<Button>& b) {
     b.field("interactable", &Button::interactable)

@@ -32,6 +32,9 @@ public:
     bool gamepadNavigation = true;
 
     void onAttached() override { gameObject().setUiRoot(true); }
+    // Enabled canvases are listed for the layout (World::registered).
+    void OnEnable() override;
+    void OnDisable() override;
     static void bind(TypeBinder<Canvas>& b);
 };
 
@@ -103,6 +106,9 @@ public:
     bool click();
     bool press();
     bool release();
+    // Enabled buttons are listed for those who look for one (World::registered).
+    void OnEnable() override;
+    void OnDisable() override;
     static void bind(TypeBinder<Button>& b);
 
 private:

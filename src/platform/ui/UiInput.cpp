@@ -51,8 +51,9 @@ void UiInput::update() {
     }
     if (held && !pressed) drag();
     // Touch pads nobody drags carry the devices' drag (or 0) for this frame.
-    for (input::TouchPad* pad : world_.findObjectsOfType<input::TouchPad>())
-        if (pad != held_.get()) pad->idle();
+    world_.registered<input::TouchPad>().forEach([this](input::TouchPad& pad) {
+        if (&pad != held_.get()) pad.idle();
+    });
     focus_.update();
 }
 

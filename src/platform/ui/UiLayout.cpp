@@ -53,9 +53,8 @@ void collectTree(GameObject& object, const Canvas& canvas, const ScreenRect& par
 }  // namespace
 
 std::vector<UiElement> collectElements(const World& world, Vec2 window) {
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : world.findObjectsOfType<Canvas>())
-        if (c->enabled()) canvases.push_back(c);
+    // The enabled canvases in registration order, then by sort order.
+    std::vector<Canvas*> canvases = world.registered<Canvas>().members();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     std::vector<UiElement> out;

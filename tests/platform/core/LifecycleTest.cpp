@@ -299,5 +299,33 @@ TEST(Finding, FirstActiveComponentAllOfThemAndTagsCompareExactly) {
     EXPECT_EQ(w.findObjectOfType<Seeker>(), w.findPath("Holder")->getComponent<Seeker>());
 }
 
+// Finding walks an index of each type searched for; it must follow components that come, go and
+// change class after the first search.
+class Special : public Probe {};
+
+TEST(Finding, TheIndexOfATypeFollowsComponentsAddedAndDestroyedAfterTheFirstSearch) {
+    TempAssets assets;
+    assets.scene("s", R"([{"name": "Old", "components": [{"type": "Seeker"}]}])");
+    ProbeGame g(assets);
+    ASSERT_TRUE(g.world().loadSceneNow(0));
+    World& w = g.world();
+    EXPECT_EQ(w.findObjectOfType<Probe>(), nullptr);  // the Probe index is built now, empty
+    Special& special = w.createObject("S").addComponent<Special>();
+    Probe& plain = w.createObject("P").addComponent<Probe>();
+    EXPECT_EQ(w.findObjectOfType<Probe>(), &special) << "a subclass counts, in registration order";
+    EXPECT_EQ(w.findObjectOfType<Special>(), &special);
+    EXPECT_EQ(w.findObjectsOfType<Probe>(), (std::vector<Probe*>{&special, &plain}));
+    w.destroy(special.gameObject());
+    EXPECT_EQ(w.findObjectOfType<Probe>(), &special) << "destroyed at the end of the frame";
+    g.game.frame();
+    EXPECT_EQ(w.findObjectOfType<Probe>(), &plain);
+    EXPECT_EQ(w.findObjectOfType<Special>(), nullptr);
+    EXPECT_EQ(w.findObjectsOfType<Seeker>().size(), 1u) << "an index built late takes what is there";
+    ASSERT_TRUE(w.loadSceneNow(0));
+    g.game.frame();
+    EXPECT_EQ(w.findObjectOfType<Probe>(), nullptr) << "the old scene's components are gone";
+    EXPECT_NE(w.findObjectOfType<Seeker>(), nullptr);
+}
+
 }  // namespace
 }  // namespace sc::test

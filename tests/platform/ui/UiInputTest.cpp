@@ -1,5 +1,7 @@
 #include "platform/ui/UiTestFixture.h"
 
+#include "platform/input/OnScreenControls.h"
+
 namespace {
 
 using sc::Vec2;
@@ -95,6 +97,36 @@ TEST_F(UiButtons, PointerOverUiFollowsTouchableElements) {
     EXPECT_TRUE(input().pointerOverUi());
     other->gameObject().setActive(false);
     EXPECT_FALSE(input().pointerOverUi()) << "an inactive button";
+}
+
+// The pointer pass serves what is enabled now: the canvases it lays out and the pads it idles
+// join and leave as they are switched on and off.
+TEST_F(UiButtons, SwitchedOffCanvasesAndPadsAreLeftOutUntilSwitchedOnAgain) {
+    sc::GameObject& c = *world().findPath("Canvas");
+    c.getComponent<sc::ui::Canvas>()->setEnabled(false);
+    down(onPlay);
+    up(onPlay);
+    EXPECT_TRUE(log.empty()) << "a switched-off canvas is not laid out";
+    c.getComponent<sc::ui::Canvas>()->setEnabled(true);
+    down(onPlay);
+    up(onPlay);
+    EXPECT_EQ(log, (Log{"Play.down", "Play.up", "Play.click"}));
+
+    sc::GameObject& pads = canvas("Pads", -1);
+    auto& first = rect(pads, "First", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::input::TouchPad>();
+    auto& second = rect(pads, "Second", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::input::TouchPad>();
+    input().setTouchpad({3, -1});  // the right mouse button or the right stick
+    frame();
+    EXPECT_EQ(first.touchPadInput, Vec2(3, -1));
+    EXPECT_EQ(second.touchPadInput, Vec2(3, -1));
+    first.setEnabled(false);
+    input().setTouchpad({5, 2});
+    frame();
+    EXPECT_EQ(first.touchPadInput, Vec2(0, 0)) << "switched off, it carries nothing";
+    EXPECT_EQ(second.touchPadInput, Vec2(5, 2));
+    first.setEnabled(true);
+    frame();
+    EXPECT_EQ(first.touchPadInput, Vec2(5, 2)) << "switched on again";
 }
 
 }  // namespace
