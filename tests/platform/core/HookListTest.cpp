@@ -144,9 +144,9 @@ TEST(HookLists, OnlyComponentsThatOverrideAHookStayInItsList) {
     EXPECT_EQ(after.fixedUpdate - before.fixedUpdate, 2u);
     EXPECT_EQ(after.update - before.update, 2u);
     EXPECT_EQ(after.lateUpdate - before.lateUpdate, 2u);
-    // The first frame starts them (no physics step at frame 0's time 0).
+    // Added between frames, they start at the top of the next one, before its physics step.
     EXPECT_EQ((std::vector<int>{late.late, moving.fixed, moving.update, both.fixed, both.update, both.late}),
-              (std::vector<int>{3, 2, 3, 2, 3, 3}));
+              (std::vector<int>{3, 3, 3, 3, 3, 3}));
 
     o.setActive(false);
     EXPECT_EQ(world.hookListSizes().update, before.update) << "an inactive object's components leave the lists";
