@@ -24,14 +24,20 @@
 #include <typeindex>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace sc {
 
+class JsonPrefab;
+
 class AssetLibrary {
 public:
     AssetLibrary(std::filesystem::path root, const Registry& registry);
+    ~AssetLibrary();
+    AssetLibrary(const AssetLibrary&) = delete;
+    AssetLibrary& operator=(const AssetLibrary&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     const Registry& registry() const { return registry_; }
@@ -67,9 +73,11 @@ private:
     friend class JsonPrefab;
     // `asInstance`: a copy is built inside a file (a template may not hold a copy of itself).
     PrefabRef load(World& world, std::string_view name, bool asInstance);
+    std::vector<std::unique_ptr<GameObject>> buildRoots(World& world, std::span<const Json* const> objects,
+                                                        const std::string& file);
     std::filesystem::path root_;
     const Registry& registry_;
-    std::map<std::string, PrefabRef, std::less<>> prefabs_;
+    std::map<std::string, std::shared_ptr<JsonPrefab>, std::less<>> prefabs_;
     struct AssetType {
         std::string kind;
         AssetLoader load;
@@ -77,7 +85,7 @@ private:
     };
     std::map<std::type_index, AssetType> assetTypes_;
     // Templates being read (name, template), to catch one that contains itself.
-    std::vector<std::pair<std::string, PrefabRef>> building_;
+    std::vector<std::pair<std::string, std::shared_ptr<JsonPrefab>>> building_;
 };
 
 // Reads a whole JSON file; throws DataError naming the file on failure.
