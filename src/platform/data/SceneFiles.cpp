@@ -57,6 +57,7 @@ public:
         original_ = std::move(original);
         index_.clear();
         components_.clear();
+        componentCounts_.clear();
         objectCount_ = 0;
         prepare(*original_);
     }
@@ -66,6 +67,7 @@ public:
         original_.reset();
         index_.clear();
         components_.clear();
+        componentCounts_.clear();
     }
 
     std::unique_ptr<GameObject> copy(World& world) const;
@@ -93,7 +95,15 @@ private:
 
     void prepare(const GameObject& object) {
         index_.emplace(&object, objectCount_++);
-        for (const Component* c : object.components()) components_.push_back({c, registry_.typeOf(*c)});
+        const std::vector<Component*> components = object.components();
+        componentCounts_.push_back(components.size());
+        for (const Component* c : components) {
+            const TypeInfo* type = registry_.typeOf(*c);
+            // Only a component that adds another of a type the registry lacks gets here.
+            if (!type || !type->create)
+                throw DataError(file_ + ": object '" + object.path() + "' holds a component of an unregistered type");
+            components_.push_back({c, type});
+        }
         const Transform& t = object.transform();
         for (size_t i = 0; i < t.childCount(); ++i) prepare(t.child(i).gameObject());
     }
@@ -111,9 +121,8 @@ private:
         t.setLocalRotation(ft.localRotation());
         t.setLocalScale(ft.localScale());
         // The original's components were listed in this same depth-first order.
-        for (const Component* c : from.components()) {
+        for (size_t n = componentCounts_[copies.size() - 1]; n > 0; --n) {
             const OriginalComponent& original = components_[nextComponent++];
-            (void)c;
             Component& made = object->addComponent(original.type->create());
             made.setEnabled(original.component->enabled());
             added.push_back(&made);
@@ -128,6 +137,7 @@ private:
     std::unique_ptr<GameObject> original_;
     std::unordered_map<const GameObject*, size_t> index_;  // original's objects, depth first
     std::vector<OriginalComponent> components_;            // original's components, depth first
+    std::vector<size_t> componentCounts_;                  // per object of the original, depth first
     size_t objectCount_ = 0;
 };
 
