@@ -12,6 +12,7 @@
 namespace sc {
 
 class Game;
+class StartupMarks;
 
 struct Screenshot {
     double at = 0;  // unscaled seconds
@@ -26,6 +27,7 @@ struct RunOptions {
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;
+    StartupMarks* startup = nullptr;  // marks the window, renderer, UI and first frame when set
 };
 
 // Runs the game in `game` (its first scene already loaded) and returns the exit status.
