@@ -69,3 +69,29 @@ void InstantiateLightningBolt(benchmark::State& state) {
 BENCHMARK(InstantiateLightningBolt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Reading the largest template file (the city, about 1 MB) into a JSON document: the part of
+// a cold gameplay load that no prepared form removes.
+void ReadCityTemplateFile(benchmark::State& state) {
+    const auto file = sc::defaultAssetsDir() / "prefabs" / "City.json";
+    for (auto _ : state) benchmark::DoNotOptimize(sc::readJsonFile(file));
+}
+BENCHMARK(ReadCityTemplateFile)->Unit(benchmark::kMillisecond);
+
+// Reading the city template and building its original tree, what its first use costs.
+void LoadCityTemplate(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = quietGame();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(game->assets().prefab(game->world(), "City"));
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(LoadCityTemplate)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -88,7 +88,7 @@ int runGame(Game& game, RunOptions& options) {
     int status = 0;
     {
         SdlInput sdlInput(game.input(), window->size(), &game.log());
-        ui::UiRenderer uiRenderer(*window, game.world(), game.registry());
+        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::kDefaultFontFile, options.fonts);
         ui::UiInput uiInput(game.world());
         if (options.startup) options.startup->mark("ui");
         World& world = game.world();

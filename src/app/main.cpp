@@ -6,6 +6,7 @@
 #include "app/StartupMarks.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/ui/UiRenderer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
         return sc::runFpsBenchmark(assets, seconds > 0 ? seconds : 5.0);
     }
 
+    // The UI's fonts are rasterised on a worker while the game, its window and renderer start.
+    std::optional<sc::ui::PreparedFonts> fonts;
+    if (!headless) fonts.emplace();
+
     std::unique_ptr<sc::FileTrace> trace;
     std::optional<sc::Scenario> scenario;
     try {
@@ -146,6 +151,7 @@ int main(int argc, char** argv) {
     run.dt = dt;
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
+    run.fonts = fonts ? &*fonts : nullptr;
     const int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
     return status;
