@@ -141,6 +141,13 @@ int main(int argc, char** argv) {
     if (!prefs.empty()) game->settings().load();  // settings given with --pref apply from the first frame
 
     if (!world.loadSceneNow(scene)) return 2;
+    if (!headless) {
+        // Once the first frame is on screen, the template files are parsed on a worker, so that
+        // the frame that loads the gameplay scene only checks and builds them.
+        world.addHook(sc::FramePhase::Render, [&game, frames = 0]() mutable {
+            if (++frames == 2) game->assets().readTemplatesAhead();
+        });
+    }
     if (benchStartup) {
         startup.mark("first scene");
         run.startup = &startup;

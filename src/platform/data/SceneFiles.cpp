@@ -185,8 +185,15 @@ PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstanc
         if (asInstance) throw DataError(path.string() + ": the template '" + std::string(name) + "' contains itself");
         return building->second;
     }
-    if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
-    Json doc = readJsonFile(path);
+    Json doc;
+    if (auto ahead = parsedAhead_.find(name); ahead != parsedAhead_.end()) {
+        std::future<Json> parsed = std::move(ahead->second);
+        parsedAhead_.erase(ahead);
+        doc = parsed.get();  // waits while the worker is still on it; a parse error is thrown as read in place
+    } else {
+        if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
+        doc = readJsonFile(path);
+    }
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
         throw DataError(path.string() + ": a template file holds {\"object\": {...}}");
     auto prefab = std::make_shared<JsonPrefab>(std::string(name), path.string(), registry_);
@@ -206,7 +213,45 @@ PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstanc
 }
 
 AssetLibrary::~AssetLibrary() {
+    stopReadingAhead_ = true;
+    if (readingAhead_.joinable()) readingAhead_.join();
     for (auto& [name, prefab] : prefabs_) prefab->release();
+}
+
+void AssetLibrary::readTemplatesAhead() {
+    if (readingAhead_.joinable()) return;
+    std::vector<std::pair<uintmax_t, std::string>> files;  // size in bytes, name
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "prefabs", ec)) {
+        const std::filesystem::path& p = entry.path();
+        if (p.extension() != ".json" || prefabs_.count(p.stem().string())) continue;
+        try {
+            file("prefabs", p.stem().string(), ".json");  // only names a data file could give
+        } catch (const DataError&) {
+            continue;
+        }
+        files.emplace_back(entry.file_size(ec), p.stem().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::filesystem::path, std::promise<Json>>> jobs;
+    for (auto& [size, name] : files) {
+        std::promise<Json> parsed;
+        parsedAhead_.emplace(name, parsed.get_future());
+        jobs.emplace_back(root_ / "prefabs" / (name + ".json"), std::move(parsed));
+    }
+    readingAhead_ = std::thread([this, jobs = std::move(jobs)]() mutable {
+        for (auto& [path, parsed] : jobs) {
+            if (stopReadingAhead_) {
+                parsed.set_exception(std::make_exception_ptr(DataError(path.string() + ": not read (the game is closing)")));
+                continue;
+            }
+            try {
+                parsed.set_value(readJsonFile(path));
+            } catch (...) {
+                parsed.set_exception(std::current_exception());
+            }
+        }
+    });
 }
 
 std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world, const Json& objects,

@@ -19,13 +19,16 @@
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <typeindex>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sc {
@@ -45,6 +48,12 @@ public:
     // The template `name` (assets/prefabs/<name>.json), read and checked once, then cached.
     // Throws DataError.
     PrefabRef prefab(World& world, std::string_view name);
+
+    // Starts parsing every template file on a worker thread, smallest first, so that a later
+    // scene load finds them parsed: only their checking and building is left to the frame that
+    // loads. Each parsed file is handed over (and its memory freed) when its template is first
+    // read; a file that fails to parse gives the same error then as when read in place.
+    void readTemplatesAhead();
 
     // Other kinds of asset. A loader makes the asset `name` (it may look for a file with file(),
     // or know built-in names) and throws DataError; each asset is loaded once and cached.
@@ -86,6 +95,10 @@ private:
     std::map<std::type_index, AssetType> assetTypes_;
     // Templates being read (name, template), to catch one that contains itself.
     std::vector<std::pair<std::string, std::shared_ptr<JsonPrefab>>> building_;
+    // Template files being parsed ahead, by name; each is taken out when its template is read.
+    std::map<std::string, std::future<Json>, std::less<>> parsedAhead_;
+    std::atomic<bool> stopReadingAhead_{false};
+    std::thread readingAhead_;
 };
 
 // Reads a whole JSON file; throws DataError naming the file on failure.

@@ -289,6 +289,31 @@ TEST(Templates, AnInstanceInAFileTakesTheFilesOwnAdditions) {
     EXPECT_EQ(g.world().findPath("Right/Sight")->getComponent<Linker>()->child.get(), &left);
 }
 
+TEST(Templates, FilesParsedAheadBuildAndFailAsFilesReadInPlace) {
+    TempAssets assets;
+    assets.prefab("Gun", R"({"name": "Gun", "components": [{"type": "Probe", "label": "gun", "target": "Gun/Barrel"}],
+                             "children": [{"name": "Barrel"}]})");
+    assets.rawFile("prefabs/Broken.json", "{\"object\": ");
+    assets.scene("good", R"([{"name": "Held", "prefab": "Gun"}])");
+    assets.scene("bad", R"([{"name": "Root", "prefab": "Broken"}])");
+    std::string inPlace;
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "parsed ahead" : "read in place");
+        ProbeGame g(assets);
+        if (ahead) g.game.assets().readTemplatesAhead();
+        ASSERT_TRUE(g.world().loadSceneNow(0)) << g.world().failure().value_or("");
+        EXPECT_EQ(g.world().findPath("Held")->getComponent<Probe>()->target.get(), g.world().findPath("Held/Barrel"));
+        EXPECT_FALSE(g.world().loadSceneNow(1));
+        ASSERT_TRUE(g.world().failure().has_value());
+        EXPECT_THAT(*g.world().failure(), HasSubstr("Broken.json"));
+        if (!ahead) inPlace = *g.world().failure();
+        else EXPECT_EQ(*g.world().failure(), inPlace);
+    }
+    // A game that closes while its files are being parsed ahead just closes.
+    ProbeGame closing(assets);
+    closing.game.assets().readTemplatesAhead();
+}
+
 TEST(EventLists, CallRegisteredOperationsWithTheirArguments) {
     TempAssets assets;
     assets.scene("s", R"([
