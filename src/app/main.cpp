@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     if (benchStartup) {
         startup.mark("first scene");
         run.startup = &startup;
-        seconds = 1e-6;  // ends after the first frame, which runs at time 0
+        seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
     }
     run.headless = headless;
     run.seconds = seconds;
