@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/RegisterAll.h"
+#include "app/StartupMarks.h"
 #include "platform/ads/NullAds.h"
 #include "platform/ads/ScriptedAds.h"
 #include "platform/ads/TracedAds.h"
@@ -44,9 +45,11 @@ Game::Game(GameOptions options)
         prefs_ = std::make_unique<MemoryPrefs>(trace_);
         analytics_ = std::make_unique<NullAnalytics>(trace_);
     }
+    mark("prefs and analytics");
     system_ = std::make_unique<DesktopSystem>(*trace_, options_.headless,
                                               options_.dataDir ? options_.dataDir->string() : std::string());
     audio_ = openAudio(options_.headless, log_);
+    mark("audio");
     // The player's music and voice volumes scale the mixer groups of those sources.
     settings_ = std::make_unique<UserSettings>(*prefs_, log_);
     const auto applyVolumes = [this] {
@@ -79,6 +82,7 @@ Game::Game(GameOptions options)
     render::registerAssetTypes(*assets_);
     anim::registerAssetTypes(*assets_);
     scenes_ = std::make_unique<JsonSceneSource>(*assets_);
+    mark("registry and assets");
 
     Services services;
     services.log = &log_;
@@ -104,6 +108,11 @@ Game::Game(GameOptions options)
     // One physics step per fixed step, after that step's FixedUpdate calls; contact callbacks follow it.
     world_->addHook(FramePhase::Physics, [this] { physics_->step(float(Clock::kFixedStep)); });
     if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(&world_->clock());
+    mark("world");
+}
+
+void Game::mark(const char* step) {
+    if (options_.startup) options_.startup->mark(step);
 }
 
 Game::~Game() {

@@ -18,6 +18,7 @@
 
 namespace sc {
 
+class StartupMarks;
 class Prefs;
 class Analytics;
 class System;
@@ -47,6 +48,7 @@ struct GameOptions {
     bool echoLog = true;                       // log lines to standard error as well
     AdNetworks ads = AdNetworks::None;
     Trace* trace = nullptr;                    // where records go; null: kept in memory (memoryTrace())
+    StartupMarks* startup = nullptr;           // marks the steps of making the game when set
 };
 
 // The folder of assets: $STORMCITY_ASSETS, next to the executable, or the source tree's.
@@ -85,6 +87,8 @@ public:
     void frame(double dt = 1.0 / 60.0) { world_->step(dt); }
 
 private:
+    void mark(const char* step);
+
     GameOptions options_;
     std::unique_ptr<MemoryTrace> memoryTrace_;
     Trace* trace_;

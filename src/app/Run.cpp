@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/HeadlessLoop.h"
+#include "app/StartupMarks.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Renderer.h"
@@ -67,8 +68,10 @@ int runGame(Game& game, RunOptions& options) {
         game.log().warning(error + "; the game runs on without a window, in real time");
         return runHeadless(game, options, true);
     }
+    if (options.startup) options.startup->mark("window");
     std::unique_ptr<render::Renderer> renderer = render::Renderer::create(*window, &error);
     if (!renderer) game.log().warning("no 3D picture: " + error);
+    if (options.startup) options.startup->mark("renderer");
     // The picture follows the player's graphics quality from the first frame and at every change.
     UserSettings& settings = game.settings();
     if (renderer) render::applyGraphicsQuality(renderer->options(), settings.graphicsQuality());
@@ -81,9 +84,11 @@ int runGame(Game& game, RunOptions& options) {
     int status = 0;
     {
         SdlInput sdlInput(game.input(), window->size(), &game.log());
-        ui::UiRenderer uiRenderer(*window, game.world(), game.registry());
+        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::kDefaultFontFile, options.fonts);
         ui::UiInput uiInput(game.world());
+        if (options.startup) options.startup->mark("ui");
         World& world = game.world();
+        bool firstFrameShown = false;
         world.addHook(FramePhase::Input, [&] {
             sdlInput.newFrame();
             if (options.scenario) options.scenario->apply(game);
@@ -101,6 +106,8 @@ int runGame(Game& game, RunOptions& options) {
                 else game.log().error(why);
             }
             window->swap();
+            if (options.startup && !firstFrameShown) options.startup->mark("first frame");
+            firstFrameShown = true;
         });
 
         auto last = SteadyClock::now();

@@ -13,6 +13,10 @@
 namespace sc {
 
 class Game;
+class StartupMarks;
+namespace ui {
+class PreparedFonts;
+}  // namespace ui
 
 struct Screenshot {
     double at = 0;  // unscaled seconds
@@ -28,6 +32,8 @@ struct RunOptions {
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;
+    StartupMarks* startup = nullptr;  // marks the window, renderer, UI and first frame when set
+    ui::PreparedFonts* fonts = nullptr;  // the UI's font atlas, rasterised while the game starts
 };
 
 // Runs the game in `game` (its first scene already loaded) and returns the exit status.

@@ -3,8 +3,10 @@
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
+#include "app/StartupMarks.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/ui/UiRenderer.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,6 +52,8 @@ int usageError(const CLI::App& app, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sc::StartupMarks startup;
+    startup.mark("main");
     CLI::App app{"Storm City: a caped hero, a city of gangsters and a career of missions."};
     app.name("stormcity");
     bool headless = false;
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     std::string dataDir, scenarioFile, traceFile, assetsDir;
     std::vector<std::string> prefArgs, screenshotArgs;
     bool benchFps = false;
+    bool benchStartup = false;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(CLI::NonNegativeNumber);
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
     app.add_flag("--bench-fps", benchFps, "Report frames per second of the menu and of 2,000 boxes (--seconds each, default 5)");
+    app.add_flag("--bench-startup", benchStartup,
+                 "Start in a window, show the first menu frame, quit, and print when each step of the start ended");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -100,10 +107,16 @@ int main(int argc, char** argv) {
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
+    if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
+        return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
         return sc::runFpsBenchmark(assets, seconds > 0 ? seconds : 5.0);
     }
+
+    // The UI's fonts are rasterised on a worker while the game, its window and renderer start.
+    std::optional<sc::ui::PreparedFonts> fonts;
+    if (!headless) fonts.emplace();
 
     std::unique_ptr<sc::FileTrace> trace;
     std::optional<sc::Scenario> scenario;
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
     options.headless = headless;
     sc::NullTrace noTrace;
     options.trace = trace ? static_cast<sc::Trace*>(trace.get()) : &noTrace;
+    if (benchStartup) options.startup = &startup;
 
     std::unique_ptr<sc::Game> game;
     try {
@@ -134,11 +148,26 @@ int main(int argc, char** argv) {
     if (!prefs.empty()) game->settings().load();  // settings given with --pref apply from the first frame
 
     if (!world.loadSceneNow(scene)) return 2;
+    if (!headless) {
+        // Once the first frame is on screen, the template files are parsed on a worker, so that
+        // the frame that loads the gameplay scene only checks and builds them.
+        world.addHook(sc::FramePhase::Render, [&game, frames = 0]() mutable {
+            if (++frames == 2) game->assets().readTemplatesAhead();
+        });
+    }
+    if (benchStartup) {
+        startup.mark("first scene");
+        run.startup = &startup;
+        seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
+    }
     run.headless = headless;
     run.seconds = seconds;
     run.dt = dt;
     run.dtJitterSeed = dtJitter;
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
-    return sc::runGame(*game, run);
+    run.fonts = fonts ? &*fonts : nullptr;
+    const int status = sc::runGame(*game, run);
+    if (benchStartup) startup.print(stdout);
+    return status;
 }

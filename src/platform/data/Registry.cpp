@@ -168,6 +168,10 @@ void FieldCodec<EventList>::read(const Json& j, EventList& v, ReadContext& ctx) 
     v.calls = std::move(out.calls);
 }
 
+void remapRefs(EventList& v, const CopyMap& map) {
+    for (BoundCall& call : v.calls) remapRefs(call.target, map);
+}
+
 Json FieldCodec<EventList>::write(const EventList& v) {
     Json out = Json::array();
     for (const BoundCall& c : v.calls) {

@@ -55,6 +55,38 @@ struct ReadContext {
 template <class T>
 using AssetRef = std::shared_ptr<const T>;
 
+// ---- Copying fields ------------------------------------------------------------------------------
+// A template is read and checked once into a built tree of objects; each copy of it is made by
+// copying that tree's field values. A copied reference that points into the template's tree is
+// moved to the matching object of the copy.
+
+class CopyMap {
+public:
+    virtual ~CopyMap() = default;
+    // The copy's object for an object of the template's tree; null for an object outside it.
+    virtual GameObject* find(const GameObject& original) const = 0;
+    const Registry& registry;
+    explicit CopyMap(const Registry& r) : registry(r) {}
+};
+
+// Moves every reference held in `value` into the copy (see CopyMap). Types that can hold no
+// reference have no remapRefs and are copied by assignment alone.
+inline void remapRefs(Ref<GameObject>& v, const CopyMap& map) {
+    if (GameObject* o = v.get())
+        if (GameObject* moved = map.find(*o)) v = moved;
+}
+inline void remapRefs(Ref<Transform>& v, const CopyMap& map) {
+    if (Transform* t = v.get())
+        if (GameObject* moved = map.find(t->gameObject())) v = &moved->transform();
+}
+template <class T>
+std::enable_if_t<std::is_base_of_v<Component, T>> remapRefs(Ref<T>& v, const CopyMap& map) {
+    // As when read: the first component of the field's type on the object.
+    if (T* c = v.get())
+        if (GameObject* moved = map.find(c->gameObject())) v = moved->getComponent<T>();
+}
+void remapRefs(EventList& v, const CopyMap& map);
+
 // ---- Field codecs -------------------------------------------------------------------------------
 // FieldCodec<T>::read(json, value, ctx) throws DataError on a bad value; write(value) gives JSON
 // for the inspector and the trace.
@@ -249,7 +281,23 @@ struct FieldInfo {
     std::string name;
     std::function<void(void* object, const Json& value, ReadContext& ctx)> read;
     std::function<Json(const void* object)> write;
+    // Assigns the field of `from` (an object of the same type) to `to`.
+    std::function<void(void* to, const void* from)> copy;
+    // Moves the references the field holds into a copy; null for fields that hold none.
+    std::function<void(void* object, const CopyMap& map)> remap;
 };
+
+// Whether a field of type F may hold references to objects (and so needs remapping in a copy).
+template <class F>
+inline constexpr bool kMayHoldRefs =
+    IsRef<F>::value || std::is_same_v<F, EventList> ||
+    (kIsRecord<F> && !std::is_same_v<F, Vec2> && !std::is_same_v<F, Vec3> && !std::is_same_v<F, Quat> &&
+     !std::is_same_v<F, Color>);
+template <class F>
+inline constexpr bool kMayHoldRefs<std::vector<F>> = kMayHoldRefs<F>;
+
+template <class V>
+void remapValue(V& value, const CopyMap& map);
 
 struct OperationInfo {
     std::string name;
@@ -302,7 +350,11 @@ public:
             [member](void* o, const Json& j, ReadContext& ctx) {
                 FieldCodec<F>::read(j, static_cast<T*>(o)->*member, ctx);
             },
-            [member](const void* o) { return FieldCodec<F>::write(static_cast<const T*>(o)->*member); }});
+            [member](const void* o) { return FieldCodec<F>::write(static_cast<const T*>(o)->*member); },
+            [member](void* to, const void* from) { static_cast<T*>(to)->*member = static_cast<const T*>(from)->*member; },
+            nullptr});
+        if constexpr (kMayHoldRefs<F>)
+            info_.fields.back().remap = [member](void* o, const CopyMap& map) { remapValue(static_cast<T*>(o)->*member, map); };
         return *this;
     }
 
@@ -404,6 +456,20 @@ private:
 };
 
 // ---- Template definitions ------------------------------------------------------------------------
+
+template <class V>
+void remapValue(V& value, const CopyMap& map) {
+    if constexpr (IsVector<V>::value) {
+        for (auto& item : value) remapValue(item, map);
+    } else if constexpr (kIsRecord<V>) {
+        const TypeInfo* info = map.registry.type(typeid(V));
+        if (!info) return;
+        for (const FieldInfo& f : info->fields)
+            if (f.remap) f.remap(&value, map);
+    } else {
+        remapRefs(value, map);
+    }
+}
 
 template <class E>
 void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v, ReadContext& ctx) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace sc {
 
@@ -36,31 +37,128 @@ Json readJsonFile(const std::filesystem::path& file) {
     }
 }
 
-// A template read from its file; every copy is built from the parsed document.
+// A template read from its file. Reading it builds its objects once, which checks every field
+// and reference; that tree (never put into a world) is the original every copy is made from, so
+// a spawn creates objects and components and copies their field values, with no JSON involved.
 class JsonPrefab final : public Prefab {
 public:
-    JsonPrefab(std::string name, Json object, std::string file, AssetLibrary& library)
-        : Prefab(std::move(name)), object_(std::move(object)), file_(std::move(file)), library_(library) {}
+    JsonPrefab(std::string name, std::string file, const Registry& registry)
+        : Prefab(std::move(name)), file_(std::move(file)), registry_(registry) {}
 
     std::unique_ptr<GameObject> build(World& world) const override {
-        try {
-            return buildChecked(world);
-        } catch (const DataError& e) {
-            world.fail(e.what());  // checked when first read, so only a changed registry gets here
+        if (!original_) {
+            world.fail(file_ + ": the template '" + name() + "' was spawned after its asset library closed");
             return nullptr;
         }
+        return copy(world);
     }
 
-    std::unique_ptr<GameObject> buildChecked(World& world) const {
-        auto roots = library_.buildObjects(world, Json::array({object_}), file_);
-        return std::move(roots.front());
+    void setOriginal(std::unique_ptr<GameObject> original) {
+        original_ = std::move(original);
+        index_.clear();
+        components_.clear();
+        componentCounts_.clear();
+        objectCount_ = 0;
+        prepare(*original_);
     }
+    // Drops the original tree: its fields may hold this template (a template that spawns copies
+    // of itself), a cycle that only this breaks.
+    void release() {
+        original_.reset();
+        index_.clear();
+        components_.clear();
+        componentCounts_.clear();
+    }
+
+    std::unique_ptr<GameObject> copy(World& world) const;
 
 private:
-    Json object_;
+    struct OriginalComponent {
+        const Component* component;
+        const TypeInfo* type;
+    };
+    // Maps objects of the original to their copies, by depth-first index.
+    class Map final : public CopyMap {
+    public:
+        Map(const Registry& r, const std::unordered_map<const GameObject*, size_t>& index,
+            const std::vector<GameObject*>& copies)
+            : CopyMap(r), index_(index), copies_(copies) {}
+        GameObject* find(const GameObject& original) const override {
+            const auto it = index_.find(&original);
+            return it == index_.end() ? nullptr : copies_[it->second];
+        }
+
+    private:
+        const std::unordered_map<const GameObject*, size_t>& index_;
+        const std::vector<GameObject*>& copies_;
+    };
+
+    void prepare(const GameObject& object) {
+        index_.emplace(&object, objectCount_++);
+        const std::vector<Component*> components = object.components();
+        componentCounts_.push_back(components.size());
+        for (const Component* c : components) {
+            const TypeInfo* type = registry_.typeOf(*c);
+            // Only a component that adds another of a type the registry lacks gets here.
+            if (!type || !type->create)
+                throw DataError(file_ + ": object '" + object.path() + "' holds a component of an unregistered type");
+            components_.push_back({c, type});
+        }
+        const Transform& t = object.transform();
+        for (size_t i = 0; i < t.childCount(); ++i) prepare(t.child(i).gameObject());
+    }
+
+    std::unique_ptr<GameObject> copyObject(World& world, const GameObject& from, std::vector<GameObject*>& copies,
+                                           std::vector<Component*>& added, size_t& nextComponent) const {
+        std::unique_ptr<GameObject> object = world.createDetached(from.name());
+        copies.push_back(object.get());
+        object->setTag(from.tag());
+        object->setLayer(from.layer());
+        object->setActive(from.activeSelf());  // detached: no lifecycle calls yet
+        Transform& t = object->transform();
+        const Transform& ft = from.transform();
+        t.setLocalPosition(ft.localPosition());
+        t.setLocalRotation(ft.localRotation());
+        t.setLocalScale(ft.localScale());
+        // The original's components were listed in this same depth-first order.
+        for (size_t n = componentCounts_[copies.size() - 1]; n > 0; --n) {
+            const OriginalComponent& original = components_[nextComponent++];
+            Component& made = object->addComponent(original.type->create());
+            made.setEnabled(original.component->enabled());
+            added.push_back(&made);
+        }
+        for (size_t i = 0; i < ft.childCount(); ++i)
+            object->addDetachedChild(copyObject(world, ft.child(i).gameObject(), copies, added, nextComponent));
+        return object;
+    }
+
     std::string file_;
-    AssetLibrary& library_;
+    const Registry& registry_;
+    std::unique_ptr<GameObject> original_;
+    std::unordered_map<const GameObject*, size_t> index_;  // original's objects, depth first
+    std::vector<OriginalComponent> components_;            // original's components, depth first
+    std::vector<size_t> componentCounts_;                  // per object of the original, depth first
+    size_t objectCount_ = 0;
 };
+
+std::unique_ptr<GameObject> JsonPrefab::copy(World& world) const {
+    std::vector<GameObject*> copies;
+    copies.reserve(objectCount_);
+    std::vector<Component*> added;
+    added.reserve(components_.size());
+    size_t nextComponent = 0;
+    std::unique_ptr<GameObject> root = copyObject(world, *original_, copies, added, nextComponent);
+    // Field values once every object of the copy exists, as a file is read.
+    const Map map(registry_, index_, copies);
+    for (size_t i = 0; i < added.size(); ++i) {
+        const OriginalComponent& original = components_[i];
+        for (const FieldInfo& f : original.type->fields) {
+            f.copy(added[i], original.component);
+            if (f.remap) f.remap(added[i], map);
+        }
+    }
+    return root;
+}
 
 AssetLibrary::AssetLibrary(std::filesystem::path root, const Registry& registry)
     : root_(std::move(root)), registry_(registry) {}
@@ -87,14 +185,24 @@ PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstanc
         if (asInstance) throw DataError(path.string() + ": the template '" + std::string(name) + "' contains itself");
         return building->second;
     }
-    if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
-    Json doc = readJsonFile(path);
+    Json doc;
+    if (auto ahead = parsedAhead_.find(name); ahead != parsedAhead_.end()) {
+        std::future<Json> parsed = std::move(ahead->second);
+        parsedAhead_.erase(ahead);
+        doc = parsed.get();  // waits while the worker is still on it; a parse error is thrown as read in place
+    } else {
+        if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
+        doc = readJsonFile(path);
+    }
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
         throw DataError(path.string() + ": a template file holds {\"object\": {...}}");
-    auto prefab = std::make_shared<JsonPrefab>(std::string(name), doc["object"], path.string(), *this);
+    auto prefab = std::make_shared<JsonPrefab>(std::string(name), path.string(), registry_);
     building_.emplace_back(std::string(name), prefab);
     try {
-        prefab->buildChecked(world);  // a trial build: every field and reference is checked now
+        // Built once here, which checks every field and reference; copies are made from it.
+        const Json* root = &doc["object"];
+        auto roots = buildRoots(world, std::span<const Json* const>(&root, 1), path.string());
+        prefab->setOriginal(std::move(roots.front()));
     } catch (...) {
         building_.pop_back();
         throw;
@@ -104,9 +212,59 @@ PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstanc
     return prefab;
 }
 
+AssetLibrary::~AssetLibrary() {
+    stopReadingAhead_ = true;
+    if (readingAhead_.joinable()) readingAhead_.join();
+    for (auto& [name, prefab] : prefabs_) prefab->release();
+}
+
+void AssetLibrary::readTemplatesAhead() {
+    if (readingAhead_.joinable()) return;
+    std::vector<std::pair<uintmax_t, std::string>> files;  // size in bytes, name
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "prefabs", ec)) {
+        const std::filesystem::path& p = entry.path();
+        if (p.extension() != ".json" || prefabs_.count(p.stem().string())) continue;
+        try {
+            file("prefabs", p.stem().string(), ".json");  // only names a data file could give
+        } catch (const DataError&) {
+            continue;
+        }
+        files.emplace_back(entry.file_size(ec), p.stem().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::filesystem::path, std::promise<Json>>> jobs;
+    for (auto& [size, name] : files) {
+        std::promise<Json> parsed;
+        parsedAhead_.emplace(name, parsed.get_future());
+        jobs.emplace_back(root_ / "prefabs" / (name + ".json"), std::move(parsed));
+    }
+    readingAhead_ = std::thread([this, jobs = std::move(jobs)]() mutable {
+        for (auto& [path, parsed] : jobs) {
+            if (stopReadingAhead_) {
+                parsed.set_exception(std::make_exception_ptr(DataError(path.string() + ": not read (the game is closing)")));
+                continue;
+            }
+            try {
+                parsed.set_value(readJsonFile(path));
+            } catch (...) {
+                parsed.set_exception(std::current_exception());
+            }
+        }
+    });
+}
+
 std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world, const Json& objects,
                                                                     const std::string& file) {
     if (!objects.is_array()) throw DataError(file + ": \"objects\" must be a list");
+    std::vector<const Json*> list;
+    list.reserve(objects.size());
+    for (const Json& j : objects) list.push_back(&j);
+    return buildRoots(world, list, file);
+}
+
+std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildRoots(World& world, std::span<const Json* const> objects,
+                                                                  const std::string& file) {
     std::vector<std::unique_ptr<GameObject>> roots;
     std::vector<PendingFields> pending;
 
@@ -130,7 +288,7 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
             if (!j["prefab"].is_string()) throw fail("field 'prefab': expected a template name");
             try {
                 PrefabRef p = load(world, j["prefab"].get<std::string>(), true);
-                object = static_cast<const JsonPrefab&>(*p).buildChecked(world);
+                object = static_cast<const JsonPrefab&>(*p).copy(world);
             } catch (const DataError& e) {
                 throw fail(std::string("field 'prefab': ") + e.what());
             }
@@ -183,7 +341,7 @@ std::vector<std::unique_ptr<GameObject>> AssetLibrary::buildObjects(World& world
         }
         return object;
     };
-    for (const Json& j : objects) roots.push_back(buildOne(j, ""));
+    for (const Json* j : objects) roots.push_back(buildOne(*j, ""));
 
     // Phase 2: field values, now that every object of the file can be referred to.
     ReadContext ctx{registry_,

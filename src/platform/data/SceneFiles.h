@@ -19,19 +19,28 @@
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <typeindex>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sc {
 
+class JsonPrefab;
+
 class AssetLibrary {
 public:
     AssetLibrary(std::filesystem::path root, const Registry& registry);
+    ~AssetLibrary();
+    AssetLibrary(const AssetLibrary&) = delete;
+    AssetLibrary& operator=(const AssetLibrary&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     const Registry& registry() const { return registry_; }
@@ -39,6 +48,12 @@ public:
     // The template `name` (assets/prefabs/<name>.json), read and checked once, then cached.
     // Throws DataError.
     PrefabRef prefab(World& world, std::string_view name);
+
+    // Starts parsing every template file on a worker thread, smallest first, so that a later
+    // scene load finds them parsed: only their checking and building is left to the frame that
+    // loads. Each parsed file is handed over (and its memory freed) when its template is first
+    // read; a file that fails to parse gives the same error then as when read in place.
+    void readTemplatesAhead();
 
     // Other kinds of asset. A loader makes the asset `name` (it may look for a file with file(),
     // or know built-in names) and throws DataError; each asset is loaded once and cached.
@@ -67,9 +82,11 @@ private:
     friend class JsonPrefab;
     // `asInstance`: a copy is built inside a file (a template may not hold a copy of itself).
     PrefabRef load(World& world, std::string_view name, bool asInstance);
+    std::vector<std::unique_ptr<GameObject>> buildRoots(World& world, std::span<const Json* const> objects,
+                                                        const std::string& file);
     std::filesystem::path root_;
     const Registry& registry_;
-    std::map<std::string, PrefabRef, std::less<>> prefabs_;
+    std::map<std::string, std::shared_ptr<JsonPrefab>, std::less<>> prefabs_;
     struct AssetType {
         std::string kind;
         AssetLoader load;
@@ -77,7 +94,11 @@ private:
     };
     std::map<std::type_index, AssetType> assetTypes_;
     // Templates being read (name, template), to catch one that contains itself.
-    std::vector<std::pair<std::string, PrefabRef>> building_;
+    std::vector<std::pair<std::string, std::shared_ptr<JsonPrefab>>> building_;
+    // Template files being parsed ahead, by name; each is taken out when its template is read.
+    std::map<std::string, std::future<Json>, std::less<>> parsedAhead_;
+    std::atomic<bool> stopReadingAhead_{false};
+    std::thread readingAhead_;
 };
 
 // Reads a whole JSON file; throws DataError naming the file on failure.

@@ -49,12 +49,63 @@ ImU32 toImColor(const Color& c, float tint = 1, float alpha = 1) {
 
 ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
 
+// The widest atlas a font ladder is laid out on, pixels: every GPU the game runs on takes it.
+constexpr int kAtlasWidth = 2048;
+
 }  // namespace
 
-UiRenderer::UiRenderer(Window& window, World& world, Registry& registry, const std::filesystem::path& fontFile)
+struct PreparedFonts::Atlas {
+    std::vector<unsigned char> fontData;  // the TTF file; the atlas points into it
+    ImFontAtlas atlas;
+    std::vector<ImFont*> fonts;  // by sizes
+    std::vector<float> sizes;
+};
+
+PreparedFonts::PreparedFonts(std::filesystem::path fontFile) : fontFile_(std::move(fontFile)) {
+    job_ = std::async(std::launch::async, [file = fontFile_]() -> std::unique_ptr<Atlas> {
+        auto a = std::make_unique<Atlas>();
+        std::ifstream in(file, std::ios::binary);
+        a->fontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if ((!in.good() && !in.eof()) || a->fontData.size() < 12) return nullptr;
+        // The same atlas UiRenderer::loadFonts lays out on a GPU that takes kAtlasWidth.
+        a->atlas.TexDesiredWidth = kAtlasWidth;
+        for (float px : kFontLadder) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = px < 30 ? 2 : 1;
+            cfg.OversampleV = 1;
+            a->fonts.push_back(
+                a->atlas.AddFontFromMemoryTTF(a->fontData.data(), int(a->fontData.size()), px, &cfg, kGlyphRanges));
+        }
+        if (!a->atlas.Build() || a->atlas.TexHeight > kAtlasWidth) return nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        a->atlas.GetTexDataAsRGBA32(&pixels, &w, &h);  // kept in the atlas for the upload
+        a->sizes.assign(std::begin(kFontLadder), std::end(kFontLadder));
+        return a;
+    });
+}
+
+PreparedFonts::~PreparedFonts() {
+    if (job_.valid()) job_.wait();
+}
+
+std::unique_ptr<PreparedFonts::Atlas> PreparedFonts::take() {
+    if (!job_.valid()) return nullptr;
+    return job_.get();
+}
+
+UiRenderer::UiRenderer(Window& window, World& world, Registry& registry, const std::filesystem::path& fontFile,
+                       PreparedFonts* prepared)
     : window_(window), world_(world), registry_(registry), inspector_(std::make_unique<Inspector>()) {
     IMGUI_CHECKVERSION();
-    context_ = ImGui::CreateContext();
+    if (prepared) {
+        GLint maxTexture = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        preparedAtlas_ = prepared->take();
+        if (preparedAtlas_ && maxTexture < kAtlasWidth) preparedAtlas_.reset();  // laid out again below
+    }
+    context_ = ImGui::CreateContext(preparedAtlas_ ? &preparedAtlas_->atlas : nullptr);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the game writes no files of its own
@@ -62,7 +113,13 @@ UiRenderer::UiRenderer(Window& window, World& world, Registry& registry, const s
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window_.sdlWindow()), window_.glContext());
     ImGui_ImplOpenGL3_Init(window_.gles() ? "#version 300 es" : "#version 330 core");
-    loadFonts(fontFile);
+    if (preparedAtlas_) {
+        fonts_ = preparedAtlas_->fonts;
+        fontSizes_ = preparedAtlas_->sizes;
+        io.FontDefault = fontFor(kInspectorFontPixels);
+    } else {
+        loadFonts(prepared ? prepared->fontFile() : fontFile);
+    }
 }
 
 UiRenderer::~UiRenderer() {

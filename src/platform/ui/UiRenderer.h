@@ -16,6 +16,7 @@
 #include "platform/ui/UiLayout.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +40,37 @@ class Text;
 // Where the game's font comes from.
 inline const std::filesystem::path kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The text font's atlas, rasterised on a worker thread while the game starts (its window,
+// renderer and first scene take far longer), so that the UI renderer only takes it. Rasterising
+// needs no OpenGL; the atlas reaches the GPU with the first UI frame.
+class PreparedFonts {
+public:
+    struct Atlas;
+    // Starts rasterising `fontFile` at once.
+    explicit PreparedFonts(std::filesystem::path fontFile = kDefaultFontFile);
+    ~PreparedFonts();  // waits for the worker
+    PreparedFonts(const PreparedFonts&) = delete;
+    PreparedFonts& operator=(const PreparedFonts&) = delete;
+
+    const std::filesystem::path& fontFile() const { return fontFile_; }
+    // Waits for the worker. The atlas of every size, 2048 pixels wide; null when the file
+    // could not be read or the atlas came out otherwise (the UI renderer then rasterises on
+    // its own, with its warnings), and on every call after the first.
+    std::unique_ptr<Atlas> take();
+
+private:
+    std::filesystem::path fontFile_;
+    std::future<std::unique_ptr<Atlas>> job_;
+};
+
 class UiRenderer {
 public:
     // Initialises Dear ImGui on the window's OpenGL context and loads the fonts. A font that
     // cannot be read is logged (naming the file) and Dear ImGui's built-in font is used. The
-    // window (and its GL context) must outlive the renderer.
+    // window (and its GL context) must outlive the renderer. With `prepared` the fonts are
+    // taken from it (its font file, not `fontFile`) when they fit this GPU's textures.
     UiRenderer(Window& window, World& world, Registry& registry,
-               const std::filesystem::path& fontFile = kDefaultFontFile);
+               const std::filesystem::path& fontFile = kDefaultFontFile, PreparedFonts* prepared = nullptr);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
@@ -79,6 +104,7 @@ private:
     std::vector<unsigned char> fontData_;  // the TTF file, kept for the atlas
     std::vector<ImFont*> fonts_;           // by fontSizes_
     std::vector<float> fontSizes_;
+    std::unique_ptr<PreparedFonts::Atlas> preparedAtlas_;  // shared with the context; outlives it
     std::unique_ptr<Inspector> inspector_;
     bool inspectorVisible_ = false;
     bool frameBegun_ = false;

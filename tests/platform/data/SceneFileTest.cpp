@@ -147,6 +147,173 @@ TEST(SceneFiles, ReadsFieldsRecordsEnumerationsAndReferences) {
     EXPECT_EQ(copy->transform().position(), Vec3(5, 0, 0));
 }
 
+// Holds references of every kind, for the tests of template copies.
+struct Leash {
+    Ref<GameObject> to;
+    std::vector<Ref<Transform>> stops;
+};
+
+class Linker : public Component {
+public:
+    Ref<GameObject> child;
+    Ref<Transform> anchor;
+    Ref<Probe> partner;
+    std::vector<Ref<GameObject>> crowd;
+    Leash leash;
+    std::vector<Leash> leashes;
+    int count = 0;
+
+    static void bind(TypeBinder<Linker>& b) {
+        b.field("child", &Linker::child)
+            .field("anchor", &Linker::anchor)
+            .field("partner", &Linker::partner)
+            .field("crowd", &Linker::crowd)
+            .field("leash", &Linker::leash)
+            .field("leashes", &Linker::leashes)
+            .field("count", &Linker::count);
+    }
+};
+
+void registerLinker(Registry& registry) {
+    registry.record<Leash>("Leash", [](TypeBinder<Leash>& b) { b.field("to", &Leash::to).field("stops", &Leash::stops); });
+    registry.component<Linker>("Linker");
+}
+
+// Every object of `copy` that a reference of its components reaches lies inside `copy`.
+void expectInside(const GameObject& copy, const GameObject* reached, const char* what) {
+    ASSERT_NE(reached, nullptr) << what;
+    const GameObject* o = reached;
+    while (o && o != &copy) o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr;
+    EXPECT_EQ(o, &copy) << what << " points out of its copy, at " << reached->path();
+}
+
+TEST(Templates, EveryCopyIsWholeAndRefersToItself) {
+    TempAssets assets;
+    assets.prefab("Gun", R"({"name": "Gun", "components": [{"type": "Linker", "child": "Gun/Barrel"}],
+                             "children": [{"name": "Barrel", "components": [{"type": "Probe", "label": "barrel"}]}]})");
+    assets.prefab("Rig", R"({"name": "Rig", "tag": "Enemy", "layer": 9, "scale": [2, 2, 2],
+        "components": [
+            {"type": "Linker", "child": "Rig/Arm", "anchor": "Rig/Arm/Hand", "partner": "Rig/Arm",
+             "crowd": ["Rig", "Rig/Arm/Hand", null, "Rig/Held/Barrel"], "count": 7,
+             "leash": {"to": "Rig/Held", "stops": ["Rig/Arm", "Rig"]},
+             "leashes": [{"to": "Rig/Arm/Hand"}, {"stops": ["Rig/Held/Barrel"]}]},
+            {"type": "Probe", "label": "rig", "enabled": false,
+             "onPing": [{"target": "Rig/Arm", "type": "Probe", "op": "Count", "arg": 2}]}],
+        "children": [
+            {"name": "Arm", "position": [0, 1, 0], "rotation": [0, 90, 0],
+             "components": [{"type": "Probe", "label": "arm"}],
+             "children": [{"name": "Hand", "active": false}]},
+            {"name": "Held", "prefab": "Gun", "position": [1, 0, 0]}]})");
+    ProbeGame g(assets);
+    registerLinker(g.game.registry());
+    const PrefabRef rig = g.game.assets().prefab(g.world(), "Rig");
+
+    GameObject* a = g.world().instantiate(*rig, {10, 0, 0}, math::identity());
+    GameObject* b = g.world().instantiate(*rig, {-10, 0, 0}, math::identity());
+    ASSERT_TRUE(a && b);
+    for (GameObject* copy : {a, b}) {
+        SCOPED_TRACE(copy->transform().position().x);
+        EXPECT_EQ(copy->tag(), "Enemy");
+        EXPECT_EQ(copy->layer(), 9);
+        EXPECT_EQ(copy->transform().localScale(), Vec3(2, 2, 2));
+        GameObject& arm = copy->transform().child(0).gameObject();
+        EXPECT_EQ(arm.transform().localPosition(), Vec3(0, 1, 0));
+        EXPECT_NEAR(arm.transform().forward().x, 1.0f, 1e-5f);
+        EXPECT_FALSE(arm.transform().child(0).gameObject().activeSelf());
+        EXPECT_FALSE(arm.transform().child(0).gameObject().activeInHierarchy());
+
+        const Linker& l = *copy->getComponent<Linker>();
+        EXPECT_EQ(l.count, 7);
+        EXPECT_EQ(l.child.get(), &arm);
+        expectInside(*copy, l.child.get(), "child");
+        expectInside(*copy, &l.anchor->gameObject(), "anchor");
+        EXPECT_EQ(l.anchor->gameObject().name(), "Hand");
+        ASSERT_TRUE(l.partner);
+        EXPECT_EQ(l.partner.get(), arm.getComponent<Probe>());
+        ASSERT_EQ(l.crowd.size(), 4u);
+        EXPECT_EQ(l.crowd[0].get(), copy);
+        EXPECT_EQ(l.crowd[2].get(), nullptr);
+        for (size_t i : {1u, 3u}) expectInside(*copy, l.crowd[i].get(), "crowd");
+        EXPECT_EQ(l.crowd[3]->name(), "Barrel");
+        expectInside(*copy, l.leash.to.get(), "record");
+        ASSERT_EQ(l.leash.stops.size(), 2u);
+        expectInside(*copy, &l.leash.stops[0]->gameObject(), "list in a record");
+        ASSERT_EQ(l.leashes.size(), 2u);
+        expectInside(*copy, l.leashes[0].to.get(), "record in a list");
+        expectInside(*copy, &l.leashes[1].stops[0]->gameObject(), "list in a record in a list");
+
+        // A template inside the template keeps its own references inside its copy.
+        GameObject& held = copy->transform().child(1).gameObject();
+        EXPECT_EQ(held.name(), "Held");
+        EXPECT_EQ(held.transform().localPosition(), Vec3(1, 0, 0));
+        EXPECT_EQ(held.getComponent<Linker>()->child.get(), &held.transform().child(0).gameObject());
+
+        Probe& rigProbe = *copy->getComponent<Probe>();
+        EXPECT_FALSE(rigProbe.enabled());
+        clearTrace(g.game);
+        rigProbe.Ping();
+        EXPECT_THAT(hooks(g.game), ElementsAre("rig.Ping", "arm.Count:2")) << "the event list calls this copy's arm";
+    }
+
+    // Copies share nothing: changing one leaves the other and later copies as read.
+    a->getComponent<Linker>()->crowd.clear();
+    a->getComponent<Linker>()->count = 1;
+    g.world().destroy(*b, true);
+    GameObject* c = g.world().instantiate(*rig, {0, 0, 0}, math::identity());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getComponent<Linker>()->count, 7);
+    EXPECT_EQ(c->getComponent<Linker>()->crowd.size(), 4u);
+    expectInside(*c, c->getComponent<Linker>()->crowd[1].get(), "crowd after other copies changed and died");
+}
+
+TEST(Templates, AnInstanceInAFileTakesTheFilesOwnAdditions) {
+    TempAssets assets;
+    assets.prefab("Gun", R"({"name": "Gun", "components": [{"type": "Linker", "child": "Gun/Barrel"}],
+                             "children": [{"name": "Barrel"}]})");
+    assets.scene("s", R"([
+        {"name": "Left", "prefab": "Gun", "position": [-1, 0, 0],
+         "components": [{"type": "Probe", "target": "Left/Barrel", "anchor": "Right/Sight"}]},
+        {"name": "Right", "prefab": "Gun", "position": [1, 0, 0],
+         "children": [{"name": "Sight", "components": [{"type": "Linker", "child": "Left"}]}]}
+    ])");
+    ProbeGame g(assets);
+    registerLinker(g.game.registry());
+    ASSERT_TRUE(g.world().loadSceneNow(0)) << g.world().failure().value_or("");
+    GameObject& left = *g.world().findPath("Left");
+    GameObject& right = *g.world().findPath("Right");
+    EXPECT_EQ(left.getComponent<Linker>()->child.get(), g.world().findPath("Left/Barrel"));
+    EXPECT_EQ(right.getComponent<Linker>()->child.get(), g.world().findPath("Right/Barrel"));
+    EXPECT_EQ(left.getComponent<Probe>()->target.get(), g.world().findPath("Left/Barrel"));
+    EXPECT_EQ(left.getComponent<Probe>()->anchor.get(), &g.world().findPath("Right/Sight")->transform())
+        << "a child the file adds to an instance";
+    EXPECT_EQ(g.world().findPath("Right/Sight")->getComponent<Linker>()->child.get(), &left);
+}
+
+TEST(Templates, FilesParsedAheadBuildAndFailAsFilesReadInPlace) {
+    TempAssets assets;
+    assets.prefab("Gun", R"({"name": "Gun", "components": [{"type": "Probe", "label": "gun", "target": "Gun/Barrel"}],
+                             "children": [{"name": "Barrel"}]})");
+    assets.rawFile("prefabs/Broken.json", "{\"object\": ");
+    assets.scene("good", R"([{"name": "Held", "prefab": "Gun"}])");
+    assets.scene("bad", R"([{"name": "Root", "prefab": "Broken"}])");
+    std::string inPlace;
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "parsed ahead" : "read in place");
+        ProbeGame g(assets);
+        if (ahead) g.game.assets().readTemplatesAhead();
+        ASSERT_TRUE(g.world().loadSceneNow(0)) << g.world().failure().value_or("");
+        EXPECT_EQ(g.world().findPath("Held")->getComponent<Probe>()->target.get(), g.world().findPath("Held/Barrel"));
+        EXPECT_FALSE(g.world().loadSceneNow(1));
+        ASSERT_TRUE(g.world().failure().has_value());
+        EXPECT_THAT(*g.world().failure(), HasSubstr("Broken.json"));
+        if (!ahead) inPlace = *g.world().failure();
+        else EXPECT_EQ(*g.world().failure(), inPlace);
+    }
+    // A game that closes while its files are being parsed ahead just closes.
+    ProbeGame closing(assets);
+    closing.game.assets().readTemplatesAhead();
+}
+
 TEST(EventLists, CallRegisteredOperationsWithTheirArguments) {
     TempAssets assets;
     assets.scene("s", R"([

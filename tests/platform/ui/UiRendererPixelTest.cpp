@@ -130,4 +130,40 @@ TEST_F(UiRendererTest, AMissingFontIsNamedAndTheBuiltInOneUsed) {
     EXPECT_GT(brightPixels(px, 70, 0, 570, 80), 100) << "the title still shows";
 }
 
+TEST_F(UiRendererTest, FontsRasterisedAheadDrawTheSameAsFontsRasterisedInPlace) {
+    buildCanvas();
+    // Small text as well as the title: the small sizes are rasterised differently.
+    sc::GameObject& caption = game_->world().createObject("Caption", &game_->world().findPath("Canvas")->transform());
+    caption.addComponent<sc::ui::UiRect>().size = {600, 60};
+    auto& text = caption.addComponent<sc::ui::Text>();
+    text.text = "The city needs a hero \u2013 \u20AC 12,50 \u00E9t\u00E9";
+    text.fontSize = 24;
+    std::vector<uint8_t> inPlace;
+    std::vector<float> sizes;
+    {
+        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+        sizes = ui.fontSizes();
+        inPlace = draw(ui);
+    }
+    sc::ui::PreparedFonts prepared;
+    {
+        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &prepared);
+        EXPECT_EQ(ui.fontSizes(), sizes);
+        EXPECT_TRUE(draw(ui) == inPlace) << "the same glyphs at the same places";
+    }
+    // Taken once: a second renderer rasterises its own.
+    sc::ui::UiRenderer again(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &prepared);
+    EXPECT_EQ(again.fontSizes(), sizes);
+    EXPECT_TRUE(draw(again) == inPlace);
+
+    // A font file that cannot be read ahead is named and replaced as when read in place.
+    sc::ui::PreparedFonts missing("/nonexistent/DejaVuSans.ttf");
+    game_->memoryTrace()->clear();
+    sc::ui::UiRenderer fallback(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &missing);
+    const auto logs = sc::test::logTexts(*game_->memoryTrace());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("/nonexistent/DejaVuSans.ttf"), std::string::npos) << logs[0];
+    EXPECT_EQ(fallback.fontSizes().size(), 1u);
+}
+
 }  // namespace
