@@ -1,5 +1,6 @@
 // stormcity: the game. See README.md for the command line, the scenario actions and the trace.
 
+#include "app/FpsBench.h"
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
