@@ -662,7 +662,12 @@ void Renderer::render(World& world) {
                 g.uploadInstances();
                 g.depth.use();
                 g.depth.set("u_viewProj", sv.viewProj);
-                for (const Batch& b : g.batches) g.drawBatch(b);
+                for (const Batch& b : g.batches) {
+                    g.drawBatch(b);
+                    ++stats_.drawCalls;
+                    ++stats_.shadowDrawCalls;
+                    stats_.shadowTriangles += int64_t(b.mesh->ranges[b.subMesh].second / 3) * b.count;
+                }
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
             const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));

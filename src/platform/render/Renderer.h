@@ -37,9 +37,12 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 
 struct RenderStats {
     int cameras = 0;
-    int drawCalls = 0;
-    int instances = 0;      // mesh instances drawn by the cameras (shadow pass not counted)
-    int64_t triangles = 0;  // triangles drawn by the cameras
+    int drawCalls = 0;            // every draw call of the frame, the shadow pass's included
+    int shadowDrawCalls = 0;      // of which in the shadow pass
+    int instances = 0;            // mesh instances drawn by the cameras (shadow pass not counted)
+    int64_t triangles = 0;        // triangles drawn by the cameras
+    int64_t shadowTriangles = 0;  // triangles drawn into the shadow map
+    double cpuSeconds = 0;        // this thread's CPU time in the renderer's own work, GL calls excluded
 };
 
 class Renderer {
