@@ -69,11 +69,15 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
         std::fprintf(stderr, "stormcity: the benchmark needs a window: %s\n", error.c_str());
         return 2;
     }
+    const auto createStart = SteadyClock::now();
     std::unique_ptr<render::Renderer> renderer = render::Renderer::create(*window, &error);
     if (!renderer) {
         std::fprintf(stderr, "stormcity: %s\n", error.c_str());
         return 2;
     }
+    // What the renderer costs before the first frame: mostly compiling the shaders it starts with.
+    std::printf("renderer   made in %.1f ms\n",
+                std::chrono::duration<double, std::milli>(SteadyClock::now() - createStart).count());
     auto measure = [&](const char* name, const std::function<void(Game&)>& setUp) {
         GameOptions o;
         o.assetsDir = assetsDir;
