@@ -3,14 +3,48 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/render/RenderScene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace sc::render {
 
+namespace {
+
+// Joining and leaving the world's render scene (worlds built without one draw nothing).
+template <class T>
+void join(T& c, RenderScene*& scene) {
+    scene = c.world().services().renderScene;
+    if (scene) scene->add(c);
+}
+template <class T>
+void leave(T& c, RenderScene*& scene) {
+    if (scene) scene->remove(c);
+    scene = nullptr;
+}
+
+}  // namespace
+
+#define SC_RENDER_SCENE_MEMBER(Type)                   \
+    Type::~Type() { leave(*this, scene_); }            \
+    void Type::OnEnable() { join(*this, scene_); }     \
+    void Type::OnDisable() { leave(*this, scene_); }
+
+SC_RENDER_SCENE_MEMBER(Camera)
+SC_RENDER_SCENE_MEMBER(MeshRenderer)
+SC_RENDER_SCENE_MEMBER(Light)
+SC_RENDER_SCENE_MEMBER(RenderSettings)
+SC_RENDER_SCENE_MEMBER(LineRenderer)
+#undef SC_RENDER_SCENE_MEMBER
+
 // ---- Camera ----------------------------------------------------------------------------------------
 
 Camera* Camera::main(World& world) {
+    if (const RenderScene* scene = world.services().renderScene) {
+        for (Camera* c : scene->cameras())
+            if (c->gameObject().compareTag("MainCamera")) return c;
+        return nullptr;
+    }
     for (Camera* c : world.findObjectsOfType<Camera>())
         if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
     return nullptr;
@@ -66,6 +100,15 @@ void Camera::bind(TypeBinder<Camera>& b) {
 
 void MeshFilter::bind(TypeBinder<MeshFilter>& b) { b.field("mesh", &MeshFilter::mesh); }
 
+MeshFilter* MeshRenderer::meshFilter() {
+    if (filter_ && (filterToken_.expired() || filter_->destroyed())) filter_ = nullptr;
+    if (!filter_) {
+        filter_ = getComponent<MeshFilter>();
+        if (filter_) filterToken_ = filter_->lifetimeToken();
+    }
+    return filter_;
+}
+
 void MeshRenderer::bind(TypeBinder<MeshRenderer>& b) {
     b.field("materials", &MeshRenderer::materials)
         .field("color", &MeshRenderer::color)
@@ -83,6 +126,8 @@ void Light::bind(TypeBinder<Light>& b) {
 }
 
 RenderSettings* RenderSettings::find(World& world) {
+    if (const RenderScene* scene = world.services().renderScene)
+        return scene->settings().empty() ? nullptr : scene->settings().front();
     for (RenderSettings* s : world.findObjectsOfType<RenderSettings>())
         if (s->enabled()) return s;
     return nullptr;

@@ -210,7 +210,9 @@ TEST_P(RenderPixels, ThousandsOfBoxesTakeAHandfulOfDrawCalls) {
     draw();
     EXPECT_EQ(renderer->stats().cameras, 1);
     EXPECT_EQ(renderer->stats().instances, 2001) << "every box and the ground are in view";
-    EXPECT_LE(renderer->stats().drawCalls, 4);  // sky, ground, boxes (one instanced call)
+    // Sky, ground, boxes (one instanced call); the shadow pass's calls are counted apart.
+    EXPECT_LE(renderer->stats().drawCalls - renderer->stats().shadowDrawCalls, 4);
+    EXPECT_LE(renderer->stats().shadowDrawCalls, 2);
     EXPECT_EQ(renderer->stats().triangles, 2000 * 12 + 2);
 }
 
