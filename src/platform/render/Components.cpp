@@ -40,11 +40,10 @@ SC_RENDER_SCENE_MEMBER(LineRenderer)
 // ---- Camera ----------------------------------------------------------------------------------------
 
 Camera* Camera::main(World& world) {
-    if (const RenderScene* scene = world.services().renderScene) {
+    if (const RenderScene* scene = world.services().renderScene)
         for (Camera* c : scene->cameras())
             if (c->gameObject().compareTag("MainCamera")) return c;
-        return nullptr;
-    }
+    // While a scene loads, a component's Awake can ask before the camera's OnEnable has run.
     for (Camera* c : world.findObjectsOfType<Camera>())
         if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
     return nullptr;
@@ -127,7 +126,7 @@ void Light::bind(TypeBinder<Light>& b) {
 
 RenderSettings* RenderSettings::find(World& world) {
     if (const RenderScene* scene = world.services().renderScene)
-        return scene->settings().empty() ? nullptr : scene->settings().front();
+        if (!scene->settings().empty()) return scene->settings().front();
     for (RenderSettings* s : world.findObjectsOfType<RenderSettings>())
         if (s->enabled()) return s;
     return nullptr;

@@ -394,7 +394,27 @@ struct Renderer::Gpu {
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The smaller levels are averaged here rather than by glGenerateMipmap: a software GL
+        // builds a blit shader for that on first use, 55-65 ms at start-up for a 128² texture.
+        std::vector<uint8_t> level(rgba, rgba + size_t(w) * size_t(h) * 4), next;
+        for (int l = 1; w > 1 || h > 1; ++l) {
+            const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+            next.assign(size_t(nw) * size_t(nh) * 4, 0);
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        // A 2 × 2 box (an odd last row or column counts twice).
+                        const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                        auto at = [&](int px, int py) { return int(level[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
+                        next[(size_t(y) * size_t(nw) + size_t(x)) * 4 + size_t(c)] =
+                            uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                    }
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -678,7 +698,6 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.simpleLighting = false;
             options.shadowMapSize = 1024;
             options.shadowTaps = 1;
-            options.shadowDistance = 50.0f;
             options.renderScale = 1.0f;
             break;
         case GraphicsQuality::High:
@@ -686,7 +705,6 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.simpleLighting = false;
             options.shadowMapSize = 2048;
             options.shadowTaps = 4;
-            options.shadowDistance = 80.0f;
             options.renderScale = 1.0f;
             break;
     }

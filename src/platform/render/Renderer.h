@@ -45,8 +45,9 @@ struct RenderOptions {
 
 // The player's graphics quality (UserSettings) in the options:
 //   Low     no shadows, lit per vertex, the 3D picture at 3/4 of the window's resolution;
-//   Medium  shadows to 50 m on a 1024² map, one lookup a pixel, full resolution;
-//   High    shadows to 80 m on a 2048² map, four lookups a pixel, full resolution.
+//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution;
+//   High    shadows on a 2048² map, four lookups a pixel, full resolution.
+// The shadow distance is left as it is.
 void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 
 struct RenderStats {
