@@ -130,13 +130,16 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
             double wall = 0, stepCpu = 0, renderCpu = 0, ownCpu = 0;
             int64_t drawCalls = 0, shadowDrawCalls = 0, triangles = 0;
         };
+        double lastDrawMs = 0;  // wall time of the last Renderer::render call
         auto frame = [&](double dt, const CameraPose& pose, Totals* totals) {
             window->pollEvents([&](const SDL_Event& e) { ui.processEvent(e); });
             const double c0 = threadCpuSeconds();
             world.step(dt);
             const double c1 = threadCpuSeconds();
             placeCamera(world, pose);
+            const auto drawStart = SteadyClock::now();
             renderer->render(world);
+            lastDrawMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - drawStart).count();
             const double c2 = threadCpuSeconds();
             ui.beginFrame();
             ui.render();
@@ -151,8 +154,11 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
             totals->shadowDrawCalls += st.shadowDrawCalls;
             totals->triangles += st.triangles + st.shadowTriangles;
         };
-        // Meshes and textures go to the GPU in the first frames; they are not measured.
-        for (int i = 0; i < 10; ++i) frame(1.0 / 60.0, streetPath(0), nullptr);
+        // Meshes and textures go to the GPU in the first frames, and shaders not drawn with before
+        // are compiled: they are not in the averages, but the first frame's drawing time is shown.
+        frame(1.0 / 60.0, streetPath(0), nullptr);
+        const double firstMs = lastDrawMs;
+        for (int i = 0; i < 9; ++i) frame(1.0 / 60.0, streetPath(0), nullptr);
 
         Totals paths[2];
         const CameraPath pathOf[2] = {streetPath, roofPath};
@@ -186,12 +192,13 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
         const glm::ivec2 size = window->drawableSize();
         const std::string name = "city " + std::string(levelName(quality));
         std::printf("%-12s %dx%d  %5d frames in %.2f s  %6.1f fps (street %.1f, roofs %.1f)  game CPU %.2f ms/frame "
-                    "(step %.2f + renderer %.2f; whole submission %.2f)  %.0f draw calls (%.0f shadow)  %.0f triangles\n",
+                    "(step %.2f + renderer %.2f; whole submission %.2f)  %.0f draw calls (%.0f shadow)  %.0f triangles  "
+                    "first draw %.1f ms\n",
                     name.c_str(), size.x, size.y, all.frames, all.wall, all.frames / all.wall,
                     paths[0].frames / paths[0].wall, paths[1].frames / paths[1].wall,
                     (all.stepCpu + all.ownCpu) / n * 1e3, all.stepCpu / n * 1e3, all.ownCpu / n * 1e3,
                     all.renderCpu / n * 1e3, double(all.drawCalls) / n, double(all.shadowDrawCalls) / n,
-                    double(all.triangles) / n);
+                    double(all.triangles) / n, firstMs);
         std::fflush(stdout);
         if (picturesDir) {
             for (int p = 0; p < 2; ++p) {
