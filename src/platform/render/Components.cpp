@@ -31,7 +31,6 @@ void leave(T& c, RenderScene*& scene) {
     void Type::OnDisable() { leave(*this, scene_); }
 
 SC_RENDER_SCENE_MEMBER(Camera)
-SC_RENDER_SCENE_MEMBER(MeshRenderer)
 SC_RENDER_SCENE_MEMBER(Light)
 SC_RENDER_SCENE_MEMBER(RenderSettings)
 SC_RENDER_SCENE_MEMBER(LineRenderer)
@@ -99,13 +98,30 @@ void Camera::bind(TypeBinder<Camera>& b) {
 
 void MeshFilter::bind(TypeBinder<MeshFilter>& b) { b.field("mesh", &MeshFilter::mesh); }
 
+MeshRenderer::~MeshRenderer() {
+    leave(*this, scene_);
+    if (filter_) filter_->renderer_ = nullptr;
+}
+void MeshRenderer::OnEnable() { join(*this, scene_); }
+void MeshRenderer::OnDisable() { leave(*this, scene_); }
+
+MeshFilter::~MeshFilter() {
+    if (renderer_) renderer_->filter_ = nullptr;
+}
+
 MeshFilter* MeshRenderer::meshFilter() {
-    if (filter_ && (filterToken_.expired() || filter_->destroyed())) filter_ = nullptr;
-    if (!filter_) {
-        filter_ = getComponent<MeshFilter>();
-        if (filter_) filterToken_ = filter_->lifetimeToken();
+    if (filter_ && !filter_->destroyed()) return filter_;
+    if (filter_) {  // destroyed, not yet freed: let go of it
+        filter_->renderer_ = nullptr;
+        filter_ = nullptr;
     }
-    return filter_;
+    MeshFilter* found = getComponent<MeshFilter>();
+    // One renderer keeps the link; a second renderer on the same object looks its filter up each time.
+    if (found && !found->renderer_) {
+        found->renderer_ = this;
+        filter_ = found;
+    }
+    return found;
 }
 
 void MeshRenderer::bind(TypeBinder<MeshRenderer>& b) {

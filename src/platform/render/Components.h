@@ -9,7 +9,6 @@
 #include "platform/render/Mesh.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace sc {
@@ -81,11 +80,17 @@ private:
 };
 
 // Which mesh its object draws; the MeshRenderer beside it says with what.
+class MeshRenderer;
 class MeshFilter : public Component {
 public:
     MeshRef mesh;  // null: nothing drawn
 
     static void bind(TypeBinder<MeshFilter>& b);
+    ~MeshFilter() override;
+
+private:
+    friend class MeshRenderer;
+    MeshRenderer* renderer_ = nullptr;  // the renderer that keeps a pointer to it, told when it goes
 };
 
 // Draws the MeshFilter's mesh of its object: sub-mesh i with materials[i]. Without materials it
@@ -115,11 +120,11 @@ public:
 
 private:
     friend class RenderScene;
+    friend class MeshFilter;
     static constexpr size_t kNoSlot = SIZE_MAX;
     RenderScene* scene_ = nullptr;
     size_t sceneSlot_ = kNoSlot;  // index in the scene's list
-    MeshFilter* filter_ = nullptr;
-    std::weak_ptr<const void> filterToken_;  // expires with filter_
+    MeshFilter* filter_ = nullptr;  // cleared by the filter's destructor
 };
 
 // A directional light (the sun): it shines along its object's forward. The renderer uses the

@@ -385,7 +385,19 @@ struct Renderer::Gpu {
         const Mat4 m = p.parent() ? parentMatrix(*p.parent()) * localMatrix(p) : localMatrix(p);
         return parentMatrices.emplace(&p, m).first->second;
     }
-    Mat4 worldMatrix(const Transform& t) { return t.parent() ? parentMatrix(*t.parent()) * localMatrix(t) : localMatrix(t); }
+    // Siblings joined the scene together and mostly follow each other in the draw list: the last
+    // parent's matrix is kept at hand.
+    const Transform* lastParent = nullptr;
+    Mat4 lastParentMatrix{1};
+    Mat4 worldMatrix(const Transform& t) {
+        const Transform* p = t.parent();
+        if (!p) return localMatrix(t);
+        if (p != lastParent) {
+            lastParent = p;
+            lastParentMatrix = parentMatrix(*p);
+        }
+        return lastParentMatrix * localMatrix(t);
+    }
 
     // ---- Textures ----
     static GLuint makeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
@@ -761,6 +773,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
     Gpu& g = *gpu_;
     g.items.clear();
     g.parentMatrices.clear();
+    g.lastParent = nullptr;
     const RenderScene* scene = world.services().renderScene;
     if (!scene) return;
     // Most of a city shares a few meshes and the default material: the last answers are kept
@@ -769,7 +782,11 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
     GpuMesh* lastGpuMesh = nullptr;
     const Material* lastMaterial = nullptr;
     uint32_t lastProgram = 0;
-    for (MeshRenderer* r : scene->meshRenderers()) {
+    const std::vector<MeshRenderer*>& renderers = scene->meshRenderers();
+    for (size_t k = 0; k < renderers.size(); ++k) {
+        // The renderers lie all over memory: ask for the ones a few steps ahead early.
+        if (k + 8 < renderers.size()) __builtin_prefetch(renderers[k + 8]);
+        MeshRenderer* r = renderers[k];
         MeshFilter* filter = r->meshFilter();
         if (!filter || !filter->mesh || filter->mesh->subMeshCount() == 0) continue;
         if (filter->mesh.get() != lastMesh) {

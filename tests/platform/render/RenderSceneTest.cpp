@@ -50,6 +50,36 @@ TEST(RenderScene, MeshRenderersJoinWhenEnabledAndLeaveWhenDisabledOrDestroyed) {
     EXPECT_EQ(scene.meshRenderers().size(), 3u);
 }
 
+TEST(RenderScene, ARendererFollowsItsMeshFilterBeingReplaced) {
+    sc::test::TempAssets assets;
+    assets.scene("empty", "[]");
+    sc::Game game(sc::test::testOptions(assets.root()));
+    ASSERT_TRUE(game.world().loadSceneNow(0));
+    sc::GameObject& o = game.world().createObject("Mesh");
+    MeshRenderer& r = o.addComponent<MeshRenderer>();
+    EXPECT_EQ(r.meshFilter(), nullptr) << "added before its filter";
+    MeshFilter& first = o.addComponent<MeshFilter>();
+    EXPECT_EQ(r.meshFilter(), &first);
+
+    game.world().destroy(first);  // at the end of the frame
+    game.frame();
+    EXPECT_EQ(r.meshFilter(), nullptr);
+    MeshFilter& second = o.addComponent<MeshFilter>();
+    EXPECT_EQ(r.meshFilter(), &second);
+    game.world().destroy(second, true);
+    EXPECT_EQ(r.meshFilter(), nullptr);
+
+    // Two renderers on one object share its filter; either may go first.
+    MeshFilter& third = o.addComponent<MeshFilter>();
+    MeshRenderer& other = o.addComponent<MeshRenderer>();
+    EXPECT_EQ(r.meshFilter(), &third);
+    EXPECT_EQ(other.meshFilter(), &third);
+    game.world().destroy(r, true);
+    EXPECT_EQ(other.meshFilter(), &third);
+    game.world().destroy(third, true);
+    EXPECT_EQ(other.meshFilter(), nullptr);
+}
+
 TEST(RenderScene, TheMainCameraIsTheFirstEnabledOneTaggedSo) {
     sc::test::TempAssets assets;
     assets.scene("empty", "[]");
