@@ -158,6 +158,7 @@ struct GpuTexture {
 // One sub-mesh of one renderer, this frame.
 struct DrawItem {
     GpuMesh* mesh;
+    GpuMesh* coarse;  // the mesh's coarse version, or null
     uint32_t subMesh;
     const Material* material;
     Mat4 model;
@@ -169,6 +170,7 @@ struct DrawItem {
     bool mirrored;  // an odd number of negative scales: its triangles wind the other way
     uint32_t program = 0;  // the mesh shader variant (ProgramKey) this frame's options give it
     float distance2 = 0;   // square metres from the camera being drawn
+    GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
 };
 
 }  // namespace
@@ -295,7 +297,7 @@ struct Renderer::Gpu {
 
     // Scratch of the frame, kept to avoid reallocating.
     std::vector<DrawItem> items;
-    std::vector<const DrawItem*> visible;
+    std::vector<DrawItem*> visible;
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<LineVertex> lineVertices;
@@ -780,6 +782,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
     // rather than looked up again for each renderer.
     const Mesh* lastMesh = nullptr;
     GpuMesh* lastGpuMesh = nullptr;
+    GpuMesh* lastCoarse = nullptr;
     const Material* lastMaterial = nullptr;
     uint32_t lastProgram = 0;
     const std::vector<MeshRenderer*>& renderers = scene->meshRenderers();
@@ -792,6 +795,8 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
         if (filter->mesh.get() != lastMesh) {
             lastMesh = filter->mesh.get();
             lastGpuMesh = g.meshFor(filter->mesh, *f.log);
+            const MeshRef& coarse = filter->mesh->coarse();
+            lastCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount() ? g.meshFor(coarse, *f.log) : nullptr;
         }
         GpuMesh* gm = lastGpuMesh;
         if (!gm) continue;
@@ -812,8 +817,8 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
                 lastMaterial = m;
                 lastProgram = programFor(*m, options_, f.shadowsOn);
             }
-            g.items.push_back(DrawItem{gm, uint32_t(i), m, model, r->color, center, radius, r->castShadows,
-                                       r->receiveShadows, mirrored, lastProgram, 0});
+            g.items.push_back(DrawItem{gm, lastCoarse, uint32_t(i), m, model, r->color, center, radius, r->castShadows,
+                                       r->receiveShadows, mirrored, lastProgram, 0, gm});
         }
     }
 }
@@ -836,18 +841,20 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         sv = fitShadow(cam, f.lightDir, options_.shadowDistance, g.shadowSize);
         const Frustum lightFrustum(sv.viewProj);
         g.visible.clear();
-        for (const DrawItem& it : g.items)
+        for (DrawItem& it : g.items)
             // Transparent surfaces would cast solid shadows; they cast none.
-            if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius))
+            if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius)) {
+                it.drawn = it.coarse ? it.coarse : it.mesh;  // a shadow texel is centimetres wide at best
                 g.visible.push_back(&it);
+            }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
-            return a->mesh != b->mesh ? a->mesh < b->mesh : a->subMesh < b->subMesh;
+            return a->drawn != b->drawn ? a->drawn < b->drawn : a->subMesh < b->subMesh;
         });
         g.instances.clear();
         g.batches.clear();
         for (const DrawItem* it : g.visible) {
-            if (g.batches.empty() || g.batches.back().mesh != it->mesh || g.batches.back().subMesh != it->subMesh)
-                g.batches.push_back(Batch{it->mesh, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0});
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh)
+                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0});
             g.addInstance(*it, false);
             ++g.batches.back().count;
         }
@@ -896,10 +903,16 @@ void Renderer::buildViewBatches(Frame& f) {
     Gpu& g = *gpu_;
     CpuScope cpu(stats_.cpuSeconds);
     const Frustum frustum(f.viewProj);
+    // Pixels a metre covers one metre in front of the camera: a mesh whose bounding sphere is under
+    // kCoarseBelow pixels in radius is drawn with its coarse version.
+    constexpr float kCoarseBelow = 30;
+    const float pixelsPerMetre = float(f.size.y) * 0.5f * f.proj[1][1];
     g.visible.clear();
     for (DrawItem& it : g.items)
         if (frustum.touches(it.center, it.radius)) {
             it.distance2 = glm::distance2(it.center, f.camPos);
+            const float r = it.radius * pixelsPerMetre;
+            it.drawn = it.coarse && r * r < kCoarseBelow * kCoarseBelow * it.distance2 ? it.coarse : it.mesh;
             g.visible.push_back(&it);
         }
     auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
@@ -910,7 +923,7 @@ void Renderer::buildViewBatches(Frame& f) {
     std::sort(g.visible.begin(), opaqueEnd, [](const DrawItem* a, const DrawItem* b) {
         if (a->program != b->program) return a->program < b->program;
         if (a->material != b->material) return a->material < b->material;
-        if (a->mesh != b->mesh) return a->mesh < b->mesh;
+        if (a->drawn != b->drawn) return a->drawn < b->drawn;
         if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
         if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
         return a->distance2 < b->distance2;
@@ -923,9 +936,9 @@ void Renderer::buildViewBatches(Frame& f) {
     for (size_t i = 0; i < g.visible.size(); ++i) {
         const DrawItem* it = g.visible[i];
         const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
-        if (i >= opaqueCount || !last || last->mesh != it->mesh || last->subMesh != it->subMesh ||
+        if (i >= opaqueCount || !last || last->mesh != it->drawn || last->subMesh != it->subMesh ||
             last->material != it->material || last->mirrored != it->mirrored || last->program != it->program)
-            g.batches.push_back(Batch{it->mesh, it->subMesh, it->material, it->mirrored, it->program,
+            g.batches.push_back(Batch{it->drawn, it->subMesh, it->material, it->mirrored, it->program,
                                       g.instances.size(), 0, it->distance2});
         g.addInstance(*it, true);
         ++g.batches.back().count;

@@ -241,6 +241,22 @@ TEST_P(RenderPixels, OnlyEnabledMeshesOnActiveObjectsAreDrawn) {
     }
 }
 
+TEST_P(RenderPixels, SpheresSmallOnTheScreenAreDrawnCoarse) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    MeshRenderer& sphere = addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1});
+    sphere.materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
+    const auto full = Mesh::builtIn("Sphere");
+    const int64_t fullTriangles = int64_t(full->indices().size() / 3);
+    const int64_t coarseTriangles = int64_t(full->coarse()->indices().size() / 3);
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, fullTriangles) << "near: the full sphere";
+
+    sphere.transform().setPosition({0, 0, 60});  // a few pixels across
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, coarseTriangles) << "far: the coarse one";
+    EXPECT_GT(atWorld(cam, {0, 0, 60}).r, 200) << "and still there";
+}
+
 TEST_P(RenderPixels, EveryShaderVariantBuilds) {
     std::string error;
     EXPECT_TRUE(renderer->compileAllShaders(&error)) << error;
