@@ -10,7 +10,8 @@
 // then the 3D picture, when drawn smaller (render scale), is scaled up into the window.
 // Each surface's shader variant has only what its pixels need (no texture lookup without a
 // texture, shadow lookups by quality, per-vertex light at Low); variants are compiled when first
-// drawn with. Meshes and textures go to the GPU once and again only when a mesh's version
+// drawn with. A mesh with a coarse version (Mesh::coarse) is drawn with it when it is under 30
+// pixels in radius, and always into the shadow map. Meshes and textures go to the GPU once and again only when a mesh's version
 // changes. Made only when there is a window; headless runs never create one. Destroy it before
 // the window (it holds objects of the window's OpenGL context).
 
