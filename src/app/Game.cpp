@@ -12,6 +12,7 @@
 #include "platform/audio/Register.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/RenderScene.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Register.h"
 #include "platform/system/System.h"
@@ -100,6 +101,8 @@ Game::Game(GameOptions options)
     physics_ = std::make_unique<physics::PhysicsWorld>();
     services.physics = physics_.get();
     services.settings = settings_.get();
+    renderScene_ = std::make_unique<render::RenderScene>();
+    services.renderScene = renderScene_.get();
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());

@@ -29,6 +29,9 @@ class Navigation;
 namespace physics {
 class PhysicsWorld;
 }  // namespace physics
+namespace render {
+class RenderScene;
+}  // namespace render
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -107,6 +110,7 @@ private:
     ads::ScriptedSecondaryAds* scriptedSecondary_ = nullptr;
     std::unique_ptr<nav::Navigation> navigation_;  // outlives the world: its agents leave it on teardown
     std::unique_ptr<physics::PhysicsWorld> physics_;  // outlives the world: bodies and colliders leave it on teardown
+    std::unique_ptr<render::RenderScene> renderScene_;  // outlives the world: its components leave it on teardown
     Registry registry_;
     std::unique_ptr<AssetLibrary> assets_;
     std::unique_ptr<JsonSceneSource> scenes_;

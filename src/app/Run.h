@@ -1,6 +1,6 @@
 #pragma once
 // The frame loops: headless (fixed steps as fast as the CPU allows) and in a window (real time,
-// drawn, heard), plus the frames-per-second benchmark mode.
+// drawn, heard). The frames-per-second benchmark is in app/FpsBench.h.
 
 #include "app/Scenario.h"
 
@@ -38,9 +38,5 @@ struct RunOptions {
 
 // Runs the game in `game` (its first scene already loaded) and returns the exit status.
 int runGame(Game& game, RunOptions& options);
-
-// Draws the menu and then a field of 2,000 boxes for `seconds` each in a 1280×720 window without
-// vertical sync, and prints the frames per second of each. Returns the exit status.
-int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds);
 
 }  // namespace sc

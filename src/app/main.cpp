@@ -1,5 +1,6 @@
 // stormcity: the game. See README.md for the command line, the scenario actions and the trace.
 
+#include "app/FpsBench.h"
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> prefArgs, screenshotArgs;
     bool benchFps = false;
     bool benchStartup = false;
+    std::string benchPictures;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(CLI::NonNegativeNumber);
@@ -81,9 +83,12 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
-    app.add_flag("--bench-fps", benchFps, "Report frames per second of the menu and of 2,000 boxes (--seconds each, default 5)");
     app.add_flag("--bench-startup", benchStartup,
                  "Start in a window, show the first menu frame, quit, and print when each step of the start ended");
+    app.add_flag("--bench-fps", benchFps,
+                 "Report frames per second of the menu, of 2,000 boxes and of the city at each graphics quality "
+                 "(--seconds each, default 5)");
+    app.add_option("--bench-pictures", benchPictures, "With --bench-fps: write a picture of each city path and quality into this folder");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -111,7 +116,9 @@ int main(int argc, char** argv) {
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
-        return sc::runFpsBenchmark(assets, seconds > 0 ? seconds : 5.0);
+        std::optional<std::filesystem::path> pictures;
+        if (!benchPictures.empty()) pictures = benchPictures;
+        return sc::runFpsBenchmark(assets, seconds > 0 ? seconds : 5.0, pictures);
     }
 
     // The UI's fonts are rasterised on a worker while the game, its window and renderer start.

@@ -19,6 +19,9 @@ class PhysicsWorld;
 namespace nav {
 class Navigation;
 }
+namespace render {
+class RenderScene;
+}
 namespace ads {
 class PrimaryAdsSdk;
 class SecondaryAdsSdk;
@@ -38,6 +41,7 @@ struct Services {
     physics::PhysicsWorld* physics = nullptr;  // optional: worlds without it have no rigid bodies or casts
     nav::Navigation* navigation = nullptr;     // optional: worlds without it have no navigation mesh
     UserSettings* settings = nullptr;          // the player's settings; null in bare worlds (some runtime tests)
+    render::RenderScene* renderScene = nullptr;  // optional: what the renderer draws; worlds without it draw nothing
 };
 
 }  // namespace sc

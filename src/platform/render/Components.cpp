@@ -3,14 +3,46 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/render/RenderScene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace sc::render {
 
+namespace {
+
+// Joining and leaving the world's render scene (worlds built without one draw nothing).
+template <class T>
+void join(T& c, RenderScene*& scene) {
+    scene = c.world().services().renderScene;
+    if (scene) scene->add(c);
+}
+template <class T>
+void leave(T& c, RenderScene*& scene) {
+    if (scene) scene->remove(c);
+    scene = nullptr;
+}
+
+}  // namespace
+
+#define SC_RENDER_SCENE_MEMBER(Type)                   \
+    Type::~Type() { leave(*this, scene_); }            \
+    void Type::OnEnable() { join(*this, scene_); }     \
+    void Type::OnDisable() { leave(*this, scene_); }
+
+SC_RENDER_SCENE_MEMBER(Camera)
+SC_RENDER_SCENE_MEMBER(Light)
+SC_RENDER_SCENE_MEMBER(RenderSettings)
+SC_RENDER_SCENE_MEMBER(LineRenderer)
+#undef SC_RENDER_SCENE_MEMBER
+
 // ---- Camera ----------------------------------------------------------------------------------------
 
 Camera* Camera::main(World& world) {
+    if (const RenderScene* scene = world.services().renderScene)
+        for (Camera* c : scene->cameras())
+            if (c->gameObject().compareTag("MainCamera")) return c;
+    // While a scene loads, a component's Awake can ask before the camera's OnEnable has run.
     for (Camera* c : world.findObjectsOfType<Camera>())
         if (c->enabled() && c->gameObject().compareTag("MainCamera")) return c;
     return nullptr;
@@ -66,6 +98,32 @@ void Camera::bind(TypeBinder<Camera>& b) {
 
 void MeshFilter::bind(TypeBinder<MeshFilter>& b) { b.field("mesh", &MeshFilter::mesh); }
 
+MeshRenderer::~MeshRenderer() {
+    leave(*this, scene_);
+    if (filter_) filter_->renderer_ = nullptr;
+}
+void MeshRenderer::OnEnable() { join(*this, scene_); }
+void MeshRenderer::OnDisable() { leave(*this, scene_); }
+
+MeshFilter::~MeshFilter() {
+    if (renderer_) renderer_->filter_ = nullptr;
+}
+
+MeshFilter* MeshRenderer::meshFilter() {
+    if (filter_ && !filter_->destroyed()) return filter_;
+    if (filter_) {  // destroyed, not yet freed: let go of it
+        filter_->renderer_ = nullptr;
+        filter_ = nullptr;
+    }
+    MeshFilter* found = getComponent<MeshFilter>();
+    // One renderer keeps the link; a second renderer on the same object looks its filter up each time.
+    if (found && !found->renderer_) {
+        found->renderer_ = this;
+        filter_ = found;
+    }
+    return found;
+}
+
 void MeshRenderer::bind(TypeBinder<MeshRenderer>& b) {
     b.field("materials", &MeshRenderer::materials)
         .field("color", &MeshRenderer::color)
@@ -83,6 +141,8 @@ void Light::bind(TypeBinder<Light>& b) {
 }
 
 RenderSettings* RenderSettings::find(World& world) {
+    if (const RenderScene* scene = world.services().renderScene)
+        if (!scene->settings().empty()) return scene->settings().front();
     for (RenderSettings* s : world.findObjectsOfType<RenderSettings>())
         if (s->enabled()) return s;
     return nullptr;

@@ -8,6 +8,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace sc {
@@ -17,6 +18,8 @@ class World;
 }  // namespace sc
 
 namespace sc::render {
+
+class RenderScene;
 
 // A half line in world space; `direction` has unit length.
 struct Ray {
@@ -67,16 +70,27 @@ public:
 
     static void bind(TypeBinder<Camera>& b);
 
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     glm::ivec2 pixelSize_{1280, 720};
+    RenderScene* scene_ = nullptr;  // the one it joined; null while disabled
 };
 
 // Which mesh its object draws; the MeshRenderer beside it says with what.
+class MeshRenderer;
 class MeshFilter : public Component {
 public:
     MeshRef mesh;  // null: nothing drawn
 
     static void bind(TypeBinder<MeshFilter>& b);
+    ~MeshFilter() override;
+
+private:
+    friend class MeshRenderer;
+    MeshRenderer* renderer_ = nullptr;  // the renderer that keeps a pointer to it, told when it goes
 };
 
 // Draws the MeshFilter's mesh of its object: sub-mesh i with materials[i]. Without materials it
@@ -96,6 +110,21 @@ public:
     }
 
     static void bind(TypeBinder<MeshRenderer>& b);
+
+    // The MeshFilter beside it (null: nothing to draw), found once and kept while it lives.
+    MeshFilter* meshFilter();
+
+    ~MeshRenderer() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class RenderScene;
+    friend class MeshFilter;
+    static constexpr size_t kNoSlot = SIZE_MAX;
+    RenderScene* scene_ = nullptr;
+    size_t sceneSlot_ = kNoSlot;  // index in the scene's list
+    MeshFilter* filter_ = nullptr;  // cleared by the filter's destructor
 };
 
 // A directional light (the sun): it shines along its object's forward. The renderer uses the
@@ -108,6 +137,13 @@ public:
     float shadowStrength = 0.85f;  // 0 = shadows invisible, 1 = only ambient light in shadow
 
     static void bind(TypeBinder<Light>& b);
+
+    ~Light() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    RenderScene* scene_ = nullptr;
 };
 
 // The scene's sky, fog and ambient light. The renderer uses the first enabled one; a scene
@@ -125,6 +161,13 @@ public:
 
     static RenderSettings* find(World& world);
     static void bind(TypeBinder<RenderSettings>& b);
+
+    ~RenderSettings() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    RenderScene* scene_ = nullptr;
 };
 
 // A strip through points, always turned towards the camera.
@@ -143,6 +186,13 @@ public:
     void setPositions(std::vector<Vec3> points) { positions = std::move(points); }
 
     static void bind(TypeBinder<LineRenderer>& b);
+
+    ~LineRenderer() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    RenderScene* scene_ = nullptr;
 };
 
 }  // namespace sc::render

@@ -199,9 +199,9 @@ std::shared_ptr<Mesh> makeBox() {
     return b.finish("Box");
 }
 
-std::shared_ptr<Mesh> makeSphere() {
+std::shared_ptr<Mesh> makeSphere(int segments = kSegments, int rings = kRings) {
     ShapeBuilder b;
-    b.surface(kSegments, kRings, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
+    b.surface(segments, rings, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
         const float phi = (v - 0.5f) * kPi;  // latitude
         n = around(u) * std::cos(phi) + Vec3(0, std::sin(phi), 0);
         p = n * 0.5f;
@@ -235,9 +235,9 @@ std::shared_ptr<Mesh> makeCapsule() {
     return b.finish("Capsule");
 }
 
-std::shared_ptr<Mesh> makeCylinder() {
+std::shared_ptr<Mesh> makeCylinder(int segments = kSegments) {
     ShapeBuilder b;
-    b.surface(kSegments, 1, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
+    b.surface(segments, 1, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
         n = around(u);
         p = n * 0.5f + Vec3(0, v * 2 - 1, 0);
         t = aroundTangent(u);
@@ -246,8 +246,8 @@ std::shared_ptr<Mesh> makeCylinder() {
         const Vec3 n(0, side, 0);
         const uint32_t centre = b.vertex({0, side, 0}, n, {0.5f, 0.5f}, {1, 0, 0}, {0, 0, side});
         uint32_t prev = 0;
-        for (int s = 0; s <= kSegments; ++s) {
-            const Vec3 dir = around(float(s) / kSegments);
+        for (int s = 0; s <= segments; ++s) {
+            const Vec3 dir = around(float(s) / float(segments));
             const uint32_t rim = b.vertex(dir * 0.5f + Vec3(0, side, 0), n, Vec2(0.5f) + Vec2(dir.x, dir.z * side) * 0.5f,
                                           {1, 0, 0}, {0, 0, side});
             if (s > 0) b.triangle(centre, prev, rim);
@@ -278,9 +278,19 @@ const std::vector<std::string_view>& Mesh::builtInNames() {
 
 std::shared_ptr<Mesh> Mesh::builtIn(std::string_view name) {
     if (name == "Box") return makeBox();
-    if (name == "Sphere") return makeSphere();
+    // The coarse versions: a 16-gon outline strays from the circle by 2 % of its radius, under a
+    // pixel while the shape is under about 30 pixels in radius, when the renderer switches to it.
+    if (name == "Sphere") {
+        auto mesh = makeSphere();
+        mesh->setCoarse(makeSphere(16, 8));
+        return mesh;
+    }
     if (name == "Capsule") return makeCapsule();
-    if (name == "Cylinder") return makeCylinder();
+    if (name == "Cylinder") {
+        auto mesh = makeCylinder();
+        mesh->setCoarse(makeCylinder(16));
+        return mesh;
+    }
     if (name == "Plane") return makePlane();
     if (name == "Quad") return makeQuad();
     return nullptr;

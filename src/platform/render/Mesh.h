@@ -75,6 +75,18 @@ public:
     // Bumped by every change; the renderer uploads again when it differs from what it has.
     uint64_t version() const { return version_; }
 
+    // A version with fewer triangles of the same shape, drawn instead when the mesh is small on
+    // the screen and into the shadow map; null when there is none or the mesh has changed since
+    // it was given (it would no longer be the same shape). The curved built-in shapes have one.
+    const std::shared_ptr<const Mesh>& coarse() const {
+        static const std::shared_ptr<const Mesh> none;
+        return coarseVersion_ == version_ ? coarse_ : none;
+    }
+    void setCoarse(std::shared_ptr<const Mesh> coarse) {
+        coarse_ = std::move(coarse);
+        coarseVersion_ = version_;
+    }
+
     // Why the mesh cannot be drawn (arrays of different lengths, an index outside the vertices,
     // a sub-mesh outside the indices), or "" when it can.
     std::string validate() const;
@@ -101,6 +113,8 @@ private:
     std::vector<SubMesh> subMeshes_;
     Bounds bounds_;
     uint64_t version_ = 1;
+    std::shared_ptr<const Mesh> coarse_;
+    uint64_t coarseVersion_ = 0;  // the version coarse_ was given at
 };
 
 using MeshRef = std::shared_ptr<const Mesh>;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Components.h"
+#include "platform/render/RenderScene.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/Window.h"
 
@@ -12,13 +13,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <unordered_map>
 
 namespace sc::render {
 
-namespace {
-
 // ---- Shader programs -----------------------------------------------------------------------------------
+
+namespace detail {
 
 class Program {
 public:
@@ -49,12 +51,21 @@ public:
         glGetProgramiv(id_, GL_LINK_STATUS, &ok);
         if (!ok) {
             if (error) *error = what + " program does not link: " + infoLog(id_, false);
+            glDeleteProgram(id_);
+            id_ = 0;
             return false;
         }
+        // Texture units never change: main texture 0, shadow map 1, noise 2.
+        glUseProgram(id_);
+        set("u_mainTex", 0);
+        set("u_shadowMap", 1);
+        set("u_noiseTex", 2);
         return true;
     }
 
     void use() const { glUseProgram(id_); }
+    bool valid() const { return id_ != 0; }
+    uint64_t frameStamp = 0;  // the last frame (and camera) whose uniforms it holds
 
     void set(const char* name, float v) { glUniform1f(loc(name), v); }
     void set(const char* name, int v) { glUniform1i(loc(name), v); }
@@ -96,6 +107,12 @@ private:
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> locations_;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::Program;
 
 // ---- What goes to the GPU ------------------------------------------------------------------------------
 
@@ -141,26 +158,86 @@ struct GpuTexture {
 // One sub-mesh of one renderer, this frame.
 struct DrawItem {
     GpuMesh* mesh;
+    GpuMesh* coarse;  // the mesh's coarse version, or null
     uint32_t subMesh;
     const Material* material;
     Mat4 model;
-    glm::mat3 normalMatrix;
     Color tint;
     Vec3 center;   // world bounding sphere
     float radius;
     bool castShadows;
     bool receiveShadows;
     bool mirrored;  // an odd number of negative scales: its triangles wind the other way
+    uint32_t program = 0;  // the mesh shader variant (ProgramKey) this frame's options give it
+    float distance2 = 0;   // square metres from the camera being drawn
+    GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
 };
 
+}  // namespace
+
 // Instances [first, first + count) of the frame's instance buffer, drawn with one call.
-struct Batch {
+struct detail::Batch {
     GpuMesh* mesh;
     uint32_t subMesh;
     const Material* material;  // null for the shadow pass
     bool mirrored;
+    uint32_t program;
     size_t first;
     int count;
+    float nearest2;  // square metres from the camera to its nearest instance
+};
+
+namespace {
+
+using detail::Batch;
+
+// Which mesh shader variant draws a surface: its kind and what its pixels pay for.
+enum MeshKind : uint32_t { kLitKind = 0, kUnlitKind = 1, kAuraKind = 2, kOutlineKind = 3 };
+struct ProgramKey {
+    uint32_t kind = kLitKind;
+    bool textured = false;
+    int shadowTaps = 0;  // 0, 1 or 4
+    bool vertexLight = false;
+
+    uint32_t packed() const {
+        return kind | (textured ? 4u : 0u) | (uint32_t(shadowTaps) << 3) | (vertexLight ? 128u : 0u);
+    }
+    static ProgramKey unpack(uint32_t k) { return {k & 3u, (k & 4u) != 0, int((k >> 3) & 15u), (k & 128u) != 0}; }
+    std::string defines() const {
+        static const char* const kinds[] = {"#define LIT\n", "", "#define AURA\n", "#define OUTLINE\n"};
+        std::string d = kinds[kind];
+        if (textured) d += "#define TEXTURED\n";
+        if (shadowTaps > 0) d += "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n";
+        if (vertexLight) d += "#define VERTEX_LIGHT\n";
+        return d;
+    }
+    std::string name() const {
+        static const char* const kinds[] = {"lit", "unlit", "aura", "aura outline"};
+        std::string n = kinds[kind];
+        if (textured) n += " textured";
+        if (shadowTaps > 0) n += " with " + std::to_string(shadowTaps) + " shadow taps";
+        if (vertexLight) n += " lit per vertex";
+        return n;
+    }
+};
+
+// This thread's CPU time, added to `total` when the scope ends: the renderer's own work, with no
+// GL call inside (the driver's time is not the game's).
+class CpuScope {
+public:
+    explicit CpuScope(double& total) : total_(total), start_(now()) {}
+    ~CpuScope() { total_ += now() - start_; }
+    CpuScope(const CpuScope&) = delete;
+    CpuScope& operator=(const CpuScope&) = delete;
+
+private:
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    double& total_;
+    double start_;
 };
 
 struct LineVertex {
@@ -200,7 +277,11 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 // ---- GPU state -----------------------------------------------------------------------------------------
 
 struct Renderer::Gpu {
-    Program lit, unlit, aura, outline, depth, sky, line;
+    std::string header;  // the context's #version and precision lines
+    // Mesh shader variants by ProgramKey::packed(), compiled when first drawn with; a variant that
+    // fails stays here invalid (its error logged once) and what needs it is not drawn.
+    std::unordered_map<uint32_t, std::unique_ptr<Program>> meshPrograms;
+    std::unique_ptr<Program> depth, sky, line;
     GLuint emptyVao = 0, lineVao = 0, lineBuffer = 0, instanceBuffer = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
@@ -212,15 +293,20 @@ struct Renderer::Gpu {
     Material defaultMaterial{"Default", "lit"};
     RenderSettings defaultSettings;  // for scenes without RenderSettings
     bool glErrorReported = false;
+    uint64_t frameStamp = 0;  // counts cameras drawn: programs set their per-camera uniforms once each
 
     // Scratch of the frame, kept to avoid reallocating.
     std::vector<DrawItem> items;
-    std::vector<const DrawItem*> visible;
+    std::vector<DrawItem*> visible;
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<LineVertex> lineVertices;
 
     ~Gpu() {
+        meshPrograms.clear();
+        depth.reset();
+        sky.reset();
+        line.reset();
         for (auto& [_, m] : meshes) m.release();
         for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
         GLuint vaos[] = {emptyVao, lineVao};
@@ -233,16 +319,10 @@ struct Renderer::Gpu {
         releaseScene();
     }
 
-    bool init(const std::string& header, std::string* error) {
-        if (!lit.build("lit", header, "#define LIT\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-            !unlit.build("unlit", header, "", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-            !aura.build("aura", header, "#define AURA\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-            !outline.build("aura outline", header, "#define OUTLINE\n", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-            !depth.build("shadow", header, "", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
-            !sky.build("sky", header, "", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
-            !line.build("line", header, "", shaders::kLineVertex, shaders::kLineFragment, error))
-            return false;
-
+    // Buffers, the built-in textures and the shadow map's frame buffer. No shader is compiled
+    // here: each is compiled when something is first drawn with it.
+    void init(const std::string& shaderHeader) {
+        header = shaderHeader;
         glGenVertexArrays(1, &emptyVao);
         glGenBuffers(1, &instanceBuffer);
         glGenBuffers(1, &lineBuffer);
@@ -262,7 +342,63 @@ struct Renderer::Gpu {
 
         glGenFramebuffers(1, &shadowFbo);
         resizeShadowMap(1);  // a valid depth texture to bind even while shadows are off
-        return true;
+    }
+
+    // ---- Shader programs ----
+    // Null when it does not build; `error` gets the reason the first time.
+    Program* meshProgram(uint32_t packed, std::string* error) {
+        auto it = meshPrograms.find(packed);
+        if (it == meshPrograms.end()) {
+            const ProgramKey key = ProgramKey::unpack(packed);
+            auto p = std::make_unique<Program>();
+            p->build(key.name(), header, key.defines(), shaders::kMeshVertex, shaders::kMeshFragment, error);
+            it = meshPrograms.emplace(packed, std::move(p)).first;
+        }
+        return it->second->valid() ? it->second.get() : nullptr;
+    }
+    Program* fixedProgram(std::unique_ptr<Program>& slot, const char* what, const char* vertex, const char* fragment,
+                          std::string* error) {
+        if (!slot) {
+            slot = std::make_unique<Program>();
+            slot->build(what, header, "", vertex, fragment, error);
+        }
+        return slot->valid() ? slot.get() : nullptr;
+    }
+    Program* depthProgram(std::string* e) { return fixedProgram(depth, "shadow", shaders::kDepthVertex, shaders::kDepthFragment, e); }
+    Program* skyProgram(std::string* e) { return fixedProgram(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, e); }
+    Program* lineProgram(std::string* e) { return fixedProgram(line, "line", shaders::kLineVertex, shaders::kLineFragment, e); }
+
+    // ---- World matrices ----
+    // Transform::localToWorld() walks up to the root for every object; a city's thousands of
+    // meshes share a few hundred parents, so the parents' matrices are kept for the frame.
+    std::unordered_map<const Transform*, Mat4> parentMatrices;
+
+    static Mat4 localMatrix(const Transform& t) {
+        Mat4 m = glm::mat4_cast(t.localRotation());
+        m[0] *= t.localScale().x;
+        m[1] *= t.localScale().y;
+        m[2] *= t.localScale().z;
+        m[3] = Vec4(t.localPosition(), 1);
+        return m;
+    }
+    const Mat4& parentMatrix(const Transform& p) {
+        auto it = parentMatrices.find(&p);
+        if (it != parentMatrices.end()) return it->second;
+        const Mat4 m = p.parent() ? parentMatrix(*p.parent()) * localMatrix(p) : localMatrix(p);
+        return parentMatrices.emplace(&p, m).first->second;
+    }
+    // Siblings joined the scene together and mostly follow each other in the draw list: the last
+    // parent's matrix is kept at hand.
+    const Transform* lastParent = nullptr;
+    Mat4 lastParentMatrix{1};
+    Mat4 worldMatrix(const Transform& t) {
+        const Transform* p = t.parent();
+        if (!p) return localMatrix(t);
+        if (p != lastParent) {
+            lastParent = p;
+            lastParentMatrix = parentMatrix(*p);
+        }
+        return lastParentMatrix * localMatrix(t);
     }
 
     // ---- Textures ----
@@ -272,7 +408,27 @@ struct Renderer::Gpu {
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The smaller levels are averaged here rather than by glGenerateMipmap: a software GL
+        // builds a blit shader for that on first use, 55-65 ms at start-up for a 128² texture.
+        std::vector<uint8_t> level(rgba, rgba + size_t(w) * size_t(h) * 4), next;
+        for (int l = 1; w > 1 || h > 1; ++l) {
+            const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+            next.assign(size_t(nw) * size_t(nh) * 4, 0);
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        // A 2 × 2 box (an odd last row or column counts twice).
+                        const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                        auto at = [&](int px, int py) { return int(level[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
+                        next[(size_t(y) * size_t(nw) + size_t(x)) * 4 + size_t(c)] =
+                            uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                    }
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -435,10 +591,17 @@ struct Renderer::Gpu {
     }
 
     // ---- Instances ----
-    void addInstance(const DrawItem& item) {
+    // `withNormals`: the normal matrix too (the shadow pass reads only positions).
+    void addInstance(const DrawItem& item, bool withNormals) {
         Instance in;
         std::copy_n(glm::value_ptr(item.model), 16, in.model);
-        std::copy_n(glm::value_ptr(item.normalMatrix), 9, in.normal);
+        if (withNormals) {
+            const glm::mat3 m3(item.model);
+            const glm::mat3 normalMatrix = std::abs(glm::determinant(m3)) > 1e-12f ? glm::transpose(glm::inverse(m3)) : m3;
+            std::copy_n(glm::value_ptr(normalMatrix), 9, in.normal);
+        } else {
+            std::fill_n(in.normal, 9, 0.0f);
+        }
         in.tint[0] = item.tint.r;
         in.tint[1] = item.tint.g;
         in.tint[2] = item.tint.b;
@@ -481,24 +644,22 @@ struct ShadowView {
 };
 
 // An orthographic view along the light that holds the bounding sphere of the camera's view
-// from its near plane to `distance`, moved in whole texels so shadows do not shimmer as the
-// camera moves.
+// from its near plane to `distance` (the part of the view that gets shadows), moved in whole
+// texels so shadows do not shimmer as the camera moves. A sphere keeps the map's size the same
+// whichever way the camera turns, so the texel grid stays put too.
 ShadowView fitShadow(const Camera& cam, const Vec3& lightDir, float distance, int mapSize) {
     const float nearPlane = std::max(cam.nearClip, 0.01f);
     const float farPlane = std::clamp(distance, nearPlane + 1.0f, std::max(cam.farClip, nearPlane + 1.0f));
     const float tanY = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
     const float tanX = tanY * cam.aspect();
     const Transform& t = cam.transform();
-    Vec3 corners[8];
-    int k = 0;
-    for (float d : {nearPlane, farPlane})
-        for (float sx : {-1.0f, 1.0f})
-            for (float sy : {-1.0f, 1.0f}) corners[k++] = t.position() + t.rotation() * Vec3(sx * tanX * d, sy * tanY * d, d);
-    Vec3 center(0);
-    for (const Vec3& c : corners) center += c / 8.0f;
-    float radius = 0;
-    for (const Vec3& c : corners) radius = std::max(radius, glm::distance(c, center));
-    radius = std::ceil(radius);
+    // The smallest sphere through the slice's corners has its centre on the view axis: where the
+    // near and far corners are equally far (or at the far plane's centre when that is closer).
+    const float k2 = tanX * tanX + tanY * tanY;
+    const float zc = std::min(farPlane, 0.5f * (nearPlane + farPlane) * (1.0f + k2));
+    const float radius = std::ceil(std::max(std::sqrt(k2 * farPlane * farPlane + (farPlane - zc) * (farPlane - zc)),
+                                            std::sqrt(k2 * nearPlane * nearPlane + (zc - nearPlane) * (zc - nearPlane))));
+    Vec3 center = t.position() + t.rotation() * Vec3(0, 0, zc);
 
     const Quat rot = math::lookRotation(lightDir, std::abs(lightDir.y) > 0.99f ? math::kForward : math::kUp);
     const float texel = 2 * radius / float(mapSize);
@@ -514,6 +675,27 @@ ShadowView fitShadow(const Camera& cam, const Vec3& lightDir, float distance, in
 
 }  // namespace
 
+// What one frame draws with, and the camera being drawn.
+struct Renderer::Frame {
+    Log* log = nullptr;
+    glm::ivec2 windowSize{0, 0};
+    glm::ivec2 size{0, 0};  // of the 3D picture (the render scale applied)
+    GLuint target = 0;      // its frame buffer: the window's (0) or the smaller picture's
+    const Light* light = nullptr;
+    const RenderSettings* settings = nullptr;
+    Vec3 lightDir{0, -1, 0};
+    Vec3 lightColor{0};
+    bool shadowsOn = false;
+    float time = 0;  // unscaled seconds
+
+    // The camera being drawn.
+    Mat4 view{1}, proj{1}, viewProj{1};
+    Vec3 camPos{0};
+    Mat4 shadowMatrix{1};
+    float normalOffset = 0;
+    size_t firstTransparent = 0;  // batches before it are opaque
+};
+
 Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>()) {}
 
 Renderer::~Renderer() = default;
@@ -522,16 +704,21 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
     switch (quality) {
         case GraphicsQuality::Low:
             options.shadows = false;
+            options.simpleLighting = true;
             options.renderScale = 0.75f;
             break;
         case GraphicsQuality::Medium:
             options.shadows = true;
+            options.simpleLighting = false;
             options.shadowMapSize = 1024;
+            options.shadowTaps = 1;
             options.renderScale = 1.0f;
             break;
         case GraphicsQuality::High:
             options.shadows = true;
+            options.simpleLighting = false;
             options.shadowMapSize = 2048;
+            options.shadowTaps = 4;
             options.renderScale = 1.0f;
             break;
     }
@@ -539,278 +726,353 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
 
 std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
     std::unique_ptr<Renderer> r(new Renderer(window));
-    if (!r->gpu_->init(window.shaderHeader(), error)) return nullptr;
+    r->gpu_->init(window.shaderHeader());
+    // The sky and the plain lit surface of the current quality draw almost every 3D frame; the
+    // rest waits until first drawn with. Building these two here also proves the context
+    // compiles our shaders at all.
+    std::string why;
+    if (!r->gpu_->skyProgram(&why) ||
+        !r->gpu_->meshProgram(ProgramKey{kLitKind, false, 0, false}.packed(), &why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
     return r;
 }
 
-void Renderer::render(World& world) {
+bool Renderer::compileAllShaders(std::string* error) {
     Gpu& g = *gpu_;
-    Log& log = world.log();
-    stats_ = {};
-    while (glGetError() != GL_NO_ERROR) {
-    }  // errors left by others are not this frame's
+    std::string why;
+    bool ok = g.depthProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why);
+    for (uint32_t kind : {kLitKind, kUnlitKind, kAuraKind, kOutlineKind})
+        for (bool textured : {false, true})
+            for (int taps : {0, 1, 4})
+                for (bool vertexLight : {false, true})
+                    if (ok) ok = g.meshProgram(ProgramKey{kind, textured, taps, vertexLight}.packed(), &why) != nullptr;
+    if (!ok && error) *error = why;
+    return ok;
+}
 
-    const glm::ivec2 windowSize = window_.drawableSize();
-    if (windowSize.x <= 0 || windowSize.y <= 0) return;  // minimised
-    const float scale = std::clamp(options_.renderScale, 0.25f, 2.0f);
-    const glm::ivec2 size = glm::max(glm::ivec2(glm::round(Vec2(windowSize) * scale)), glm::ivec2(1));
-    const bool offscreen = size != windowSize;
-    if (!offscreen && g.sceneFbo) g.releaseScene();
-    const GLuint target = offscreen ? g.sceneTarget(size) : 0;
-    g.sweep();
+// ---- The passes ------------------------------------------------------------------------------------------
 
-    // ---- What there is to draw ----
+// Which variant draws `m` with this frame's options. Unlit and outline surfaces have no lighting
+// to vary.
+static uint32_t programFor(const Material& m, const RenderOptions& o, bool shadowsOn) {
+    ProgramKey k;
+    switch (m.shaderKind()) {
+        case ShaderKind::Lit: k.kind = kLitKind; break;
+        case ShaderKind::Unlit: k.kind = kUnlitKind; break;
+        case ShaderKind::Aura: k.kind = kAuraKind; break;
+    }
+    k.textured = m.mainTexture() != nullptr;
+    if (k.kind != kUnlitKind) {
+        k.vertexLight = o.simpleLighting;
+        k.shadowTaps = shadowsOn && !o.simpleLighting ? (o.shadowTaps >= 4 ? 4 : 1) : 0;
+    }
+    return k.packed();
+}
+
+void Renderer::gatherDrawList(World& world, Frame& f) {
+    Gpu& g = *gpu_;
     g.items.clear();
-    for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
-        if (!r->enabled()) continue;
-        const MeshFilter* f = r->getComponent<MeshFilter>();
-        if (!f || !f->mesh || f->mesh->subMeshCount() == 0) continue;
-        GpuMesh* gm = g.meshFor(f->mesh, log);
+    g.parentMatrices.clear();
+    g.lastParent = nullptr;
+    const RenderScene* scene = world.services().renderScene;
+    if (!scene) return;
+    // Most of a city shares a few meshes and the default material: the last answers are kept
+    // rather than looked up again for each renderer.
+    const Mesh* lastMesh = nullptr;
+    GpuMesh* lastGpuMesh = nullptr;
+    GpuMesh* lastCoarse = nullptr;
+    const Material* lastMaterial = nullptr;
+    uint32_t lastProgram = 0;
+    const std::vector<MeshRenderer*>& renderers = scene->meshRenderers();
+    for (size_t k = 0; k < renderers.size(); ++k) {
+        // The renderers lie all over memory: ask for the ones a few steps ahead early.
+        if (k + 8 < renderers.size()) __builtin_prefetch(renderers[k + 8]);
+        MeshRenderer* r = renderers[k];
+        MeshFilter* filter = r->meshFilter();
+        if (!filter || !filter->mesh || filter->mesh->subMeshCount() == 0) continue;
+        if (filter->mesh.get() != lastMesh) {
+            lastMesh = filter->mesh.get();
+            lastGpuMesh = g.meshFor(filter->mesh, *f.log);
+            const MeshRef& coarse = filter->mesh->coarse();
+            lastCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount() ? g.meshFor(coarse, *f.log) : nullptr;
+        }
+        GpuMesh* gm = lastGpuMesh;
         if (!gm) continue;
-        const Mat4 model = r->transform().localToWorld();
+        const Mat4 model = g.worldMatrix(r->transform());
         const glm::mat3 m3(model);
-        const float det = glm::determinant(m3);
-        const glm::mat3 normalMatrix = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(m3)) : m3;
         // Bounding sphere around the exact world box of the mesh's bounds.
-        const Bounds& b = f->mesh->bounds();
+        const Bounds& b = filter->mesh->bounds();
         const glm::mat3 absM(glm::abs(m3[0]), glm::abs(m3[1]), glm::abs(m3[2]));
         const Vec3 center = Vec3(model * Vec4(b.center, 1));
         const float radius = glm::length(absM * b.extents);
+        const bool mirrored = glm::determinant(m3) < 0;
         // Sub-mesh i uses material i; without materials every sub-mesh uses the default.
-        const size_t drawn = r->materials.empty() ? f->mesh->subMeshCount() : std::min(r->materials.size(), f->mesh->subMeshCount());
+        const size_t drawn = r->materials.empty() ? filter->mesh->subMeshCount()
+                                                  : std::min(r->materials.size(), filter->mesh->subMeshCount());
         for (size_t i = 0; i < drawn; ++i) {
             const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &g.defaultMaterial;
-            g.items.push_back(DrawItem{gm, uint32_t(i), m, model, normalMatrix, r->color, center, radius, r->castShadows,
-                                       r->receiveShadows, det < 0});
+            if (m != lastMaterial) {
+                lastMaterial = m;
+                lastProgram = programFor(*m, options_, f.shadowsOn);
+            }
+            g.items.push_back(DrawItem{gm, lastCoarse, uint32_t(i), m, model, r->color, center, radius, r->castShadows,
+                                       r->receiveShadows, mirrored, lastProgram, 0, gm});
         }
     }
+}
 
-    std::vector<Camera*> cameras;
-    for (Camera* c : world.findObjectsOfType<Camera>())
-        if (c->enabled()) cameras.push_back(c);
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-
-    const Light* light = nullptr;
-    for (const Light* l : world.findObjectsOfType<Light>())
-        if (l->enabled()) {
-            light = l;
-            break;
-        }
-    const RenderSettings* found = RenderSettings::find(world);
-    const RenderSettings& settings = found ? *found : g.defaultSettings;
-    const Vec3 lightDir = light ? glm::normalize(light->transform().forward()) : Vec3(0, -1, 0);
-    const Vec3 lightColor = light ? rgb(light->color) * light->intensity : Vec3(0);
-    const bool shadowsOn = options_.shadows && light && light->shadows && light->shadowStrength > 0;
-    const float time = float(world.clock().unscaledTime);
-
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-
-    if (cameras.empty()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, size.x, size.y);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void Renderer::shadowPass(Frame& f, const Camera& cam) {
+    Gpu& g = *gpu_;
+    f.shadowMatrix = Mat4(1);
+    f.normalOffset = 0;
+    if (!f.shadowsOn) return;
+    std::string error;
+    Program* depth = g.depthProgram(&error);
+    if (!depth) {
+        if (!error.empty()) f.log->error(error);
+        return;
     }
-
-    bool firstCamera = true;
-    for (Camera* cam : cameras) {
-        cam->setPixelSize(windowSize);
-        ++stats_.cameras;
-        const Mat4 view = cam->viewMatrix();
-        const Mat4 proj = cam->projectionMatrix();
-        const Mat4 viewProj = proj * view;
-        const Vec3 camPos = cam->transform().position();
-
-        // ---- Shadow map ----
-        Mat4 shadowMatrix(1);
-        float normalOffset = 0;
-        if (shadowsOn) {
-            g.resizeShadowMap(std::clamp(options_.shadowMapSize, 256, 8192));
-            const ShadowView sv = fitShadow(*cam, lightDir, options_.shadowDistance, g.shadowSize);
-            const Frustum lightFrustum(sv.viewProj);
-            g.visible.clear();
-            for (const DrawItem& it : g.items)
-                // Transparent surfaces would cast solid shadows; they cast none.
-                if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius))
-                    g.visible.push_back(&it);
-            std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
-                return a->mesh != b->mesh ? a->mesh < b->mesh : a->subMesh < b->subMesh;
-            });
-            g.instances.clear();
-            g.batches.clear();
-            for (const DrawItem* it : g.visible) {
-                if (g.batches.empty() || g.batches.back().mesh != it->mesh || g.batches.back().subMesh != it->subMesh)
-                    g.batches.push_back(Batch{it->mesh, it->subMesh, nullptr, false, g.instances.size(), 0});
-                g.addInstance(*it);
-                ++g.batches.back().count;
-            }
-            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-            glViewport(0, 0, g.shadowSize, g.shadowSize);
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);  // single-sided surfaces (planes, quads) cast from both sides
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 2.0f);
-            if (!g.instances.empty()) {
-                g.uploadInstances();
-                g.depth.use();
-                g.depth.set("u_viewProj", sv.viewProj);
-                for (const Batch& b : g.batches) g.drawBatch(b);
-            }
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-            shadowMatrix = toTexture * sv.viewProj;
-            normalOffset = sv.texel * 1.5f;
-        }
-
-        // ---- Clear, sky ----
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, size.x, size.y);
-        glDepthMask(GL_TRUE);
-        if (cam->clearFlags == CameraClearFlags::SolidColor ||
-            (cam->clearFlags == CameraClearFlags::DepthOnly && firstCamera)) {
-            const Color c = cam->clearFlags == CameraClearFlags::SolidColor ? cam->clearColor : Color{0, 0, 0, 1};
-            glClearColor(c.r, c.g, c.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else {
-            glClear(GL_DEPTH_BUFFER_BIT);
-        }
-        if (cam->clearFlags == CameraClearFlags::Skybox) {
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_CULL_FACE);
-            g.sky.use();
-            g.sky.set("u_invViewRotProj", glm::inverse(proj * Mat4(glm::mat3(view))));
-            g.sky.set("u_top", rgb(settings.skyTop));
-            g.sky.set("u_horizon", rgb(settings.skyHorizon));
-            g.sky.set("u_ground", rgb(settings.skyGround));
-            g.sky.set("u_sunDir", -lightDir);
-            g.sky.set("u_sunColor", lightColor);
-            glBindVertexArray(g.emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-        }
-        firstCamera = false;
-
-        // ---- Batches: opaque grouped by material and mesh, then aura outlines, then transparent far to near ----
-        const Frustum frustum(viewProj);
+    g.resizeShadowMap(std::clamp(options_.shadowMapSize, 256, 8192));
+    ShadowView sv;
+    {
+        CpuScope cpu(stats_.cpuSeconds);
+        sv = fitShadow(cam, f.lightDir, options_.shadowDistance, g.shadowSize);
+        const Frustum lightFrustum(sv.viewProj);
         g.visible.clear();
-        for (const DrawItem& it : g.items)
-            if (frustum.touches(it.center, it.radius)) g.visible.push_back(&it);
-        auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
-                                               [](const DrawItem* it) { return !it->material->transparent(); });
-        std::sort(g.visible.begin(), opaqueEnd, [](const DrawItem* a, const DrawItem* b) {
-            if (a->material->shaderKind() != b->material->shaderKind()) return a->material->shaderKind() < b->material->shaderKind();
-            if (a->material != b->material) return a->material < b->material;
-            if (a->mesh != b->mesh) return a->mesh < b->mesh;
-            if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
-            return a->mirrored < b->mirrored;
-        });
-        std::sort(opaqueEnd, g.visible.end(), [&](const DrawItem* a, const DrawItem* b) {
-            return glm::distance2(a->center, camPos) > glm::distance2(b->center, camPos);
+        for (DrawItem& it : g.items)
+            // Transparent surfaces would cast solid shadows; they cast none.
+            if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius)) {
+                it.drawn = it.coarse ? it.coarse : it.mesh;  // a shadow texel is centimetres wide at best
+                g.visible.push_back(&it);
+            }
+        std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
+            return a->drawn != b->drawn ? a->drawn < b->drawn : a->subMesh < b->subMesh;
         });
         g.instances.clear();
         g.batches.clear();
-        const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
-        for (size_t i = 0; i < g.visible.size(); ++i) {
-            const DrawItem* it = g.visible[i];
-            const bool batchable = i < opaqueCount;
-            const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
-            if (!batchable || !last || last->mesh != it->mesh || last->subMesh != it->subMesh ||
-                last->material != it->material || last->mirrored != it->mirrored)
-                g.batches.push_back(Batch{it->mesh, it->subMesh, it->material, it->mirrored, g.instances.size(), 0});
-            g.addInstance(*it);
+        for (const DrawItem* it : g.visible) {
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh)
+                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0});
+            g.addInstance(*it, false);
             ++g.batches.back().count;
         }
-        const auto firstTransparent = std::find_if(g.batches.begin(), g.batches.end(),
-                                                   [](const Batch& b) { return b.material->transparent(); });
-        if (!g.instances.empty()) g.uploadInstances();
-
-        auto frameUniforms = [&](Program& p) {
-            p.use();
-            p.set("u_viewProj", viewProj);
-            p.set("u_cameraPos", camPos);
-            p.set("u_shadowMatrix", shadowMatrix);
-            p.set("u_normalOffset", normalOffset);
-            p.set("u_lightDir", lightDir);
-            p.set("u_lightColor", lightColor);
-            p.set("u_ambientSky", rgb(settings.ambient));
-            p.set("u_ambientGround", rgb(settings.ambient) * 0.6f);
-            p.set("u_shadowStrength", shadowsOn ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f);
-            p.set("u_shadowTexel", Vec2(1.0f / float(g.shadowSize)));
-            p.set("u_fogColor", rgb(settings.fogColor));
-            p.set("u_fog", Vec3(settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f));
-            p.set("u_mainTex", 0);
-            p.set("u_shadowMap", 1);
-            p.set("u_noiseTex", 2);
-            p.set("u_time", time);
-        };
-        for (Program* p : {&g.lit, &g.unlit, &g.aura, &g.outline}) frameUniforms(*p);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, g.noiseTexture);
-
-        auto programFor = [&](const Material& m) -> Program& {
-            switch (m.shaderKind()) {
-                case ShaderKind::Unlit: return g.unlit;
-                case ShaderKind::Aura: return g.aura;
-                case ShaderKind::Lit: break;
-            }
-            return g.lit;
-        };
-        auto materialUniforms = [&](Program& p, const Material& m) {
-            p.set("u_color", m.color());
-            p.set("u_emission", rgb(m.getColor("_EmissionColor")));
-            p.set("u_specular", m.getFloat("_Specular"));
-            p.set("u_shininess", m.getFloat("_Shininess"));
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), log));
-            if (m.shaderKind() == ShaderKind::Aura) {
-                p.set("u_rimColor", m.getColor("_ColorR"));
-                p.set("u_edge", m.getFloat("_Edge"));
-                p.set("u_rimPower", m.getFloat("_RimPower"));
-                p.set("u_brightness", m.getFloat("_Brightness"));
-            }
-        };
-        auto draw = [&](const Batch& b) {
-            glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);  // single-sided surfaces (planes, quads) cast from both sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    if (!g.instances.empty()) {
+        g.uploadInstances();
+        depth->use();
+        depth->set("u_viewProj", sv.viewProj);
+        for (const Batch& b : g.batches) {
             g.drawBatch(b);
             ++stats_.drawCalls;
-            stats_.instances += b.count;
-            stats_.triangles += int64_t(b.mesh->ranges[b.subMesh].second / 3) * b.count;
-        };
-        auto drawMeshBatches = [&](auto begin, auto end) {
-            const Material* current = nullptr;
-            for (auto b = begin; b != end; ++b) {
-                Program& p = programFor(*b->material);
-                if (b->material != current) {
-                    p.use();
-                    materialUniforms(p, *b->material);
-                    current = b->material;
-                    if (b->material->doubleSided()) glDisable(GL_CULL_FACE);
-                    else glEnable(GL_CULL_FACE);
-                }
-                draw(*b);
+            ++stats_.shadowDrawCalls;
+            stats_.shadowTriangles += int64_t(b.mesh->ranges[b.subMesh].second / 3) * b.count;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    f.shadowMatrix = toTexture * sv.viewProj;
+    f.normalOffset = sv.texel * 1.5f;
+}
+
+void Renderer::beginCamera(Frame& f, const Camera& cam, bool firstCamera) {
+    glBindFramebuffer(GL_FRAMEBUFFER, f.target);
+    glViewport(0, 0, f.size.x, f.size.y);
+    glDepthMask(GL_TRUE);
+    // A sky camera clears its colour too though the sky covers it: a full clear is the cheap
+    // start of a frame on tiled phone GPUs.
+    if (cam.clearFlags != CameraClearFlags::DepthOnly || firstCamera) {
+        const Color c = cam.clearFlags == CameraClearFlags::SolidColor ? cam.clearColor : Color{0, 0, 0, 1};
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void Renderer::buildViewBatches(Frame& f) {
+    Gpu& g = *gpu_;
+    CpuScope cpu(stats_.cpuSeconds);
+    const Frustum frustum(f.viewProj);
+    // Pixels a metre covers one metre in front of the camera: a mesh whose bounding sphere is under
+    // kCoarseBelow pixels in radius is drawn with its coarse version.
+    constexpr float kCoarseBelow = 30;
+    const float pixelsPerMetre = float(f.size.y) * 0.5f * f.proj[1][1];
+    g.visible.clear();
+    for (DrawItem& it : g.items)
+        if (frustum.touches(it.center, it.radius)) {
+            it.distance2 = glm::distance2(it.center, f.camPos);
+            const float r = it.radius * pixelsPerMetre;
+            it.drawn = it.coarse && r * r < kCoarseBelow * kCoarseBelow * it.distance2 ? it.coarse : it.mesh;
+            g.visible.push_back(&it);
+        }
+    auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
+                                           [](const DrawItem* it) { return !it->material->transparent(); });
+    // Opaque: grouped into instanced batches by variant, material, mesh and winding, each batch's
+    // instances near to far; the batches are then drawn by their nearest instance, so the depth
+    // test rejects most hidden pixels before they are shaded.
+    std::sort(g.visible.begin(), opaqueEnd, [](const DrawItem* a, const DrawItem* b) {
+        if (a->program != b->program) return a->program < b->program;
+        if (a->material != b->material) return a->material < b->material;
+        if (a->drawn != b->drawn) return a->drawn < b->drawn;
+        if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
+        if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
+        return a->distance2 < b->distance2;
+    });
+    // Transparent: far to near, one call each.
+    std::sort(opaqueEnd, g.visible.end(), [](const DrawItem* a, const DrawItem* b) { return a->distance2 > b->distance2; });
+    g.instances.clear();
+    g.batches.clear();
+    const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
+    for (size_t i = 0; i < g.visible.size(); ++i) {
+        const DrawItem* it = g.visible[i];
+        const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
+        if (i >= opaqueCount || !last || last->mesh != it->drawn || last->subMesh != it->subMesh ||
+            last->material != it->material || last->mirrored != it->mirrored || last->program != it->program)
+            g.batches.push_back(Batch{it->drawn, it->subMesh, it->material, it->mirrored, it->program,
+                                      g.instances.size(), 0, it->distance2});
+        g.addInstance(*it, true);
+        ++g.batches.back().count;
+    }
+    f.firstTransparent = 0;
+    while (f.firstTransparent < g.batches.size() && !g.batches[f.firstTransparent].material->transparent())
+        ++f.firstTransparent;
+    std::stable_sort(g.batches.begin(), g.batches.begin() + std::ptrdiff_t(f.firstTransparent),
+                     [](const Batch& a, const Batch& b) { return a.nearest2 < b.nearest2; });
+}
+
+Program* Renderer::useMeshProgram(Frame& f, uint32_t packed) {
+    Gpu& g = *gpu_;
+    std::string error;
+    Program* p = g.meshProgram(packed, &error);
+    if (!p) {
+        if (!error.empty()) f.log->error(error);
+        return nullptr;
+    }
+    p->use();
+    if (p->frameStamp != g.frameStamp) {
+        p->frameStamp = g.frameStamp;
+        const RenderSettings& s = *f.settings;
+        p->set("u_viewProj", f.viewProj);
+        p->set("u_cameraPos", f.camPos);
+        p->set("u_shadowMatrix", f.shadowMatrix);
+        p->set("u_normalOffset", f.normalOffset);
+        p->set("u_lightDir", f.lightDir);
+        p->set("u_lightColor", f.lightColor);
+        p->set("u_ambientSky", rgb(s.ambient));
+        p->set("u_ambientGround", rgb(s.ambient) * 0.6f);
+        p->set("u_shadowStrength", f.shadowsOn ? std::clamp(f.light->shadowStrength, 0.0f, 1.0f) : 0.0f);
+        p->set("u_shadowTexel", Vec2(1.0f / float(g.shadowSize)));
+        p->set("u_fogColor", rgb(s.fogColor));
+        p->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
+        p->set("u_time", f.time);
+    }
+    return p;
+}
+
+void Renderer::drawBatch(const Batch& b) {
+    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    gpu_->drawBatch(b);
+    ++stats_.drawCalls;
+    stats_.instances += b.count;
+    stats_.triangles += int64_t(b.mesh->ranges[b.subMesh].second / 3) * b.count;
+}
+
+void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
+    Gpu& g = *gpu_;
+    const Material* current = nullptr;
+    uint32_t currentProgram = UINT32_MAX;
+    Program* p = nullptr;
+    for (size_t i = begin; i < end; ++i) {
+        const Batch& b = g.batches[i];
+        if (b.program != currentProgram) {
+            p = useMeshProgram(f, b.program);
+            currentProgram = b.program;
+            current = nullptr;
+        }
+        if (!p) continue;
+        const Material& m = *b.material;
+        if (&m != current) {
+            current = &m;
+            p->set("u_color", m.color());
+            p->set("u_emission", rgb(m.getColor("_EmissionColor")));
+            p->set("u_specular", m.getFloat("_Specular"));
+            p->set("u_shininess", m.getFloat("_Shininess"));
+            if (ProgramKey::unpack(b.program).textured) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log));
             }
-        };
+            if (m.shaderKind() == ShaderKind::Aura) {
+                p->set("u_rimColor", m.getColor("_ColorR"));
+                p->set("u_edge", m.getFloat("_Edge"));
+                p->set("u_rimPower", m.getFloat("_RimPower"));
+                p->set("u_brightness", m.getFloat("_Brightness"));
+            }
+            if (m.doubleSided()) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+        }
+        drawBatch(b);
+    }
+}
 
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        drawMeshBatches(g.batches.begin(), firstTransparent);
+void Renderer::opaquePass(Frame& f) {
+    Gpu& g = *gpu_;
+    if (!g.instances.empty()) g.uploadInstances();
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.noiseTexture);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    meshPass(f, 0, f.firstTransparent);
+}
 
-        // ---- Lines: strips facing the camera ----
+void Renderer::skyPass(Frame& f, const Camera& cam) {
+    if (cam.clearFlags != CameraClearFlags::Skybox) return;
+    std::string error;
+    Program* sky = gpu_->skyProgram(&error);
+    if (!sky) {
+        if (!error.empty()) f.log->error(error);
+        return;
+    }
+    // At the far plane behind everything: only pixels nothing opaque covered pass the depth test.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    const RenderSettings& s = *f.settings;
+    sky->use();
+    sky->set("u_invViewRotProj", glm::inverse(f.proj * Mat4(glm::mat3(f.view))));
+    sky->set("u_top", rgb(s.skyTop));
+    sky->set("u_horizon", rgb(s.skyHorizon));
+    sky->set("u_ground", rgb(s.skyGround));
+    sky->set("u_sunDir", -f.lightDir);
+    sky->set("u_sunColor", f.lightColor);
+    glBindVertexArray(gpu_->emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+}
+
+void Renderer::linePass(World& world, Frame& f) {
+    Gpu& g = *gpu_;
+    const RenderScene* scene = world.services().renderScene;
+    if (!scene) return;
+    {
+        CpuScope cpu(stats_.cpuSeconds);
         g.lineVertices.clear();
-        for (const LineRenderer* lr : world.findObjectsOfType<LineRenderer>()) {
-            if (!lr->enabled() || lr->positions.size() < 2 || lr->width <= 0) continue;
+        for (const LineRenderer* lr : scene->lines()) {
+            if (lr->positions.size() < 2 || lr->width <= 0) continue;
             const Mat4 toWorld = lr->worldSpace ? Mat4(1) : lr->transform().localToWorld();
             const size_t n = lr->positions.size();
             auto at = [&](size_t i) { return Vec3(toWorld * Vec4(lr->positions[i], 1)); };
@@ -819,7 +1081,7 @@ void Renderer::render(World& world) {
             for (size_t i = 0; i < n; ++i) {
                 const Vec3 p = at(i);
                 const Vec3 along = at(std::min(i + 1, n - 1)) - at(i > 0 ? i - 1 : 0);
-                Vec3 side = glm::cross(along, camPos - p);
+                Vec3 side = glm::cross(along, f.camPos - p);
                 if (glm::length2(side) < 1e-12f) continue;  // seen end-on, or two equal points
                 side = glm::normalize(side) * (lr->width * 0.5f);
                 const Vec3 left = p - side, right = p + side;
@@ -832,77 +1094,170 @@ void Renderer::render(World& world) {
                 havePrev = true;
             }
         }
-        if (!g.lineVertices.empty()) {
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            g.line.use();
-            g.line.set("u_viewProj", viewProj);
-            g.line.set("u_cameraPos", camPos);
-            g.line.set("u_fogColor", rgb(settings.fogColor));
-            g.line.set("u_fog", Vec3(settings.fogStart, settings.fogEnd, settings.fog ? 1.0f : 0.0f));
-            glBindVertexArray(g.lineVao);
-            glBindBuffer(GL_ARRAY_BUFFER, g.lineBuffer);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.lineVertices.size() * sizeof(LineVertex)), g.lineVertices.data(),
-                         GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.lineVertices.size()));
-            ++stats_.drawCalls;
-        }
-
-        // ---- Aura outlines: the grown back faces, added on top as glow ----
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        bool outlineState = false;
-        for (const Batch& b : g.batches) {
-            const Material& m = *b.material;
-            if (m.shaderKind() != ShaderKind::Aura || m.getFloat("_Outline") <= 0) continue;
-            if (!outlineState) {
-                g.outline.use();
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_FRONT);
-                glBlendFunc(GL_ONE, GL_ONE);
-                outlineState = true;
-            }
-            g.outline.set("u_outline", m.getFloat("_Outline") * 0.1f);
-            g.outline.set("u_outlineZ", m.getFloat("_OutlineZ"));
-            g.outline.set("u_outlineColor", m.getColor("_Color2"));
-            g.outline.set("u_noiseScale", m.getFloat("_Scale"));
-            g.outline.set("u_noiseSpeed", Vec2(m.getFloat("_SpeedX"), m.getFloat("_SpeedY")));
-            g.outline.set("u_opacity", m.getFloat("_Opacity"));
-            g.outline.set("u_brightness", m.getFloat("_Brightness"));
-            glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, m.getTexture("_NoiseTex") ? g.textureFor(m.getTexture("_NoiseTex"), log) : g.noiseTexture);
-            draw(b);
-        }
-        glCullFace(GL_BACK);
-
-        // ---- Transparent, far to near ----
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawMeshBatches(firstTransparent, g.batches.end());
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
     }
+    if (g.lineVertices.empty()) return;
+    std::string error;
+    Program* line = g.lineProgram(&error);
+    if (!line) {
+        if (!error.empty()) f.log->error(error);
+        return;
+    }
+    const RenderSettings& s = *f.settings;
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    line->use();
+    line->set("u_viewProj", f.viewProj);
+    line->set("u_cameraPos", f.camPos);
+    line->set("u_fogColor", rgb(s.fogColor));
+    line->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
+    glBindVertexArray(g.lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.lineBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.lineVertices.size() * sizeof(LineVertex)), g.lineVertices.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.lineVertices.size()));
+    ++stats_.drawCalls;
+}
 
-    if (offscreen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+void Renderer::outlinePass(Frame& f) {
+    Gpu& g = *gpu_;
+    // The aura's grown back faces, added on top as glow.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    Program* outline = nullptr;
+    for (const Batch& b : g.batches) {
+        const Material& m = *b.material;
+        if (m.shaderKind() != ShaderKind::Aura || m.getFloat("_Outline") <= 0) continue;
+        if (!outline) {
+            outline = useMeshProgram(f, ProgramKey{kOutlineKind, false, 0, false}.packed());
+            if (!outline) break;
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
+        outline->set("u_outline", m.getFloat("_Outline") * 0.1f);
+        outline->set("u_outlineZ", m.getFloat("_OutlineZ"));
+        outline->set("u_outlineColor", m.getColor("_Color2"));
+        outline->set("u_noiseScale", m.getFloat("_Scale"));
+        outline->set("u_noiseSpeed", Vec2(m.getFloat("_SpeedX"), m.getFloat("_SpeedY")));
+        outline->set("u_opacity", m.getFloat("_Opacity"));
+        outline->set("u_brightness", m.getFloat("_Brightness"));
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, m.getTexture("_NoiseTex") ? g.textureFor(m.getTexture("_NoiseTex"), *f.log) : g.noiseTexture);
+        drawBatch(b);
+    }
+    glCullFace(GL_BACK);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.noiseTexture);
+}
+
+void Renderer::transparentPass(Frame& f) {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    meshPass(f, f.firstTransparent, gpu_->batches.size());
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::present(const Frame& f) {
+    // The smaller 3D picture, scaled up into the window.
+    if (f.target != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, f.target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, windowSize.x, windowSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, f.size.x, f.size.y, 0, 0, f.windowSize.x, f.windowSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowSize.x, windowSize.y);
+    glViewport(0, 0, f.windowSize.x, f.windowSize.y);
     glBindVertexArray(0);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     glFrontFace(GL_CCW);  // OpenGL's default, for whoever draws next
+}
+
+void Renderer::render(World& world) {
+    Gpu& g = *gpu_;
+    stats_ = {};
+    while (glGetError() != GL_NO_ERROR) {
+    }  // errors left by others are not this frame's
+
+    Frame f;
+    f.log = &world.log();
+    f.windowSize = window_.drawableSize();
+    if (f.windowSize.x <= 0 || f.windowSize.y <= 0) return;  // minimised
+    const float scale = std::clamp(options_.renderScale, 0.25f, 2.0f);
+    f.size = glm::max(glm::ivec2(glm::round(Vec2(f.windowSize) * scale)), glm::ivec2(1));
+    if (f.size == f.windowSize && g.sceneFbo) g.releaseScene();
+    f.target = f.size != f.windowSize ? g.sceneTarget(f.size) : 0;
+    g.sweep();
+
+    std::vector<Camera*> cameras;
+    {
+        CpuScope cpu(stats_.cpuSeconds);
+        const RenderScene* scene = world.services().renderScene;
+        if (scene) {
+            cameras = scene->cameras();
+            std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+            f.light = scene->lights().empty() ? nullptr : scene->lights().front();
+            f.settings = scene->settings().empty() ? nullptr : scene->settings().front();
+        }
+        if (!f.settings) f.settings = &g.defaultSettings;
+        if (f.light) {
+            f.lightDir = glm::normalize(f.light->transform().forward());
+            f.lightColor = rgb(f.light->color) * f.light->intensity;
+        }
+        f.shadowsOn = options_.shadows && f.light && f.light->shadows && f.light->shadowStrength > 0;
+        f.time = float(world.clock().unscaledTime);
+        gatherDrawList(world, f);
+    }
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+
+    if (cameras.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, f.target);
+        glViewport(0, 0, f.size.x, f.size.y);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    bool firstCamera = true;
+    for (Camera* cam : cameras) {
+        cam->setPixelSize(f.windowSize);
+        ++stats_.cameras;
+        ++g.frameStamp;
+        f.view = cam->viewMatrix();
+        f.proj = cam->projectionMatrix();
+        f.viewProj = f.proj * f.view;
+        f.camPos = cam->transform().position();
+
+        shadowPass(f, *cam);
+        beginCamera(f, *cam, firstCamera);
+        firstCamera = false;
+        buildViewBatches(f);
+        opaquePass(f);
+        skyPass(f, *cam);
+        linePass(world, f);
+        outlinePass(f);
+        transparentPass(f);
+    }
+    present(f);
 
     lastGlError_ = glGetError();
     if (lastGlError_ != GL_NO_ERROR && !g.glErrorReported) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", lastGlError_);
-        log.warning(std::string("OpenGL error ") + code + " while drawing a frame");
+        f.log->warning(std::string("OpenGL error ") + code + " while drawing a frame");
         g.glErrorReported = true;
     }
 }

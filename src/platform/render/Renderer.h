@@ -1,13 +1,19 @@
 #pragma once
 // Draws the world's cameras into the window with OpenGL (3.3 core or ES 3.0, the same shaders).
 //
-// One frame, for each enabled camera in increasing depth:
-//   shadow map of the directional light fitted to the camera's near range → clear / sky
-//   → opaque meshes, instanced by (mesh, sub-mesh, material) → line strips
-//   → transparent meshes back to front, aura outlines.
-// Meshes and textures go to the GPU once and again only when a mesh's version changes. Made
-// only when there is a window; headless runs never create one. Destroy it before the window
-// (it holds objects of the window's OpenGL context).
+// It draws what joined the world's RenderScene (enabled components on active objects); it never
+// searches the scene. One frame, for each camera in increasing depth, one function per pass:
+//   shadow map of the directional light fitted to the camera's near range → clear
+//   → opaque meshes, instanced by (shader variant, material, mesh, sub-mesh), near to far
+//   → sky at the far plane, where nothing opaque is → line strips → aura outlines
+//   → transparent meshes far to near;
+// then the 3D picture, when drawn smaller (render scale), is scaled up into the window.
+// Each surface's shader variant has only what its pixels need (no texture lookup without a
+// texture, shadow lookups by quality, per-vertex light at Low); variants are compiled when first
+// drawn with. A mesh with a coarse version (Mesh::coarse) is drawn with it when it is under 30
+// pixels in radius, and always into the shadow map. Meshes and textures go to the GPU once and again only when a mesh's version
+// changes. Made only when there is a window; headless runs never create one. Destroy it before
+// the window (it holds objects of the window's OpenGL context).
 
 #include "platform/core/World.h"
 #include "platform/prefs/UserSettings.h"
@@ -23,29 +29,46 @@ class Window;
 
 namespace sc::render {
 
+class Camera;
+namespace detail {
+class Program;
+struct Batch;
+}  // namespace detail
+
 struct RenderOptions {
     float renderScale = 1.0f;     // resolution of the 3D picture relative to the window, 0.25..2
     bool shadows = true;          // the directional light's shadows
     int shadowMapSize = 2048;     // texels along each side of the shadow map
+    int shadowTaps = 4;           // hardware-compared lookups a pixel: 1 (2×2 texels) or 4 (3×3 texels)
     float shadowDistance = 80.0f; // metres from the camera that shadows cover
+    bool simpleLighting = false;  // lit once per vertex (ambient and diffuse; no highlights, no shadows)
 };
 
-// The player's graphics quality (UserSettings) in the options: Low draws no shadows and the 3D
-// picture at 3/4 of the window's resolution; Medium shadows on a 1024² map and High on a 2048²
-// map, both at full resolution. The shadow distance is left as it is.
+// The player's graphics quality (UserSettings) in the options:
+//   Low     no shadows, lit per vertex, the 3D picture at 3/4 of the window's resolution;
+//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution;
+//   High    shadows on a 2048² map, four lookups a pixel, full resolution.
+// The shadow distance is left as it is.
 void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 
 struct RenderStats {
     int cameras = 0;
-    int drawCalls = 0;
-    int instances = 0;      // mesh instances drawn by the cameras (shadow pass not counted)
-    int64_t triangles = 0;  // triangles drawn by the cameras
+    int drawCalls = 0;            // every draw call of the frame, the shadow pass's included
+    int shadowDrawCalls = 0;      // of which in the shadow pass
+    int instances = 0;            // mesh instances drawn by the cameras (shadow pass not counted)
+    int64_t triangles = 0;        // triangles drawn by the cameras
+    int64_t shadowTriangles = 0;  // triangles drawn into the shadow map
+    double cpuSeconds = 0;        // this thread's CPU time in the renderer's own work, GL calls excluded
 };
 
 class Renderer {
 public:
-    // Compiles every shader for the window's context; null (and `error`) when one fails.
+    // Compiles the shaders that nearly every frame draws with (the others when first needed);
+    // null (and `error`) when one fails.
     static std::unique_ptr<Renderer> create(Window& window, std::string* error);
+    // Compiles every shader variant now; false (and `error`) at the first that fails. For the
+    // checks that every variant builds for a context.
+    bool compileAllShaders(std::string* error);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -61,7 +84,24 @@ public:
 
 private:
     struct Gpu;
+    struct Frame;
     explicit Renderer(Window& window);
+
+    // ---- The passes, in the order they draw ----
+    void gatherDrawList(World& world, Frame& f);
+    void shadowPass(Frame& f, const Camera& cam);
+    void beginCamera(Frame& f, const Camera& cam, bool firstCamera);
+    void buildViewBatches(Frame& f);
+    void opaquePass(Frame& f);
+    void skyPass(Frame& f, const Camera& cam);
+    void linePass(World& world, Frame& f);
+    void outlinePass(Frame& f);
+    void transparentPass(Frame& f);
+    void present(const Frame& f);
+    // Helpers of the mesh passes.
+    void meshPass(Frame& f, size_t beginBatch, size_t endBatch);
+    detail::Program* useMeshProgram(Frame& f, uint32_t packedKey);
+    void drawBatch(const detail::Batch& b);
 
     Window& window_;
     RenderOptions options_;

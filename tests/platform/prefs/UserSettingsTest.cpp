@@ -191,10 +191,13 @@ TEST(UserSettingsConsumers, GraphicsQualityIsTheRendererOptions) {
         GraphicsQuality quality;
         bool shadows;
         int shadowMapSize;  // when shadows are on
+        int shadowTaps;     // when shadows are on
+        bool simpleLighting;
         float renderScale;
     };
-    for (const Case& c : {Case{GraphicsQuality::Low, false, 0, 0.75f}, Case{GraphicsQuality::Medium, true, 1024, 1.0f},
-                          Case{GraphicsQuality::High, true, 2048, 1.0f}}) {
+    for (const Case& c : {Case{GraphicsQuality::Low, false, 0, 0, true, 0.75f},
+                          Case{GraphicsQuality::Medium, true, 1024, 1, false, 1.0f},
+                          Case{GraphicsQuality::High, true, 2048, 4, false, 1.0f}}) {
         sc::render::RenderOptions o;
         o.renderScale = 1.5f;
         o.shadows = !c.shadows;
@@ -203,7 +206,9 @@ TEST(UserSettingsConsumers, GraphicsQualityIsTheRendererOptions) {
         EXPECT_EQ(o.shadows, c.shadows) << int(c.quality);
         if (c.shadows) {
             EXPECT_EQ(o.shadowMapSize, c.shadowMapSize) << int(c.quality);
+            EXPECT_EQ(o.shadowTaps, c.shadowTaps) << int(c.quality);
         }
+        EXPECT_EQ(o.simpleLighting, c.simpleLighting) << int(c.quality);
         EXPECT_EQ(o.renderScale, c.renderScale) << int(c.quality);
         EXPECT_EQ(o.shadowDistance, 33) << "not the quality's business";
     }

@@ -77,6 +77,22 @@ TEST(RenderMesh, PlaneFacesUpAndQuadFacesTheCamera) {
     EXPECT_EQ(Mesh::builtIn("Teapot"), nullptr);
 }
 
+TEST(RenderMesh, CurvedShapesHaveACoarseVersionUntilChanged) {
+    for (const char* name : {"Sphere", "Cylinder"}) {
+        auto mesh = Mesh::builtIn(name);
+        ASSERT_TRUE(mesh->coarse()) << name;
+        const Mesh& coarse = *mesh->coarse();
+        EXPECT_EQ(coarse.validate(), "") << name;
+        EXPECT_LE(coarse.indices().size() * 2, mesh->indices().size()) << name << ": half the triangles or fewer";
+        EXPECT_EQ(coarse.subMeshCount(), mesh->subMeshCount()) << name;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(coarse.bounds().extents[axis], mesh->bounds().extents[axis], 1e-4f) << name << ": the same shape";
+        mesh->setVertices(mesh->vertices());  // any change: no longer the shape the coarse one stands for
+        EXPECT_FALSE(mesh->coarse()) << name;
+    }
+    EXPECT_FALSE(Mesh::builtIn("Box")->coarse()) << "nothing to save on a box";
+}
+
 TEST(RenderMesh, EveryChangeBumpsTheVersion) {
     Mesh m("m");
     uint64_t v = m.version();

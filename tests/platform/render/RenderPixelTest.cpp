@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using sc::Color;
@@ -155,6 +157,109 @@ TEST_P(RenderPixels, BoxBlocksTheLightFromTheGround) {
     renderer->options().shadows = false;
     draw();
     EXPECT_NEAR(brightness(atWorld(cam, shadowed)), lit, 12) << "no shadow with shadows off";
+
+    // Every quality level lights the ground alike; Medium and High (one and four shadow lookups)
+    // still darken the shadow, Low (lit per vertex) has none.
+    for (sc::GraphicsQuality q : {sc::GraphicsQuality::Low, sc::GraphicsQuality::Medium, sc::GraphicsQuality::High}) {
+        applyGraphicsQuality(renderer->options(), q);
+        renderer->options().renderScale = 1;  // the pixels compared stay where they are
+        draw();
+        const int qLit = brightness(atWorld(cam, shadowed + Vec3(3, 0, 0)));
+        const int qShadow = brightness(atWorld(cam, shadowed));
+        EXPECT_NEAR(qLit, lit, 24) << "quality " << int(q);
+        if (q == sc::GraphicsQuality::Low) EXPECT_NEAR(qShadow, qLit, 12) << "no shadows at Low";
+        else EXPECT_LT(qShadow * 10, qLit * 7) << "quality " << int(q) << ": shadow " << qShadow << ", lit " << qLit;
+    }
+}
+
+TEST_P(RenderPixels, SkyFillsOnlyWhatNothingCovers) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    cam.clearFlags = CameraClearFlags::Skybox;
+    MeshRenderer& quad = addMesh("Quad", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1});
+    quad.materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
+    draw();
+    const Pixel centre = at(160, 120);
+    EXPECT_GT(centre.r, 245);
+    EXPECT_LT(centre.g + centre.b, 10) << "the sky is behind the quad";
+    EXPECT_GT(at(5, 5).b, 100) << "and around it";
+}
+
+TEST_P(RenderPixels, TexturedSurfacesShowTheirTextureNearAndFar) {
+    // A 4 × 4 texture, magnified and minified: every level of it must be there (an incomplete
+    // chain of levels samples as black).
+    std::vector<uint8_t> rgba(4 * 4 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i + 1] = 255;
+        rgba[i + 3] = 255;
+    }
+    auto green = Material::create("Green", {1, 1, 1, 1}, "unlit");
+    green->setTexture("_MainTex", std::make_shared<Texture>("Green", 4, 4, rgba));
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    addMesh("Quad", {-1, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 1, 1, 1}).materials = {green};
+    addMesh("Quad", {40, 0, 195}, {1, 1, 1}, {1, 1, 1, 1}).materials = {green};  // a few pixels wide
+    draw();
+    EXPECT_GT(atWorld(cam, {-1, 0, 0}).g, 245);
+    EXPECT_LT(atWorld(cam, {-1, 0, 0}).b, 10);
+    EXPECT_GT(atWorld(cam, {40, 0, 195}).g, 200);
+}
+
+// What is drawn follows the components' enabling, disabling and destruction (the renderer keeps
+// lists of what registered and never searches the scene).
+TEST_P(RenderPixels, OnlyEnabledMeshesOnActiveObjectsAreDrawn) {
+    addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    struct Case {
+        const char* what;
+        std::function<void(MeshRenderer&)> hide, show;
+    };
+    const Case cases[] = {
+        {"renderer disabled", [](MeshRenderer& r) { r.setEnabled(false); }, [](MeshRenderer& r) { r.setEnabled(true); }},
+        {"object deactivated", [](MeshRenderer& r) { r.gameObject().setActive(false); },
+         [](MeshRenderer& r) { r.gameObject().setActive(true); }},
+        {"parent deactivated", [](MeshRenderer& r) { r.transform().parent()->gameObject().setActive(false); },
+         [](MeshRenderer& r) { r.transform().parent()->gameObject().setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        sc::GameObject& parent = world().createObject("Parent");
+        MeshRenderer& quad = addMesh("Quad", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1});
+        quad.materials = {Material::create("Green", {0, 1, 0, 1}, "unlit")};
+        quad.transform().setParent(&parent.transform());
+        MeshRenderer& other = addMesh("Quad", {2, 0, 0}, {1, 1, 1}, {1, 1, 1, 1});  // stays drawn throughout
+        draw();
+        EXPECT_GT(at(160, 120).g, 245) << c.what;
+        c.hide(quad);
+        draw();
+        EXPECT_GT(at(160, 120).b, 245) << c.what;
+        EXPECT_EQ(renderer->stats().instances, 1) << c.what;
+        c.show(quad);
+        draw();
+        EXPECT_GT(at(160, 120).g, 245) << c.what << ", shown again";
+        EXPECT_EQ(renderer->stats().instances, 2) << c.what;
+        world().destroy(parent, true);
+        world().destroy(other.gameObject(), true);
+        draw();
+        EXPECT_EQ(renderer->stats().instances, 0) << c.what << ", destroyed";
+    }
+}
+
+TEST_P(RenderPixels, SpheresSmallOnTheScreenAreDrawnCoarse) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    MeshRenderer& sphere = addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1});
+    sphere.materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
+    const auto full = Mesh::builtIn("Sphere");
+    const int64_t fullTriangles = int64_t(full->indices().size() / 3);
+    const int64_t coarseTriangles = int64_t(full->coarse()->indices().size() / 3);
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, fullTriangles) << "near: the full sphere";
+
+    sphere.transform().setPosition({0, 0, 60});  // a few pixels across
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, coarseTriangles) << "far: the coarse one";
+    EXPECT_GT(atWorld(cam, {0, 0, 60}).r, 200) << "and still there";
+}
+
+TEST_P(RenderPixels, EveryShaderVariantBuilds) {
+    std::string error;
+    EXPECT_TRUE(renderer->compileAllShaders(&error)) << error;
 }
 
 TEST_P(RenderPixels, ChangedMeshIsUploadedAgain) {
@@ -210,7 +315,9 @@ TEST_P(RenderPixels, ThousandsOfBoxesTakeAHandfulOfDrawCalls) {
     draw();
     EXPECT_EQ(renderer->stats().cameras, 1);
     EXPECT_EQ(renderer->stats().instances, 2001) << "every box and the ground are in view";
-    EXPECT_LE(renderer->stats().drawCalls, 4);  // sky, ground, boxes (one instanced call)
+    // Sky, ground, boxes (one instanced call); the shadow pass's calls are counted apart.
+    EXPECT_LE(renderer->stats().drawCalls - renderer->stats().shadowDrawCalls, 4);
+    EXPECT_LE(renderer->stats().shadowDrawCalls, 2);
     EXPECT_EQ(renderer->stats().triangles, 2000 * 12 + 2);
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// What a world has to draw: the cameras, mesh renderers, lights, line strips and scene settings
+// that are enabled on active objects. Each of those components joins its world's RenderScene in
+// OnEnable and leaves it in OnDisable (or when destroyed), so the renderer walks these lists
+// instead of searching the scene every frame. Headless worlds keep one too: joining is a push on
+// a list, and it keeps Camera::main cheap for the game code that asks for it.
+//
+// Owned by whoever builds the world's services (Game); it must outlive the world.
+
+#include <cstddef>
+#include <vector>
+
+namespace sc::render {
+
+class Camera;
+class MeshRenderer;
+class Light;
+class LineRenderer;
+class RenderSettings;
+
+class RenderScene {
+public:
+    RenderScene() = default;
+    RenderScene(const RenderScene&) = delete;
+    RenderScene& operator=(const RenderScene&) = delete;
+
+    // ---- Joining and leaving (the components call these; a second add or remove is a no-op) ----
+    void add(MeshRenderer& r);
+    void remove(MeshRenderer& r);
+    void add(Camera& c) { addOrdered(cameras_, &c); }
+    void remove(Camera& c) { removeOrdered(cameras_, &c); }
+    void add(Light& l) { addOrdered(lights_, &l); }
+    void remove(Light& l) { removeOrdered(lights_, &l); }
+    void add(LineRenderer& l) { addOrdered(lines_, &l); }
+    void remove(LineRenderer& l) { removeOrdered(lines_, &l); }
+    void add(RenderSettings& s) { addOrdered(settings_, &s); }
+    void remove(RenderSettings& s) { removeOrdered(settings_, &s); }
+
+    // ---- What there is (enabled components on active objects) ----
+    // In no particular order: the renderer sorts what it draws.
+    const std::vector<MeshRenderer*>& meshRenderers() const { return meshRenderers_; }
+    // In the order they were enabled: "the first light" is the one enabled longest.
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+    const std::vector<Light*>& lights() const { return lights_; }
+    const std::vector<LineRenderer*>& lines() const { return lines_; }
+    const std::vector<RenderSettings*>& settings() const { return settings_; }
+
+private:
+    template <class T>
+    static void addOrdered(std::vector<T*>& list, T* c) {
+        for (T* x : list)
+            if (x == c) return;
+        list.push_back(c);
+    }
+    template <class T>
+    static void removeOrdered(std::vector<T*>& list, T* c) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == c) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
+
+    std::vector<MeshRenderer*> meshRenderers_;  // each knows its slot here: leaving is a swap with the last
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<LineRenderer*> lines_;
+    std::vector<RenderSettings*> settings_;
+};
+
+}  // namespace sc::render
