@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace sc {
 
 void ClockedTrace::record(std::string_view kind, const Json& fields) {
@@ -47,12 +49,23 @@ void FileTrace::write(Json record) {
     // Flushed at once: a crash keeps everything up to the last record, and a failed write shows here.
     if (std::fputs(line.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF || std::fflush(out_) != 0) {
         const int fault = errno;
+        // Cut the half-written record off, so that every line of the file is a whole record. The
+        // stream goes first: closing it could otherwise still write what it holds after the cut.
+        const int fd = ::dup(::fileno(out_));
+        std::fclose(out_);
+        out_ = nullptr;
+        if (fd >= 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(written_));  // fails on a device: nothing to cut
+            ::close(fd);
+        }
         char at[32];
         std::snprintf(at, sizeof at, "%.3f", record.value("t", 0.0));
         error_ = "cannot write the trace file " + file_.string() + " (" +
                  (fault ? std::strerror(fault) : "write failed") + "): the records from t = " + at + " s on are lost";
         if (onFailure_) onFailure_(*error_);
+        return;
     }
+    written_ += line.size() + 1;
 }
 
 }  // namespace sc

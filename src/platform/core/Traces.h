@@ -41,8 +41,8 @@ private:
 };
 
 // Each record is flushed as it is written, so a crash keeps everything before it and a write that
-// fails (disk full, a file that takes no data) shows up at that record. From then on records are
-// dropped: a trace with a hole in it would tell a wrong story.
+// fails (disk full, a file that takes no data) shows up at that record. That record is cut off the
+// file and every later one is dropped: the file holds whole records only, and no holes.
 class FileTrace final : public ClockedTrace {
 public:
     // Throws std::runtime_error naming the file when it cannot be created.
@@ -62,7 +62,8 @@ protected:
 
 private:
     std::filesystem::path file_;  // for messages
-    std::FILE* out_;
+    std::FILE* out_;  // null once a write failed
+    std::size_t written_ = 0;  // bytes of the whole records written, from the start of the file
     std::optional<std::string> error_;
     std::function<void(const std::string&)> onFailure_;  // may be empty
 };
