@@ -40,7 +40,7 @@ std::optional<sc::Screenshot> parseScreenshot(const std::string& text) {
     sc::Screenshot shot;
     const std::string t = text.substr(0, colon);
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), shot.at);
-    if (ec != std::errc() || end != t.data() + t.size() || !(shot.at >= 0)) return std::nullopt;
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(shot.at) || shot.at < 0) return std::nullopt;
     shot.file = text.substr(colon + 1);
     return shot;
 }
@@ -180,7 +180,16 @@ int main(int argc, char** argv) {
     // A trace that cannot be written stops the run with status 2, as a trace file that cannot be
     // made does: what the run was asked to record would be lost. The world says so in one line.
     bool traceFailureReported = false;
+    struct TraceFailureHook {
+        sc::FileTrace* trace;
+        // The hook reaches into the world, which goes with the game, whose last records follow.
+        ~TraceFailureHook() {
+            if (trace) trace->onFailure({});
+        }
+    };
+    std::optional<TraceFailureHook> hook;
     if (trace) {
+        hook.emplace(trace.get());
         trace->onFailure([&world, &traceFailureReported](const std::string& error) {
             traceFailureReported = true;
             world.fail(error);
@@ -198,10 +207,10 @@ int main(int argc, char** argv) {
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
     int status = sc::runGame(*game, run);
-    if (trace) trace->onFailure({});  // the world goes with the game, whose closing records follow
+    hook.reset();
     game.reset();
-    if (trace && trace->error() && !traceFailureReported) {
-        std::fprintf(stderr, "stormcity: %s\n", trace->error()->c_str());
+    if (trace && trace->error()) {
+        if (!traceFailureReported) std::fprintf(stderr, "stormcity: %s\n", trace->error()->c_str());
         status = 2;
     }
     return status;

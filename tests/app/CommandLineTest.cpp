@@ -82,6 +82,7 @@ TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
         {"--dt-jitter x", "'x' is not a whole number from 0 to 2^64 - 1"},
         {"--dt-jitter -1", "'-1' is not a whole number from 0 to 2^64 - 1"},
         {"--dt-jitter 3 --dt 0.05", ""},
+        {"--screenshot inf:shot.png", "--screenshot takes T:FILE.png"},
         {"--data-dir ''", "--data-dir needs a path, not an empty text"},
         {"--trace ''", "--trace needs a path, not an empty text"},
         {"--scenario ''", "--scenario needs a path, not an empty text"},
