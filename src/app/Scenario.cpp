@@ -10,8 +10,8 @@
 #include "platform/ui/Ui.h"
 
 #include <fstream>
-#include <system_error>
 #include <stdexcept>
+#include <system_error>
 
 namespace sc {
 

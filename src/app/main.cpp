@@ -10,9 +10,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <type_traits>
-#include <cstdio>
 
 namespace {
 

@@ -55,7 +55,8 @@ void FileTrace::write(Json record) {
         std::fclose(out_);
         out_ = nullptr;
         if (fd >= 0) {
-            [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(written_));  // fails on a device: nothing to cut
+            // On a device this fails, and there is nothing to cut.
+            [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(written_));
             ::close(fd);
         }
         char at[32];
