@@ -39,7 +39,10 @@ struct Documented {
     const char* command;  // as the README writes it
     // Placeholders of the command and what stands in for them ("F=docs/scenarios/x.json").
     std::vector<std::string> fill;
-    bool whenSanitized;   // also run under the sanitizers, where the missions cost 25 s and more each
+    // Also run under the sanitizers. The longer runs are left to the release build: under the
+    // sanitizers they cost 7 to 9 s (the training, the walk and flight, which the scenario tests
+    // play in-process there too) and 25 s and more (the missions) each.
+    bool whenSanitized;
     const char* notRun;   // why a command is not run here; null: it is
 };
 
@@ -50,10 +53,10 @@ const Documented kDocumented[] = {
     {"./play --headless --scenario F --trace T", {"F=docs/scenarios/menu-to-cutscene.json"}, true, nullptr},
     {"./play --headless --seconds 25 --trace /tmp/menu.jsonl --scenario docs/scenarios/menu-to-cutscene.json",
      {}, true, nullptr},
-    {"./play --headless --scene 3 --scenario docs/scenarios/walk_and_fly.json --trace /tmp/t.jsonl", {}, true, nullptr},
+    {"./play --headless --scene 3 --scenario docs/scenarios/walk_and_fly.json --trace /tmp/t.jsonl", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/menu-to-cutscene.json --seconds 25", {}, true, nullptr},
     {"./play --headless --scenario docs/scenarios/cutscene-to-gameplay.json --scene 1", {}, true, nullptr},
-    {"./play --headless --scenario docs/scenarios/training-course.json --seconds 75", {}, true, nullptr},
+    {"./play --headless --scenario docs/scenarios/training-course.json --seconds 75", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/mission-one-fight.json --pref TutorialCompleted=1 --seconds 95", {},
      false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
