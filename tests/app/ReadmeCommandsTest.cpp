@@ -170,9 +170,14 @@ std::string nameOf(const ::testing::TestParamInfo<Documented>& info) {
     std::string name = std::to_string(info.index);
     for (const std::string& w : words(info.param.command))
         if (w.ends_with(".json")) name += "_" + w.substr(w.rfind('/') + 1, w.size() - w.rfind('/') - 6);
-    for (char& c : name)
+    if (name == std::to_string(info.index)) name += "_" + std::string(info.param.command);  // no scenario file
+    std::string out;
+    for (char c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+        if (c != '_' || (!out.empty() && out.back() != '_')) out += c;
+    }
+    while (out.back() == '_') out.pop_back();
+    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, ReadmeCommand, ::testing::ValuesIn(kDocumented), nameOf);
