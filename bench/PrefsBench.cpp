@@ -7,7 +7,11 @@
 //   - BM_PrefStoreDurableCommit: the store's setInt followed by flush(), the time until the value is
 //     on the disk;
 //   - BM_PrefStoreSetIntCaller: what setInt costs the thread that calls it (the game's frame), with
-//     the writer waiting for work and with the writer busy.
+//     the writer waiting for work and with the writer busy;
+//   - BM_PrefOpenCheck/<check>/<keys>: a fresh connection to a store of that many keys (the game
+//     keeps 8) and the check the store runs at open, "integrity", beside the quicker "quick" that
+//     misses a damaged index, and "none" (the connection and its first read only).
+//   - BM_PrefStoreOpen/<keys>: the whole of SqlitePrefs::open and its close on such a store.
 // The commits run kCommits times on a fresh file: a write-ahead log that grows with each commit and
 // has not wrapped yet, as in a game's run, which stores a handful of values (a log that wraps after
 // its automatic checkpoint at 1000 pages overwrites its old frames, which costs less: the file's
@@ -189,5 +193,40 @@ void BM_PrefStoreSetIntCaller(benchmark::State& state, bool writerIdle) {
 // A fixed count: each idle iteration waits for a commit outside the clock.
 BENCHMARK_CAPTURE(BM_PrefStoreSetIntCaller, idleWriter, true)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PrefStoreSetIntCaller, busyWriter, false)->Unit(benchmark::kMicrosecond);
+
+// A store in rollback-journal mode, as the game leaves it, holding `keys` keys.
+void fillStore(const fs::path& file, std::int64_t keys) {
+    sc::Log log(nullptr, /*echo=*/true);
+    auto prefs = sc::SqlitePrefs::open(file, log, nullptr);
+    for (std::int64_t i = 0; i < keys; ++i) prefs->setInt("Key" + std::to_string(i), static_cast<int>(i));
+}
+
+void BM_PrefOpenCheck(benchmark::State& state, const char* check) {
+    ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    fillStore(file, state.range(0));
+    const std::string pragma = std::string("PRAGMA ") + check + "_check(1)";
+    for (auto _ : state) {
+        sc::sqlite::Database db = sc::sqlite::Database::open(file, SQLITE_OPEN_READWRITE);
+        sc::sqlite::Statement statement = db.prepare(std::string(check) == "none" ? "PRAGMA user_version" : pragma);
+        if (!statement.step()) state.SkipWithError("no answer");
+        benchmark::DoNotOptimize(statement.columnText(0));
+    }
+}
+BENCHMARK_CAPTURE(BM_PrefOpenCheck, none, "none")->Arg(8)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PrefOpenCheck, quick, "quick")->Arg(8)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PrefOpenCheck, integrity, "integrity")->Arg(8)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PrefStoreOpen(benchmark::State& state) {
+    ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    fillStore(file, state.range(0));
+    sc::Log log(nullptr, /*echo=*/true);
+    for (auto _ : state) {
+        auto prefs = sc::SqlitePrefs::open(file, log, nullptr);
+        if (!prefs->persistent()) state.SkipWithError("the preference store fell back to memory");
+    }
+}
+BENCHMARK(BM_PrefStoreOpen)->Arg(8)->Arg(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

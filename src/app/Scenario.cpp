@@ -10,8 +10,8 @@
 #include "platform/ui/Ui.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace sc {
 
@@ -52,13 +52,26 @@ Json vec(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 }  // namespace
 
 Scenario Scenario::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    // Only a regular file: a FIFO would block the start and a device (/dev/zero) never ends.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status)) throw std::runtime_error(file.string() + ": cannot be opened");
+    if (!std::filesystem::is_regular_file(status)) throw std::runtime_error(file.string() + ": is not a regular file");
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(file.string() + ": cannot be opened");
-    std::stringstream text;
-    text << in.rdbuf();
+    // Read until the end or one byte past the cap, so that a file that grows while it is read stops too.
+    std::string text;
+    char chunk[1 << 16];
+    while (text.size() <= kMaxFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw std::runtime_error(file.string() + ": cannot be read");
+    if (text.size() > kMaxFileBytes) {
+        throw std::runtime_error(file.string() + ": is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                 " MiB, more than any scenario needs");
+    }
     Json doc;
     try {
-        doc = Json::parse(text.str());
+        doc = Json::parse(text);
     } catch (const Json::parse_error& e) {
         throw std::runtime_error(file.string() + ": not valid JSON (" + e.what() + ")");
     }

@@ -24,8 +24,12 @@ struct ScenarioAction {
 
 class Scenario {
 public:
+    // The largest scenario file read, bytes: thousands of times the longest one written by hand.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     // Reads and checks a scenario file; throws std::runtime_error naming the file and the
-    // action's index on anything malformed.
+    // action's index on anything malformed, and naming the file when it is not a regular file
+    // or is larger than kMaxFileBytes.
     static Scenario load(const std::filesystem::path& file);
     static Scenario parse(const Json& doc, const std::string& where);
 

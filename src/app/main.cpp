@@ -12,7 +12,10 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -40,9 +43,44 @@ std::optional<sc::Screenshot> parseScreenshot(const std::string& text) {
     sc::Screenshot shot;
     const std::string t = text.substr(0, colon);
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), shot.at);
-    if (ec != std::errc() || end != t.data() + t.size() || !(shot.at >= 0)) return std::nullopt;
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(shot.at) || shot.at < 0) return std::nullopt;
     shot.file = text.substr(colon + 1);
     return shot;
+}
+
+// A check for a number option that CLI11's own ranges do not make: "nan" and "inf" fail it (they
+// pass a comparison with a bound, and a run of "nan" seconds never ends), and its message gives the
+// bounds as they are written here, not with every digit of the largest double.
+CLI::Validator numberCheck(const std::string& bounds, std::function<bool(double)> fits) {
+    return CLI::Validator(
+        [bounds, fits](std::string& input) -> std::string {
+            double value = 0;
+            const char* first = input.data();
+            const char* last = first + input.size();
+            const auto [end, ec] = std::from_chars(first, last, value);
+            if (ec != std::errc() || end != last || !std::isfinite(value) || !fits(value))
+                return "'" + input + "' is not a number " + bounds;
+            return {};
+        },
+        bounds);
+}
+
+// The same for a whole number of type T from 0, its top bound written as `bounds` gives it.
+template <typename T>
+CLI::Validator wholeCheck(const std::string& bounds) {
+    return CLI::Validator(
+        [bounds](std::string& input) -> std::string {
+            T value{};
+            const char* first = input.data();
+            const char* last = first + input.size();
+            const auto [end, ec] = std::from_chars(first, last, value);
+            bool negative = false;
+            if constexpr (std::is_signed_v<T>) negative = value < 0;
+            if (ec != std::errc() || end != last || negative)
+                return "'" + input + "' is not a whole number " + bounds;
+            return {};
+        },
+        bounds);
 }
 
 int usageError(const CLI::App& app, const std::string& message) {
@@ -68,14 +106,15 @@ int main(int argc, char** argv) {
     std::string benchPictures;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--seconds", seconds, "Stop after this many seconds of unscaled run time")->check(CLI::PositiveNumber);
-    CLI::Option* dtOption =
-        app.add_option("--dt", dt, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
+        ->check(wholeCheck<int>("from 0 to 2147483647"));
+    app.add_option("--seconds", seconds, "Stop after this many seconds of unscaled run time")
+        ->check(numberCheck("above 0", [](double s) { return s > 0; }));
+    CLI::Option* dtOption = app.add_option("--dt", dt, "Headless frame step in seconds (default 1/60)")
+                                ->check(numberCheck("from 0.0001 to 1", [](double s) { return s >= 1e-4 && s <= 1; }));
     std::optional<uint64_t> dtJitter;
     app.add_option("--dt-jitter", dtJitter,
                    "Headless frame steps varying between 1/90 and 1/15 s, drawn from this seed (instead of --dt)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"))
         ->excludes(dtOption);
     app.add_option("--data-dir", dataDir, "Folder of the preference and analytics stores (default the user's data folder)");
     app.add_option("--pref", prefArgs, "Store preference KEY=INT before the first frame (repeatable)");
@@ -95,6 +134,15 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usageError(app, e.what());
+    }
+
+    // An empty path would quietly stand for the default (or for nothing): say so instead.
+    for (const auto& [flag, value] : {std::pair<const char*, const std::string*>{"--data-dir", &dataDir},
+                                      {"--scenario", &scenarioFile},
+                                      {"--trace", &traceFile},
+                                      {"--assets", &assetsDir},
+                                      {"--bench-pictures", &benchPictures}}) {
+        if (app.count(flag) > 0 && value->empty()) return usageError(app, std::string(flag) + " needs a path, not an empty text");
     }
 
     std::vector<PrefSetting> prefs;
@@ -151,6 +199,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     sc::World& world = game->world();
+    // A trace that cannot be written stops the run with status 2, as a trace file that cannot be
+    // made does: what the run was asked to record would be lost. The world says so in one line.
+    bool traceFailureReported = false;
+    struct TraceFailureHook {
+        sc::FileTrace* trace;
+        // The hook reaches into the world, which goes with the game, whose last records follow.
+        ~TraceFailureHook() {
+            if (trace) trace->onFailure({});
+        }
+    };
+    std::optional<TraceFailureHook> hook;
+    if (trace) {
+        hook.emplace(trace.get());
+        trace->onFailure([&world, &traceFailureReported](const std::string& error) {
+            traceFailureReported = true;
+            world.fail(error);
+        });
+        if (world.failure()) return 2;  // failed while the game was being made
+    }
     for (const PrefSetting& p : prefs) game->prefs().setInt(p.key, p.value);
     if (!prefs.empty()) game->settings().load();  // settings given with --pref apply from the first frame
 
@@ -174,7 +241,13 @@ int main(int argc, char** argv) {
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
     run.fonts = fonts ? &*fonts : nullptr;
-    const int status = sc::runGame(*game, run);
+    int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
+    hook.reset();
+    game.reset();
+    if (trace && trace->error()) {
+        if (!traceFailureReported) std::fprintf(stderr, "stormcity: %s\n", trace->error()->c_str());
+        status = 2;
+    }
     return status;
 }

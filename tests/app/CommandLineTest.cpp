@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -17,10 +19,14 @@ struct GameRun {
 };
 
 // Runs the game with `args` (already shell-quoted by the test), headless-safe, capturing stderr.
-GameRun runGame(const std::string& args, const std::filesystem::path& scratch) {
+// The stores go to the scratch folder unless `args` names a --data-dir. `shellPrefix` runs in the
+// shell before the game (limits, traps).
+GameRun runGame(const std::string& args, const std::filesystem::path& scratch, const std::string& shellPrefix = "") {
     const auto errFile = scratch / "stderr.txt";
-    const std::string cmd = std::string(STORMCITY_EXE) + " " + args + " --data-dir '" + (scratch / "data").string() +
-                            "' >/dev/null 2>'" + errFile.string() + "'";
+    const std::string dataDir =
+        args.find("--data-dir") == std::string::npos ? " --data-dir '" + (scratch / "data").string() + "'" : "";
+    const std::string cmd = shellPrefix + std::string(STORMCITY_EXE) + " " + args + dataDir + " >/dev/null 2>'" +
+                            errFile.string() + "'";
     const int raw = std::system(cmd.c_str());
     GameRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -37,14 +43,95 @@ protected:
     std::string assetsArg() const { return "--assets '" + assets.root().string() + "'"; }
 };
 
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
     assets.scene("s", "[]");
-    for (const char* args : {"--bogus", "--scene -1", "--dt 0", "--seconds abc", "--pref MC", "--pref MC=x",
-                             "--pref =3", "--pref MC=99999999999", "--scenario /nonexistent/file.json",
-                             "--dt-jitter x", "--dt-jitter -1", "--dt-jitter 3 --dt 0.05"}) {
-        const GameRun r = runGame(std::string("--headless --seconds 0.1 ") + assetsArg() + " " + args, assets.root());
-        EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
-        EXPECT_FALSE(r.err.empty()) << args;
+    const std::string fifo = (assets.root() / "fifo.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (assets.root() / "huge.json").string();
+    const std::string largest = (assets.root() / "largest.json").string();
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, sc::Scenario::kMaxFileBytes + 1);  // sparse: costs no disk
+    std::ofstream(largest).close();
+    std::filesystem::resize_file(largest, sc::Scenario::kMaxFileBytes);
+
+    struct Case {
+        std::string args;
+        std::string says;  // part of the message; empty: any message
+    };
+    const Case cases[] = {
+        {"--bogus", ""},
+        {"--scene -1", "--scene: '-1' is not a whole number from 0 to 2147483647"},
+        {"--scene 99999999999", "is not a whole number from 0 to 2147483647"},
+        {"--dt 0", "--dt: '0' is not a number from 0.0001 to 1"},
+        {"--dt nan", "--dt: 'nan' is not a number from 0.0001 to 1"},
+        {"--dt inf", "'inf' is not a number from 0.0001 to 1"},
+        {"--seconds abc", "'abc' is not a number above 0"},
+        {"--seconds nan", "--seconds: 'nan' is not a number above 0"},
+        {"--seconds inf", "'inf' is not a number above 0"},
+        {"--seconds 1e400", "'1e400' is not a number above 0"},
+        {"--pref MC", ""},
+        {"--pref MC=x", ""},
+        {"--pref =3", ""},
+        {"--pref MC=99999999999", ""},
+        {"--dt-jitter x", "'x' is not a whole number from 0 to 2^64 - 1"},
+        {"--dt-jitter -1", "'-1' is not a whole number from 0 to 2^64 - 1"},
+        {"--dt-jitter 3 --dt 0.05", ""},
+        {"--screenshot inf:shot.png", "--screenshot takes T:FILE.png"},
+        {"--data-dir ''", "--data-dir needs a path, not an empty text"},
+        {"--trace ''", "--trace needs a path, not an empty text"},
+        {"--scenario ''", "--scenario needs a path, not an empty text"},
+        {"--assets ''", "--assets needs a path, not an empty text"},
+        {"--scenario /nonexistent/file.json", "/nonexistent/file.json: cannot be opened"},
+        {"--scenario /dev/zero", "/dev/zero: is not a regular file"},
+        {"--scenario '" + fifo + "'", fifo + ": is not a regular file"},
+        {"--scenario '" + huge + "'", huge + ": is larger than 16 MiB"},
+        {"--scenario '" + largest + "'", largest + ": not valid JSON"},  // read to the end: the cap is not one byte short
+    };
+    for (const Case& c : cases) {
+        const std::string assetsFlag = c.args.starts_with("--assets") ? "" : assetsArg() + " ";
+        const GameRun r = runGame("--headless --seconds 0.1 " + assetsFlag + c.args, assets.root());
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        const std::string firstLine = r.err.substr(0, r.err.find('\n'));
+        EXPECT_FALSE(std::regex_search(firstLine, std::regex("[0-9]{21}"))) << "a bound written out in full\n" << firstLine;
+    }
+}
+
+TEST_F(CommandLine, TraceThatCannotBeWrittenStopsTheRunWithStatus2AndOneLine) {
+    // At its first record (a device that takes no data), and part way (a file size limit, whose
+    // signal the shell ignores so that the write fails instead): the line names the file, the run
+    // stops, and the file keeps whole records only.
+    struct Case {
+        const char* name;
+        std::string shellPrefix;
+        std::string trace;
+    };
+    const Case cases[] = {
+        {"/dev/full", "", "/dev/full"},
+        {"a file past the size limit", "trap '' XFSZ; ulimit -f 4; ", (assets.root() / "trace.jsonl").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(c.trace) && c.trace == "/dev/full") GTEST_SKIP() << "no /dev/full here";
+        const GameRun r = runGame("--headless --seconds 25 --assets '" + sc::test::realAssets().string() +
+                                      "' --scenario '" + sc::test::scenarioFile("menu-to-cutscene.json").string() +
+                                      "' --trace '" + c.trace + "'",
+                                  assets.root(), c.shellPrefix);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(count(r.err, "cannot write the trace file " + c.trace), 1u) << r.err;
+        if (c.trace == "/dev/full") continue;
+        std::ifstream in(c.trace);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line); ++lines)
+            EXPECT_TRUE(sc::Json::accept(line)) << "line " << lines << ": " << line;
+        EXPECT_GT(lines, 0u) << "the records before the failure are kept";
     }
 }
 

@@ -116,10 +116,15 @@ void LocalAnalytics::openStore() {
                 return;
             }
         }
+        // A FIFO would block the writer on its first read, a device feed it without end.
+        if (auto problem = sqlite::notAFile(storeFile_)) {
+            disableStore(DependencyStatus::UnavailableInvalid, where + " " + *problem);
+            return;
+        }
         db_ = sqlite::Database::open(storeFile_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         db_->setBusyTimeout(lockWait_);
         // Reading comes first: a file that is not a database, or a damaged one, stops here untouched.
-        db_->quickCheck();
+        db_->integrityCheck();
         if (auto problem = sqlite::ensureTable(*db_, kTable, kColumns, kCreateTable)) {
             disableStore(DependencyStatus::UnavailableInvalid, where + " " + *problem);
             return;

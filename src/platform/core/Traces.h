@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ private:
     std::vector<Json> records_;
 };
 
+// Each record is flushed as it is written, so a crash keeps everything before it and a write that
+// fails (disk full, a file that takes no data) shows up at that record. That record is cut off the
+// file and every later one is dropped: the file holds whole records only, and no holes.
 class FileTrace final : public ClockedTrace {
 public:
     // Throws std::runtime_error naming the file when it cannot be created.
@@ -46,11 +51,21 @@ public:
     FileTrace(const FileTrace&) = delete;
     FileTrace& operator=(const FileTrace&) = delete;
 
+    // The first failed write in words, naming the file and the fault; nothing while all is written.
+    const std::optional<std::string>& error() const { return error_; }
+    // Called once, from the record that failed to be written (records it makes are dropped). Set
+    // after a failure, it is called at once.
+    void onFailure(std::function<void(const std::string& error)> handler);
+
 protected:
     void write(Json record) override;
 
 private:
-    std::FILE* out_;
+    std::filesystem::path file_;  // for messages
+    std::FILE* out_;  // null once a write failed
+    std::size_t written_ = 0;  // bytes of the whole records written, from the start of the file
+    std::optional<std::string> error_;
+    std::function<void(const std::string&)> onFailure_;  // may be empty
 };
 
 }  // namespace sc

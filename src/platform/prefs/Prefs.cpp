@@ -263,10 +263,12 @@ std::unique_ptr<Prefs> SqlitePrefs::open(const std::filesystem::path& file, Log&
             std::filesystem::create_directories(file.parent_path(), error);
             if (error) return onDefaults("cannot be created: its folder cannot be made (" + error.message() + ")");
         }
+        // A FIFO would block the game's start on its first read, a device feed it without end.
+        if (auto problem = sqlite::notAFile(file)) return onDefaults(*problem);
         sqlite::Database db = sqlite::Database::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         db.setBusyTimeout(lockWait);
         // Reading comes first: a file that is not a database, or a damaged one, stops here untouched.
-        db.quickCheck();
+        db.integrityCheck();
 
         if (auto problem = sqlite::ensureTable(db, kTable, kColumns, kCreateTable)) return onDefaults(*problem);
         PrefValues values;

@@ -71,9 +71,10 @@ public:
     static constexpr std::chrono::milliseconds kDefaultLockWait{2000};
 
     // Opens `file`, creating its folder and the file when missing. When the file cannot be used
-    // (not a SQLite database, damaged, unreadable, locked for longer than `lockWait`, a table of the
-    // wrong shape or a stored value that is not a 32-bit integer) it writes ONE warning naming the
-    // file and the fault, and returns a MemoryPrefs that starts empty: the game runs on defaults and
+    // (not a SQLite database, damaged anywhere, unreadable, locked for longer than `lockWait`, a
+    // table of the wrong shape, another program's tables, a FIFO or a device in place of the file, or
+    // a stored value that is not a 32-bit integer) it writes ONE warning line naming the file and the
+    // fault, and returns a MemoryPrefs that starts empty: the game runs on defaults and
     // the file is never written. A file that can be read but not written (write-protected file or
     // folder) gives a warning too, and a MemoryPrefs that starts with the file's values.
     // Never throws. `trace` may be null.

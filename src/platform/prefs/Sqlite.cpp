@@ -19,6 +19,17 @@ Error lastError(sqlite3* db, int code) {
     return Error(primary, systemErrno, message);
 }
 
+// `text` with its line breaks turned into "; ", so that a message stays one log line.
+std::string oneLine(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') out += "; ";
+        else out += c;
+    }
+    return out;
+}
+
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -36,7 +47,39 @@ std::string describeColumns(std::span<const Column> columns) {
     return text + ")";
 }
 
+// The first fault of an integrity check's report, on one line. A fault in a page comes after a
+// header line of its own ("*** in database main ***"), which says nothing by itself.
+std::string firstFault(const std::string& report) {
+    std::string fault;
+    for (std::size_t start = 0; start <= report.size();) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line.starts_with("*** in database")) continue;
+        fault = line;
+        break;
+    }
+    return fault.empty() ? oneLine(report) : oneLine(fault);
+}
+
 }  // namespace
+
+std::optional<std::string> notAFile(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (error || status.type() == fs::file_type::not_found) return std::nullopt;  // SQLite says what is wrong
+    switch (status.type()) {
+        case fs::file_type::regular:
+        case fs::file_type::directory: return std::nullopt;
+        case fs::file_type::fifo: return "is a FIFO, not a file";
+        case fs::file_type::socket: return "is a socket, not a file";
+        case fs::file_type::block:
+        case fs::file_type::character: return "is a device, not a file";
+        default: return "is not a regular file";
+    }
+}
 
 std::string describe(const Error& error) {
     std::string what;
@@ -54,7 +97,7 @@ std::string describe(const Error& error) {
         default: what = "cannot be used"; break;
     }
     what += " (";
-    what += error.what();
+    what += oneLine(error.what());
     if (error.systemErrno() != 0) what += "; " + std::generic_category().message(error.systemErrno());
     what += ")";
     return what;
@@ -146,10 +189,11 @@ void Database::setBusyTimeout(std::chrono::milliseconds wait) {
 }
 
 
-void Database::quickCheck() {
-    Statement check = prepare("PRAGMA quick_check(1)");
+void Database::integrityCheck() {
+    // A limit of one fault: on a small store the check reads every page once, about a millisecond.
+    Statement check = prepare("PRAGMA integrity_check(1)");
     if (check.step() && check.columnText(0) != "ok") {
-        throw Error(SQLITE_CORRUPT, 0, "quick check: " + check.columnText(0));
+        throw Error(SQLITE_CORRUPT, 0, "integrity check: " + firstFault(check.columnText(0)));
     }
 }
 
@@ -191,6 +235,24 @@ std::vector<Column> tableColumns(Database& db, std::string_view table) {
 
 std::optional<std::string> ensureTable(Database& db, std::string_view table, std::span<const Column> expected,
                                        const char* createSql) {
+    // Anything but the table itself and the index SQLite keeps for its primary key was made by
+    // someone else: the file is another program's, and adding our table to it would change it.
+    Statement others = db.prepare(
+        "SELECT type, name FROM sqlite_schema WHERE NOT (tbl_name = ?1 AND (type = 'table' OR "
+        "(type = 'index' AND substr(name, 1, 17) = 'sqlite_autoindex_'))) ORDER BY rowid");
+    others.bind(1, table);
+    std::string foreign;
+    int count = 0;
+    while (others.step()) {
+        if (++count > 3) continue;  // counted, not named
+        if (!foreign.empty()) foreign += ", ";
+        foreign += others.columnText(0) + " \"" + others.columnText(1) + "\"";
+    }
+    if (count > 0) {
+        if (count > 3) foreign += " and " + std::to_string(count - 3) + " more";
+        return "belongs to another program (it holds " + foreign + "), so it is left as it is";
+    }
+
     const std::vector<Column> actual = tableColumns(db, table);
     if (actual.empty()) {
         db.exec(createSql);

@@ -37,8 +37,14 @@ private:
     int systemErrno_;
 };
 
-// What is wrong with a database file, in words for a log line ("is not a SQLite database", ...).
+// What is wrong with a database file, in words for one log line ("is not a SQLite database", ...).
 std::string describe(const Error& error);
+
+// What is wrong with `file` as a place for a store before SQLite opens it: something that is
+// neither a regular file nor a folder (a FIFO, a socket, a device), which SQLite would block on or
+// read without end. Nothing when it is a regular file, a folder (SQLite refuses it at once) or
+// not there yet.
+std::optional<std::string> notAFile(const std::filesystem::path& file);
 
 // A prepared statement. Parameters are numbered from 1, result columns from 0.
 class Statement {
@@ -87,8 +93,10 @@ public:
 
     // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
     void setBusyTimeout(std::chrono::milliseconds wait);
-    // Throws unless the file's pages and indices look sound (SQLite's quick check).
-    void quickCheck();
+    // Throws unless the whole file is sound (SQLite's integrity check, which also compares every
+    // index with its table: a file cut short can pass the quicker check and still be damaged). The
+    // error names the first fault, on one line.
+    void integrityCheck();
     // Throws unless the file can be written now: changes it inside a transaction that is rolled
     // back, so the journal is made and the write lock taken as for a real write. Changes nothing.
     void probeWrite();
@@ -133,9 +141,10 @@ struct Column {
 // The columns of `table` in declaration order; empty when the table does not exist.
 std::vector<Column> tableColumns(Database& db, std::string_view table);
 
-// Makes sure `table` has exactly the `expected` columns: creates it with `createSql` when it is
-// missing, otherwise compares. Returns what is wrong with an existing table ("has a table ... with
-// the columns ..."), or nothing when it fits.
+// Makes sure the file is a store of ours with exactly the `expected` columns in `table`: creates
+// the table with `createSql` when the file holds nothing yet, otherwise compares. Returns what is
+// wrong ("has a table ... with the columns ...", or that the file holds another program's tables,
+// views or triggers, which are not ours to change), or nothing when it fits.
 std::optional<std::string> ensureTable(Database& db, std::string_view table, std::span<const Column> expected,
                                        const char* createSql);
 

@@ -210,6 +210,36 @@ TEST(LocalAnalytics, UnusableStoreFailsTheCheckButEventsStillReachTheTrace) {
              return dir / "analytics.sqlite";
          },
          DependencyStatus::UnavailableInvalid, "with the columns (what TEXT)"},
+        {"damaged pages",
+         [](const fs::path& dir) {
+             {
+                 sqlite::Database db =
+                     sqlite::Database::open(dir / "analytics.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                 db.exec("CREATE TABLE events (id INTEGER NOT NULL PRIMARY KEY, time REAL NOT NULL, name TEXT NOT "
+                         "NULL) STRICT;"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                         "INSERT INTO events (time, name) SELECT i, 'MenuStartNew' FROM n;");
+             }
+             std::string bytes = test::readBytes(dir / "analytics.sqlite");
+             for (std::size_t i = 4096; i < 3 * 4096 && i < bytes.size(); ++i) bytes[i] = '\xAB';
+             test::writeBytes(dir / "analytics.sqlite", bytes);
+             return dir / "analytics.sqlite";
+         },
+         DependencyStatus::UnavailableInvalid, "is damaged (integrity check: Page 2"},
+        {"another program's database",
+         [](const fs::path& dir) {
+             sqlite::Database db =
+                 sqlite::Database::open(dir / "analytics.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             db.exec("CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('Ann')");
+             return dir / "analytics.sqlite";
+         },
+         DependencyStatus::UnavailableInvalid, "belongs to another program (it holds table \"contacts\")"},
+        {"a FIFO in place of the file",
+         [](const fs::path& dir) {
+             if (mkfifo((dir / "analytics.sqlite").c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+             return dir / "analytics.sqlite";
+         },
+         DependencyStatus::UnavailableInvalid, "is a FIFO, not a file"},
         {"folder that cannot be made",
          [](const fs::path& dir) {
              test::writeBytes(dir / "blocker", "a file where the folder should be");
@@ -252,6 +282,7 @@ TEST(LocalAnalytics, UnusableStoreFailsTheCheckButEventsStillReachTheTrace) {
             ASSERT_TRUE(error.has_value());
             EXPECT_THAT(*error, HasSubstr(file.string()));
             EXPECT_THAT(*error, HasSubstr(badCase.problem));
+            EXPECT_EQ(error->find('\n'), std::string::npos) << "one line";
             EXPECT_FALSE(analytics.takeStoreError().has_value()) << "the error is handed out once";
         }
         EXPECT_EQ(dependencyStatusName(checks.calls().at(0).status), dependencyStatusName(badCase.status));

@@ -161,6 +161,36 @@ TEST(SqlitePrefs, UnusableFileGivesOneWarningAndDefaultsAndIsNeverWritten) {
              return dir / "prefs.sqlite";
          },
          "cannot be opened"},
+        {"cut one byte short (passes the quick check, its key index lost a row)",
+         [](const fs::path& dir) {
+             execOn(dir / "prefs.sqlite",
+                    "CREATE TABLE prefs (key TEXT NOT NULL PRIMARY KEY, value INTEGER NOT NULL) STRICT;"
+                    "INSERT INTO prefs VALUES ('MC', 3), ('TutorialCompleted', 1)");
+             fs::resize_file(dir / "prefs.sqlite", fs::file_size(dir / "prefs.sqlite") - 1);
+             return dir / "prefs.sqlite";
+         },
+         "is damaged (integrity check: row 1 missing from index"},
+        {"another program's database",
+         [](const fs::path& dir) {
+             execOn(dir / "prefs.sqlite", "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('Ann')");
+             return dir / "prefs.sqlite";
+         },
+         "belongs to another program (it holds table \"contacts\")"},
+        {"our table in another program's database",
+         [](const fs::path& dir) {
+             execOn(dir / "prefs.sqlite",
+                    "CREATE TABLE prefs (key TEXT NOT NULL PRIMARY KEY, value INTEGER NOT NULL) STRICT;"
+                    "CREATE TABLE a (x); CREATE TABLE b (x); CREATE VIEW c AS SELECT 1; CREATE TABLE d (x);"
+                    "CREATE TRIGGER e AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
+             return dir / "prefs.sqlite";
+         },
+         "(it holds table \"a\", table \"b\", view \"c\" and 2 more)"},
+        {"a FIFO in place of the file",
+         [](const fs::path& dir) {
+             if (mkfifo((dir / "prefs.sqlite").c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+             return dir / "prefs.sqlite";
+         },
+         "is a FIFO, not a file"},
     };
     for (const BadFileCase& badCase : cases) {
         SCOPED_TRACE(badCase.name);
@@ -180,6 +210,8 @@ TEST(SqlitePrefs, UnusableFileGivesOneWarningAndDefaultsAndIsNeverWritten) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_THAT(warnings[0], HasSubstr(file.string()));
         EXPECT_THAT(warnings[0], HasSubstr(badCase.problem));
+        EXPECT_EQ(warnings[0].find('\n'), std::string::npos) << "one line";
+        EXPECT_THAT(warnings[0], testing::Not(HasSubstr("*** in database"))) << "the fault itself, not its header";
         EXPECT_EQ(logged.trace.of("pref").size(), 1u);
         EXPECT_TRUE(test::snapshot(dir.path()) == before) << "the bad file was written";
     }
