@@ -1036,10 +1036,24 @@ struct CastFilter {
         if (!(layerMask & (1u << layer))) return false;
         return hitTriggers || !c->trigger;
     }
+    // Whether an object may give a reportable hit. Convex shapes that hold the cast's start are
+    // never reported, so they are left out here: Bullet would otherwise run its penetration
+    // solver on each (a ground probe starts inside its own body's capsule every step).
     bool acceptsObject(const btBroadphaseProxy* proxy) const {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (bodyOf(o)) return true;  // its child shapes are judged one by one
-        return acceptsCollider(static_cast<const ColliderState*>(o->getUserPointer()));
+        if (bodyOf(o)) {
+            const btCollisionShape* shape = o->getCollisionShape();
+            if (!shape || !shape->isCompound()) return true;
+            const int children = static_cast<const btCompoundShape*>(shape)->getNumChildShapes();
+            for (int i = 0; i < children; ++i)
+                if (mayHit(colliderAt(o, i), o, i)) return true;
+            return false;
+        }
+        return mayHit(static_cast<const ColliderState*>(o->getUserPointer()), o, -1);
+    }
+    bool mayHit(const ColliderState* c, const btCollisionObject* o, int child) const {
+        if (!acceptsCollider(c)) return false;
+        return !c->shape || c->shape->isConcave() || !overlapsStart(c, o, child);
     }
     // Shapes that already hold the cast's start are not reported.
     bool overlapsStart(const ColliderState* c, const btCollisionObject* o, int child) const {
