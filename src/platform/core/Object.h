@@ -267,6 +267,13 @@ public:
     }
     // Every live component, in the order added.
     std::vector<Component*> components() const;
+    // Calls f(Component&) for every live component, in the order added, without a copy; f must
+    // not add or remove components of this object.
+    template <class F>
+    void forEachComponent(F&& f) const {
+        for (auto& c : components_)
+            if (!c->destroyed_) f(*c);
+    }
 
     // For loaders building a detached tree: appends `child` as the last child.
     GameObject& addDetachedChild(std::unique_ptr<GameObject> child);

@@ -216,7 +216,7 @@ struct PhysicsWorld::Impl {
     void writeBack();
     void afterNarrowphase();  // layer filter and material mixing, between collision detection and solving
     void collectPairs(std::map<std::pair<uint64_t, uint64_t>, PairRecord>& out) const;
-    void dispatch(const std::map<std::pair<uint64_t, uint64_t>, PairRecord>& now);
+    void dispatch(std::map<std::pair<uint64_t, uint64_t>, PairRecord>&& now);
     bool layersTouch(int a, int b) const { return !(ignore[a & 31] & (1u << (b & 31))); }
     Log* logOf(const Collider& c) const;
 
@@ -234,6 +234,8 @@ struct PhysicsWorld::Impl {
     uint64_t nextOrder = 1;
     // Pairs touching after the last step, by the registration orders (lower first).
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> touching;
+    bool dispatching = false;  // contact callbacks are running: pairs are dropped after them
+    std::vector<uint64_t> droppedWhileDispatching;  // registration orders of colliders that left
 };
 
 }  // namespace sc::physics

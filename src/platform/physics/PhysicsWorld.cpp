@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -515,6 +516,10 @@ void PhysicsWorld::Impl::wakeAround(const btCollisionObject& object) {
 }
 
 void PhysicsWorld::Impl::dropPairs(uint64_t order) {
+    if (dispatching) {
+        droppedWhileDispatching.push_back(order);
+        return;
+    }
     for (auto it = touching.begin(); it != touching.end();)
         it = (it->first.first == order || it->first.second == order) ? touching.erase(it) : std::next(it);
 }
@@ -953,10 +958,23 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
     const PairSide& receiver = toA ? r.a : r.b;
     const PairSide& other = toA ? r.b : r.a;
     if (!live(impl, receiver) || !live(impl, other)) return;
-    const std::vector<Component*> targets = receiver.collider->gameObject().components();
-    std::vector<std::weak_ptr<const void>> tokens;
-    tokens.reserve(targets.size());
-    for (Component* c : targets) tokens.push_back(c->lifetimeToken());
+    // A snapshot of the object's components, each with its token: a callback may add, disable
+    // or destroy any of them. Objects rarely carry many, so the snapshot is kept on the stack.
+    struct Target {
+        Component* component;
+        std::weak_ptr<const void> token;
+    };
+    constexpr size_t kOnStack = 12;
+    std::array<Target, kOnStack> onStack;
+    std::vector<Target> onHeap;
+    size_t count = 0;
+    receiver.collider->gameObject().forEachComponent([&](Component& c) {
+        if (count == kOnStack) onHeap.assign(std::make_move_iterator(onStack.begin()), std::make_move_iterator(onStack.end()));
+        if (count < kOnStack) onStack[count] = {&c, c.lifetimeToken()};
+        else onHeap.push_back({&c, c.lifetimeToken()});
+        ++count;
+    });
+    Target* targets = count <= kOnStack ? onStack.data() : onHeap.data();
     Collision collision;
     if (!r.trigger && phase != Phase::Exit) {
         collision.contacts = r.contacts;
@@ -964,10 +982,10 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
             for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
     }
     collision.relativeVelocity = toA ? r.relativeVelocityForA : -r.relativeVelocityForA;
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (!live(impl, receiver) || !live(impl, other)) return;
-        if (tokens[i].expired() || !targets[i]->isActiveAndEnabled()) continue;
-        Component& c = *targets[i];
+        if (targets[i].token.expired() || !targets[i].component->isActiveAndEnabled()) continue;
+        Component& c = *targets[i].component;
         Collider& o = *other.collider;
         if (r.trigger) {
             if (phase == Phase::Enter) c.OnTriggerEnter(o);
@@ -987,15 +1005,17 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
 
 }  // namespace
 
-void PhysicsWorld::Impl::dispatch(const std::map<std::pair<uint64_t, uint64_t>, PairRecord>& now) {
-    // Snapshots: callbacks may change `touching` (a collider leaving drops its pairs).
+void PhysicsWorld::Impl::dispatch(std::map<std::pair<uint64_t, uint64_t>, PairRecord>&& now) {
     std::vector<std::pair<const PairRecord*, Phase>> events;
     events.reserve(now.size());
     for (const auto& [key, record] : now) events.emplace_back(&record, touching.count(key) ? Phase::Stay : Phase::Enter);
     std::vector<PairRecord> exits;
-    for (const auto& [key, record] : touching)
-        if (!now.count(key)) exits.push_back(record);
-    touching = now;
+    for (auto& [key, record] : touching)
+        if (!now.count(key)) exits.push_back(std::move(record));
+    // The new pairs become `touching` without a copy; `events` keeps pointing at them, so while
+    // callbacks run, a collider that leaves has its pairs dropped only once they are done.
+    touching.swap(now);
+    dispatching = true;
     for (const auto& [record, phase] : events) {
         deliver(*this, *record, true, phase);
         deliver(*this, *record, false, phase);
@@ -1004,6 +1024,9 @@ void PhysicsWorld::Impl::dispatch(const std::map<std::pair<uint64_t, uint64_t>, 
         deliver(*this, record, true, Phase::Exit);
         deliver(*this, record, false, Phase::Exit);
     }
+    dispatching = false;
+    for (uint64_t order : droppedWhileDispatching) dropPairs(order);
+    droppedWhileDispatching.clear();
 }
 
 void PhysicsWorld::Impl::step(float dt) {
@@ -1014,7 +1037,7 @@ void PhysicsWorld::Impl::step(float dt) {
     writeBack();
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> now;
     collectPairs(now);
-    dispatch(now);
+    dispatch(std::move(now));
 }
 
 // ---- Casts -----------------------------------------------------------------------------------
