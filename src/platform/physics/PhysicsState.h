@@ -60,12 +60,15 @@ class TransformChain {
 public:
     enum class Change { None, Moved, Reparented };
     void take(const Transform& from, const Transform* stop);
-    Change check(const Transform& from) const;
+    // Levels whose stamp is unchanged are not compared; written ones with the same values keep
+    // their new stamp, so a transform set to where it was costs one comparison next time.
+    Change check(const Transform& from);
     const Transform* stop() const { return stop_; }
 
 private:
     struct Level {
         const Transform* transform;  // compared by address only, never followed
+        uint64_t stamp;              // Transform::stamp() when the values were taken
         Vec3 position;
         Quat rotation;
         Vec3 scale;

@@ -173,19 +173,21 @@ void TransformChain::take(const Transform& from, const Transform* stop) {
     levels_.clear();
     stop_ = stop;
     for (const Transform* t = &from; t && t != stop; t = t->parent())
-        levels_.push_back({t, t->localPosition(), t->localRotation(), t->localScale()});
+        levels_.push_back({t, t->stamp(), t->localPosition(), t->localRotation(), t->localScale()});
 }
 
-TransformChain::Change TransformChain::check(const Transform& from) const {
+TransformChain::Change TransformChain::check(const Transform& from) {
     Change change = Change::None;
     size_t i = 0;
     const Transform* t = &from;
     for (; t && t != stop_; t = t->parent(), ++i) {
         if (i >= levels_.size() || levels_[i].transform != t) return Change::Reparented;
-        const Level& l = levels_[i];
-        if (change == Change::None &&
-            (l.position != t->localPosition() || l.rotation != t->localRotation() || l.scale != t->localScale()))
+        Level& l = levels_[i];
+        if (change != Change::None || l.stamp == t->stamp()) continue;
+        if (l.position != t->localPosition() || l.rotation != t->localRotation() || l.scale != t->localScale())
             change = Change::Moved;
+        else
+            l.stamp = t->stamp();
     }
     if (i != levels_.size() || t != stop_) return Change::Reparented;
     return change;
