@@ -128,6 +128,8 @@ struct ColliderState {
     Pose relative;  // Child: pose relative to the body's object (position in the object's rotated frame, metres)
     TransformChain chain;  // Static: up to the root; Child/Follower: up to the body's object
     bool meshUnderBodyReported = false;
+    static constexpr uint64_t kNeverSeen = UINT64_MAX;
+    uint64_t bodyPoseSeen = kNeverSeen;  // Follower: the body's poseCount when last synced
 };
 
 struct BodyState {
@@ -155,6 +157,7 @@ struct BodyState {
 
     TransformChain chain;  // the body's object, up to the root
     Pose lastPose;         // the object's world pose as last synced or written
+    uint64_t poseCount = 0;  // how often lastPose was set: followers compare it to know it moved
     Vec3 pendingAcceleration{0, 0, 0};         // m/s², applied over the next step
     Vec3 pendingAngularAcceleration{0, 0, 0};  // rad/s², applied over the next step
     std::optional<Vec3> movePosition;  // kinematic targets for the next step

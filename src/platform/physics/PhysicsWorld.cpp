@@ -392,6 +392,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
 
 void PhysicsWorld::Impl::place(ColliderState& s, BodyState* owner) {
     s.body = owner;
+    s.bodyPoseSeen = ColliderState::kNeverSeen;
     const Transform& t = s.collider->transform();
     s.scale = t.lossyScale();
     buildShape(s);
@@ -732,6 +733,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& s) {
     }
     addBodyToWorld(s);
     s.lastPose = pose;
+    ++s.poseCount;
     s.chain.take(bt, nullptr);
     for (ColliderState* c : s.colliders)
         if (c->placement == Placement::Follower) syncOwnObject(*c, poseOf(c->collider->transform()));
@@ -764,6 +766,7 @@ void PhysicsWorld::Impl::teleport(BodyState& s, const Vec3* position, const Quat
     s.rigid->setInterpolationWorldTransform(xf);  // a jump, not a sweep: no velocity from it
     if (s.inWorld) world->updateSingleAabb(s.rigid.get());
     s.lastPose = pose;
+    ++s.poseCount;
     s.chain.take(t, nullptr);
     for (ColliderState* c : s.colliders)
         if (c->placement == Placement::Follower) syncOwnObject(*c, poseOf(c->collider->transform()));
@@ -799,6 +802,7 @@ void PhysicsWorld::Impl::syncBeforeStep(float dt) {
         }
         if (b.inWorld) world->updateSingleAabb(b.rigid.get());
         b.lastPose = pose;
+        ++b.poseCount;
         b.chain.take(t, nullptr);
     }
 
@@ -818,7 +822,10 @@ void PhysicsWorld::Impl::syncBeforeStep(float dt) {
             continue;
         }
         const bool bodyScaled = s.body && std::find(scaled.begin(), scaled.end(), s.body) != scaled.end();
-        if (change == TransformChain::Change::None && !bodyScaled && s.placement != Placement::Follower) continue;
+        // A follower's chain ends at its body's object: it also moves when that body did.
+        const bool bodyMoved = s.placement == Placement::Follower && s.body->poseCount != s.bodyPoseSeen;
+        if (change == TransformChain::Change::None && !bodyScaled && !bodyMoved) continue;
+        if (s.placement == Placement::Follower) s.bodyPoseSeen = s.body->poseCount;
         const Pose pose = poseOf(t);
         if (pose.scale != s.scale) {
             moved.push_back(&s);  // the shape is built again at the new scale
@@ -881,6 +888,7 @@ void PhysicsWorld::Impl::writeBack() {
         t.setPosition(pose.position);
         t.setRotation(pose.rotation);
         b.lastPose = pose;
+        ++b.poseCount;
         b.chain.take(t, nullptr);
     }
 }
