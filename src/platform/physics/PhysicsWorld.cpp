@@ -808,6 +808,11 @@ void PhysicsWorld::Impl::syncBeforeStep(float dt) {
 
     std::vector<ColliderState*> changed, moved;
     for (size_t i = 0; i < colliders.size(); ++i) {
+        // Every collider is looked at (its fields may be written directly), so the walk waits
+        // on memory: fetch the state, the component and the object of those a few ahead.
+        if (i + 8 < colliders.size()) __builtin_prefetch(colliders[i + 8].get());
+        if (i + 4 < colliders.size()) __builtin_prefetch(colliders[i + 4]->collider);
+        if (i + 2 < colliders.size()) __builtin_prefetch(&colliders[i + 2]->collider->gameObject());
         ColliderState& s = *colliders[i];
         const Collider& c = *s.collider;
         s.layer = std::clamp(c.gameObject().layer(), 0, 31);
