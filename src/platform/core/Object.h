@@ -11,6 +11,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,11 +146,27 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        touch();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        touch();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        touch();
+    }
     Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
-    void setLocalEulerAngles(const Vec3& e) { localRotation_ = math::euler(e); }
+    void setLocalEulerAngles(const Vec3& e) {
+        localRotation_ = math::euler(e);
+        touch();
+    }
+    // Changes with every write of the local values (even of the same values), and differs from
+    // any other transform's, past or present: a watcher that kept it knows nothing was written
+    // since without comparing the values.
+    uint64_t stamp() const { return stamp_; }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -184,12 +201,27 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    // Stamps come from a process-wide count handed out in blocks to each thread, so they are
+    // unique without an atomic operation per write.
+    static uint64_t nextStamp() {
+        thread_local uint64_t next = 0, end = 0;
+        if (next == end) {
+            constexpr uint64_t kBlock = uint64_t(1) << 20;
+            next = stampBlocks_.fetch_add(kBlock, std::memory_order_relaxed);
+            end = next + kBlock;
+        }
+        return ++next;
+    }
+    void touch() { stamp_ = nextStamp(); }
+    static inline std::atomic<uint64_t> stampBlocks_{0};
+
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;  // in child order; owned by their GameObjects
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    uint64_t stamp_ = nextStamp();
 };
 
 class GameObject {
@@ -267,6 +299,13 @@ public:
     }
     // Every live component, in the order added.
     std::vector<Component*> components() const;
+    // Calls f(Component&) for every live component, in the order added, without a copy; f must
+    // not add or remove components of this object.
+    template <class F>
+    void forEachComponent(F&& f) const {
+        for (auto& c : components_)
+            if (!c->destroyed_) f(*c);
+    }
 
     // For loaders building a detached tree: appends `child` as the last child.
     GameObject& addDetachedChild(std::unique_ptr<GameObject> child);

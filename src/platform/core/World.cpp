@@ -249,6 +249,7 @@ GameObject* World::instantiate(const Prefab& prefab, const Vec3& position, const
         t.localPosition_ = position;
         t.localRotation_ = glm::normalize(rotation);
     }
+    t.touch();
     return &adopt(std::move(root), parent);
 }
 

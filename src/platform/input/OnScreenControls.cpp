@@ -172,10 +172,12 @@ void ButtonShortcut::Awake() {
 }
 
 void ButtonShortcut::Update() {
+    const Input& in = world().input();
+    const bool pressed = !holding_ && in.buttonPressed(inputButton);
+    if (!pressed && !(holding_ && !in.button(inputButton))) return;  // most frames: nothing to do, no search
     ui::Button* button = getComponent<ui::Button>();
     if (!button) return;
-    const Input& in = world().input();
-    if (!holding_ && in.buttonPressed(inputButton)) holding_ = button->press();
+    if (pressed) holding_ = button->press();
     if (holding_ && !in.button(inputButton)) {
         holding_ = false;
         Ref<ui::Button> alive = button;

@@ -60,12 +60,15 @@ class TransformChain {
 public:
     enum class Change { None, Moved, Reparented };
     void take(const Transform& from, const Transform* stop);
-    Change check(const Transform& from) const;
+    // Levels whose stamp is unchanged are not compared; written ones with the same values keep
+    // their new stamp, so a transform set to where it was costs one comparison next time.
+    Change check(const Transform& from);
     const Transform* stop() const { return stop_; }
 
 private:
     struct Level {
         const Transform* transform;  // compared by address only, never followed
+        uint64_t stamp;              // Transform::stamp() when the values were taken
         Vec3 position;
         Quat rotation;
         Vec3 scale;
@@ -125,6 +128,8 @@ struct ColliderState {
     Pose relative;  // Child: pose relative to the body's object (position in the object's rotated frame, metres)
     TransformChain chain;  // Static: up to the root; Child/Follower: up to the body's object
     bool meshUnderBodyReported = false;
+    static constexpr uint64_t kNeverSeen = UINT64_MAX;
+    uint64_t bodyPoseSeen = kNeverSeen;  // Follower: the body's poseCount when last synced
 };
 
 struct BodyState {
@@ -152,6 +157,7 @@ struct BodyState {
 
     TransformChain chain;  // the body's object, up to the root
     Pose lastPose;         // the object's world pose as last synced or written
+    uint64_t poseCount = 0;  // how often lastPose was set: followers compare it to know it moved
     Vec3 pendingAcceleration{0, 0, 0};         // m/s², applied over the next step
     Vec3 pendingAngularAcceleration{0, 0, 0};  // rad/s², applied over the next step
     std::optional<Vec3> movePosition;  // kinematic targets for the next step
@@ -216,7 +222,7 @@ struct PhysicsWorld::Impl {
     void writeBack();
     void afterNarrowphase();  // layer filter and material mixing, between collision detection and solving
     void collectPairs(std::map<std::pair<uint64_t, uint64_t>, PairRecord>& out) const;
-    void dispatch(const std::map<std::pair<uint64_t, uint64_t>, PairRecord>& now);
+    void dispatch(std::map<std::pair<uint64_t, uint64_t>, PairRecord>&& now);
     bool layersTouch(int a, int b) const { return !(ignore[a & 31] & (1u << (b & 31))); }
     Log* logOf(const Collider& c) const;
 
@@ -234,6 +240,8 @@ struct PhysicsWorld::Impl {
     uint64_t nextOrder = 1;
     // Pairs touching after the last step, by the registration orders (lower first).
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> touching;
+    bool dispatching = false;  // contact callbacks are running: pairs are dropped after them
+    std::vector<uint64_t> droppedWhileDispatching;  // registration orders of colliders that left
 };
 
 }  // namespace sc::physics

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -172,19 +173,21 @@ void TransformChain::take(const Transform& from, const Transform* stop) {
     levels_.clear();
     stop_ = stop;
     for (const Transform* t = &from; t && t != stop; t = t->parent())
-        levels_.push_back({t, t->localPosition(), t->localRotation(), t->localScale()});
+        levels_.push_back({t, t->stamp(), t->localPosition(), t->localRotation(), t->localScale()});
 }
 
-TransformChain::Change TransformChain::check(const Transform& from) const {
+TransformChain::Change TransformChain::check(const Transform& from) {
     Change change = Change::None;
     size_t i = 0;
     const Transform* t = &from;
     for (; t && t != stop_; t = t->parent(), ++i) {
         if (i >= levels_.size() || levels_[i].transform != t) return Change::Reparented;
-        const Level& l = levels_[i];
-        if (change == Change::None &&
-            (l.position != t->localPosition() || l.rotation != t->localRotation() || l.scale != t->localScale()))
+        Level& l = levels_[i];
+        if (change != Change::None || l.stamp == t->stamp()) continue;
+        if (l.position != t->localPosition() || l.rotation != t->localRotation() || l.scale != t->localScale())
             change = Change::Moved;
+        else
+            l.stamp = t->stamp();
     }
     if (i != levels_.size() || t != stop_) return Change::Reparented;
     return change;
@@ -389,6 +392,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
 
 void PhysicsWorld::Impl::place(ColliderState& s, BodyState* owner) {
     s.body = owner;
+    s.bodyPoseSeen = ColliderState::kNeverSeen;
     const Transform& t = s.collider->transform();
     s.scale = t.lossyScale();
     buildShape(s);
@@ -515,6 +519,10 @@ void PhysicsWorld::Impl::wakeAround(const btCollisionObject& object) {
 }
 
 void PhysicsWorld::Impl::dropPairs(uint64_t order) {
+    if (dispatching) {
+        droppedWhileDispatching.push_back(order);
+        return;
+    }
     for (auto it = touching.begin(); it != touching.end();)
         it = (it->first.first == order || it->first.second == order) ? touching.erase(it) : std::next(it);
 }
@@ -725,6 +733,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& s) {
     }
     addBodyToWorld(s);
     s.lastPose = pose;
+    ++s.poseCount;
     s.chain.take(bt, nullptr);
     for (ColliderState* c : s.colliders)
         if (c->placement == Placement::Follower) syncOwnObject(*c, poseOf(c->collider->transform()));
@@ -757,6 +766,7 @@ void PhysicsWorld::Impl::teleport(BodyState& s, const Vec3* position, const Quat
     s.rigid->setInterpolationWorldTransform(xf);  // a jump, not a sweep: no velocity from it
     if (s.inWorld) world->updateSingleAabb(s.rigid.get());
     s.lastPose = pose;
+    ++s.poseCount;
     s.chain.take(t, nullptr);
     for (ColliderState* c : s.colliders)
         if (c->placement == Placement::Follower) syncOwnObject(*c, poseOf(c->collider->transform()));
@@ -792,11 +802,17 @@ void PhysicsWorld::Impl::syncBeforeStep(float dt) {
         }
         if (b.inWorld) world->updateSingleAabb(b.rigid.get());
         b.lastPose = pose;
+        ++b.poseCount;
         b.chain.take(t, nullptr);
     }
 
     std::vector<ColliderState*> changed, moved;
     for (size_t i = 0; i < colliders.size(); ++i) {
+        // Every collider is looked at (its fields may be written directly), so the walk waits
+        // on memory: fetch the state, the component and the object of those a few ahead.
+        if (i + 8 < colliders.size()) __builtin_prefetch(colliders[i + 8].get());
+        if (i + 4 < colliders.size()) __builtin_prefetch(colliders[i + 4]->collider);
+        if (i + 2 < colliders.size()) __builtin_prefetch(&colliders[i + 2]->collider->gameObject());
         ColliderState& s = *colliders[i];
         const Collider& c = *s.collider;
         s.layer = std::clamp(c.gameObject().layer(), 0, 31);
@@ -811,7 +827,10 @@ void PhysicsWorld::Impl::syncBeforeStep(float dt) {
             continue;
         }
         const bool bodyScaled = s.body && std::find(scaled.begin(), scaled.end(), s.body) != scaled.end();
-        if (change == TransformChain::Change::None && !bodyScaled && s.placement != Placement::Follower) continue;
+        // A follower's chain ends at its body's object: it also moves when that body did.
+        const bool bodyMoved = s.placement == Placement::Follower && s.body->poseCount != s.bodyPoseSeen;
+        if (change == TransformChain::Change::None && !bodyScaled && !bodyMoved) continue;
+        if (s.placement == Placement::Follower) s.bodyPoseSeen = s.body->poseCount;
         const Pose pose = poseOf(t);
         if (pose.scale != s.scale) {
             moved.push_back(&s);  // the shape is built again at the new scale
@@ -874,6 +893,7 @@ void PhysicsWorld::Impl::writeBack() {
         t.setPosition(pose.position);
         t.setRotation(pose.rotation);
         b.lastPose = pose;
+        ++b.poseCount;
         b.chain.take(t, nullptr);
     }
 }
@@ -953,10 +973,23 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
     const PairSide& receiver = toA ? r.a : r.b;
     const PairSide& other = toA ? r.b : r.a;
     if (!live(impl, receiver) || !live(impl, other)) return;
-    const std::vector<Component*> targets = receiver.collider->gameObject().components();
-    std::vector<std::weak_ptr<const void>> tokens;
-    tokens.reserve(targets.size());
-    for (Component* c : targets) tokens.push_back(c->lifetimeToken());
+    // A snapshot of the object's components, each with its token: a callback may add, disable
+    // or destroy any of them. Objects rarely carry many, so the snapshot is kept on the stack.
+    struct Target {
+        Component* component;
+        std::weak_ptr<const void> token;
+    };
+    constexpr size_t kOnStack = 12;
+    std::array<Target, kOnStack> onStack;
+    std::vector<Target> onHeap;
+    size_t count = 0;
+    receiver.collider->gameObject().forEachComponent([&](Component& c) {
+        if (count == kOnStack) onHeap.assign(std::make_move_iterator(onStack.begin()), std::make_move_iterator(onStack.end()));
+        if (count < kOnStack) onStack[count] = {&c, c.lifetimeToken()};
+        else onHeap.push_back({&c, c.lifetimeToken()});
+        ++count;
+    });
+    Target* targets = count <= kOnStack ? onStack.data() : onHeap.data();
     Collision collision;
     if (!r.trigger && phase != Phase::Exit) {
         collision.contacts = r.contacts;
@@ -964,10 +997,10 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
             for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
     }
     collision.relativeVelocity = toA ? r.relativeVelocityForA : -r.relativeVelocityForA;
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (!live(impl, receiver) || !live(impl, other)) return;
-        if (tokens[i].expired() || !targets[i]->isActiveAndEnabled()) continue;
-        Component& c = *targets[i];
+        if (targets[i].token.expired() || !targets[i].component->isActiveAndEnabled()) continue;
+        Component& c = *targets[i].component;
         Collider& o = *other.collider;
         if (r.trigger) {
             if (phase == Phase::Enter) c.OnTriggerEnter(o);
@@ -987,15 +1020,17 @@ void deliver(const PhysicsWorld::Impl& impl, const PairRecord& r, bool toA, Phas
 
 }  // namespace
 
-void PhysicsWorld::Impl::dispatch(const std::map<std::pair<uint64_t, uint64_t>, PairRecord>& now) {
-    // Snapshots: callbacks may change `touching` (a collider leaving drops its pairs).
+void PhysicsWorld::Impl::dispatch(std::map<std::pair<uint64_t, uint64_t>, PairRecord>&& now) {
     std::vector<std::pair<const PairRecord*, Phase>> events;
     events.reserve(now.size());
     for (const auto& [key, record] : now) events.emplace_back(&record, touching.count(key) ? Phase::Stay : Phase::Enter);
     std::vector<PairRecord> exits;
-    for (const auto& [key, record] : touching)
-        if (!now.count(key)) exits.push_back(record);
-    touching = now;
+    for (auto& [key, record] : touching)
+        if (!now.count(key)) exits.push_back(std::move(record));
+    // The new pairs become `touching` without a copy; `events` keeps pointing at them, so while
+    // callbacks run, a collider that leaves has its pairs dropped only once they are done.
+    touching.swap(now);
+    dispatching = true;
     for (const auto& [record, phase] : events) {
         deliver(*this, *record, true, phase);
         deliver(*this, *record, false, phase);
@@ -1004,6 +1039,9 @@ void PhysicsWorld::Impl::dispatch(const std::map<std::pair<uint64_t, uint64_t>, 
         deliver(*this, record, true, Phase::Exit);
         deliver(*this, record, false, Phase::Exit);
     }
+    dispatching = false;
+    for (uint64_t order : droppedWhileDispatching) dropPairs(order);
+    droppedWhileDispatching.clear();
 }
 
 void PhysicsWorld::Impl::step(float dt) {
@@ -1014,7 +1052,7 @@ void PhysicsWorld::Impl::step(float dt) {
     writeBack();
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> now;
     collectPairs(now);
-    dispatch(now);
+    dispatch(std::move(now));
 }
 
 // ---- Casts -----------------------------------------------------------------------------------
@@ -1036,10 +1074,24 @@ struct CastFilter {
         if (!(layerMask & (1u << layer))) return false;
         return hitTriggers || !c->trigger;
     }
+    // Whether an object may give a reportable hit. Convex shapes that hold the cast's start are
+    // never reported, so they are left out here: Bullet would otherwise run its penetration
+    // solver on each (a ground probe starts inside its own body's capsule every step).
     bool acceptsObject(const btBroadphaseProxy* proxy) const {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (bodyOf(o)) return true;  // its child shapes are judged one by one
-        return acceptsCollider(static_cast<const ColliderState*>(o->getUserPointer()));
+        if (bodyOf(o)) {
+            const btCollisionShape* shape = o->getCollisionShape();
+            if (!shape || !shape->isCompound()) return true;
+            const int children = static_cast<const btCompoundShape*>(shape)->getNumChildShapes();
+            for (int i = 0; i < children; ++i)
+                if (mayHit(colliderAt(o, i), o, i)) return true;
+            return false;
+        }
+        return mayHit(static_cast<const ColliderState*>(o->getUserPointer()), o, -1);
+    }
+    bool mayHit(const ColliderState* c, const btCollisionObject* o, int child) const {
+        if (!acceptsCollider(c)) return false;
+        return !c->shape || c->shape->isConcave() || !overlapsStart(c, o, child);
     }
     // Shapes that already hold the cast's start are not reported.
     bool overlapsStart(const ColliderState* c, const btCollisionObject* o, int child) const {

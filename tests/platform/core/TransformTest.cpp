@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace sc::test {
 namespace {
 
@@ -95,6 +97,35 @@ TEST(Transforms, WorldPoseOfNestedObjects) {
     expectNear(child.transform().inverseTransformPoint(child.transform().transformPoint(p)), p, "round trip");
     EXPECT_EQ(parent.transform().find("Child"), &child.transform());
     EXPECT_EQ(child.path(), "Parent/Child");
+}
+
+// Watchers (the physics sync) skip transforms whose stamp they have seen: every write must
+// give a new one, even of the same values, and only to the transform written.
+TEST(Transforms, EveryWriteGivesANewStamp) {
+    TransformWorld w;
+    GameObject& parent = w.world.createObject("Parent");
+    GameObject& child = w.world.createObject("Child", &parent.transform());
+    EXPECT_NE(parent.transform().stamp(), child.transform().stamp());
+    struct Write {
+        const char* what;
+        std::function<void(Transform&)> write;
+    } writes[] = {
+        {"setLocalPosition", [](Transform& t) { t.setLocalPosition(t.localPosition()); }},
+        {"setLocalRotation", [](Transform& t) { t.setLocalRotation(t.localRotation()); }},
+        {"setLocalScale", [](Transform& t) { t.setLocalScale(t.localScale()); }},
+        {"setLocalEulerAngles", [](Transform& t) { t.setLocalEulerAngles({0, 10, 0}); }},
+        {"setPosition", [](Transform& t) { t.setPosition(t.position()); }},
+        {"setRotation", [](Transform& t) { t.setRotation(t.rotation()); }},
+        {"translate", [](Transform& t) { t.translate({1, 0, 0}); }},
+        {"rotate", [](Transform& t) { t.rotate({0, 5, 0}); }},
+        {"lookAt", [](Transform& t) { t.lookAt({3, 0, 3}); }},
+    };
+    for (const Write& write : writes) {
+        const uint64_t before = child.transform().stamp(), parentBefore = parent.transform().stamp();
+        write.write(child.transform());
+        EXPECT_NE(child.transform().stamp(), before) << write.what;
+        EXPECT_EQ(parent.transform().stamp(), parentBefore) << write.what;
+    }
 }
 
 TEST(Transforms, SetParentKeepsTheWorldPoseOrTheLocalValues) {

@@ -89,6 +89,19 @@ TEST(PhysicsCasts, ShapesHoldingTheStartAreNotReported) {
     ASSERT_TRUE(ctx.physics().sphereCast({0.3f, 0, 0}, 0.4f, {1, 0, 0}, hit));
     EXPECT_EQ(hit.collider, colliderOf(ahead));
     EXPECT_NEAR(hit.distance, 3.5f - 0.3f - 0.4f, 1e-3);
+
+    // A body whose first part holds the start still reports its other part ahead.
+    GameObject& cart = ctx.object("Cart", {0, 5, 0});
+    cart.addComponent<C::Rigidbody>().setKinematic(true);
+    cart.addComponent<C::BoxCollider>();
+    GameObject& tail = ctx.object("Tail", {3, 5, 0}, &cart.transform());
+    tail.addComponent<C::BoxCollider>();
+    ctx.step();
+    for (float radius : {0.0f, 0.2f}) {
+        ASSERT_TRUE(ctx.physics().sphereCast({0, 5, 0}, radius, {1, 0, 0}, hit)) << radius;
+        EXPECT_EQ(hit.collider, colliderOf(tail)) << radius;
+        EXPECT_NEAR(hit.distance, 2.5f - radius, 1e-3) << radius;
+    }
 }
 
 // ---- Sphere casts ---------------------------------------------------------------------------------
