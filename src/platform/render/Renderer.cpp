@@ -1184,6 +1184,7 @@ void Renderer::renderCovered(World& world) {
     stats_ = {};
     const glm::ivec2 windowSize = window_.drawableSize();
     if (windowSize.x <= 0 || windowSize.y <= 0) return;  // minimised: render() leaves them too
+    gpu_->sweep();  // what the scene let go of leaves the GPU as on a drawn frame
     if (const RenderScene* scene = world.services().renderScene)
         for (Camera* cam : scene->cameras()) cam->setPixelSize(windowSize);
 }
