@@ -94,8 +94,11 @@ int runGame(Game& game, RunOptions& options) {
             uiInput.update();
         });
         world.addHook(FramePhase::Render, [&] {
-            if (renderer) renderer->render(world);
+            // The UI is laid out first: behind a full-screen opaque panel (a loading screen) the
+            // 3D scene would not show, and drawing it would cost the frame most of its time.
             uiRenderer.beginFrame();
+            if (renderer && uiRenderer.coversView()) renderer->renderCovered(world);
+            else if (renderer) renderer->render(world);
             uiRenderer.render();
             for (Screenshot& shot : options.screenshots) {
                 if (shot.taken || world.clock().unscaledTime + 1e-9 < shot.at) continue;

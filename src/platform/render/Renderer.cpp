@@ -1180,6 +1180,15 @@ void Renderer::present(const Frame& f) {
     glFrontFace(GL_CCW);  // OpenGL's default, for whoever draws next
 }
 
+void Renderer::renderCovered(World& world) {
+    stats_ = {};
+    const glm::ivec2 windowSize = window_.drawableSize();
+    if (windowSize.x <= 0 || windowSize.y <= 0) return;  // minimised: render() leaves them too
+    gpu_->sweep();  // what the scene let go of leaves the GPU as on a drawn frame
+    if (const RenderScene* scene = world.services().renderScene)
+        for (Camera* cam : scene->cameras()) cam->setPixelSize(windowSize);
+}
+
 void Renderer::render(World& world) {
     Gpu& g = *gpu_;
     stats_ = {};

@@ -76,6 +76,10 @@ public:
     // Draws the frame into the window's back buffer (not swapped: the UI draws on top, then
     // the caller swaps). Follows the window's size as it changes.
     void render(World& world);
+    // A frame whose 3D picture the UI hides entirely (a full-screen opaque panel): nothing is
+    // drawn, but the cameras learn the window's size as render() tells them, so that screen-point
+    // maths in the game is the same whether or not the picture was drawn.
+    void renderCovered(World& world);
 
     RenderOptions& options() { return options_; }
     const RenderStats& stats() const { return stats_; }

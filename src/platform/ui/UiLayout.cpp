@@ -72,6 +72,18 @@ int hitTest(const std::vector<UiElement>& elements, Vec2 point) {
     return -1;
 }
 
+bool coversWindow(const std::vector<UiElement>& elements, Vec2 window) {
+    for (const UiElement& e : elements) {
+        const Image* image = enabledComponent<Image>(*e.object);
+        if (!image || !(image->color.a >= 1) || image->cornerRadius > 0) continue;
+        // A button that cannot be pressed is drawn at half alpha (UiRenderer).
+        if (const Button* b = enabledComponent<Button>(*e.object); b && !b->interactable) continue;
+        const ScreenRect& r = e.rect;
+        if (r.min.x <= 0 && r.min.y <= 0 && r.max.x >= window.x && r.max.y >= window.y) return true;
+    }
+    return false;
+}
+
 bool receivesTouches(const GameObject& object) {
     if (const Image* image = enabledComponent<Image>(object)) return image->raycastTarget;
     if (const Text* text = enabledComponent<Text>(object)) return text->raycastTarget;

@@ -62,6 +62,12 @@ std::vector<UiElement> collectElements(const World& world, Vec2 window);
 // The index of the topmost element that receives touches at `point` (window pixels), or -1.
 int hitTest(const std::vector<UiElement>& elements, Vec2 point);
 
+// Whether an element's own Image paints every pixel of the window opaquely: a full alpha,
+// square-cornered, drawn untinted by transparency (no disabled button on it), over a rect that
+// reaches every window edge. Nothing drawn before such an element shows, so a frame with one
+// need not draw the 3D scene behind the UI.
+bool coversWindow(const std::vector<UiElement>& elements, Vec2 window);
+
 // Whether an object catches touches: its enabled Image's raycastTarget; else its enabled Text's;
 // else true when it carries a Button, a FloatingJoystick or a TouchPad (their own rect).
 bool receivesTouches(const GameObject& object);

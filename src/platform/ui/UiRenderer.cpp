@@ -222,6 +222,7 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
     const ImGuiIO& io = ImGui::GetIO();
     const Vec2 screen{io.DisplaySize.x, io.DisplaySize.y};
     const std::vector<UiElement> elements = collectElements(world_, screen);
+    coversView_ = coversWindow(elements, screen);
     const Input& in = world_.input();
     const int hit = hitTest(elements, in.pointerPosition());
     const Component* hovered = hit >= 0 ? pointerHandler(*elements[size_t(hit)].object) : nullptr;

@@ -2,9 +2,10 @@
 // Draws the retained UI (every active Canvas, by sortOrder) with Dear ImGui over the 3D frame,
 // and the developer inspector (F1) on top of it.
 //
-// Per frame, after the 3D scene has been drawn and before Window::swap():
-//   ui.beginFrame();   // starts Dear ImGui's frame and draws the canvases (background layer)
-//   ...                // anyone may add Dear ImGui windows here (they draw above the canvases)
+// Per frame, before Window::swap():
+//   ui.beginFrame();   // starts Dear ImGui's frame and lays out the canvases (background layer)
+//   ...                // the 3D scene, unless ui.coversView(); anyone may add Dear ImGui windows
+//                      // here (they draw above the canvases)
 //   ui.render();       // the inspector when shown, then everything into the back buffer
 // and for every SDL event: `if (!ui.processEvent(e)) sdlInput.processEvent(e);`.
 //
@@ -82,6 +83,9 @@ public:
 
     void beginFrame();
     void render();
+    // After beginFrame: whether this frame's canvases paint every pixel of the window opaquely
+    // (a full-screen loading panel), so a 3D scene drawn before them would not show.
+    bool coversView() const { return coversView_; }
 
     bool inspectorVisible() const { return inspectorVisible_; }
     void setInspectorVisible(bool visible) { inspectorVisible_ = visible; }
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<Inspector> inspector_;
     bool inspectorVisible_ = false;
     bool frameBegun_ = false;
+    bool coversView_ = false;
 };
 
 }  // namespace ui

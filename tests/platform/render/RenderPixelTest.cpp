@@ -117,6 +117,21 @@ TEST_P(RenderPixels, RedBoxInTheCentreOnTheClearColour) {
     }
 }
 
+// Behind a full-screen panel nothing is drawn, but screen-point maths still knows the window.
+TEST_P(RenderPixels, ACoveredFrameDrawsNothingButSizesTheCameras) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    addMesh("Box", {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 1});
+    draw();
+    cam.clearColor = {0, 1, 0, 1};
+    cam.setPixelSize({16, 16});
+    renderer->renderCovered(world());
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    EXPECT_EQ(cam.pixelSize(), glm::ivec2(320, 240));
+    pixels = window->readPixels(width, height);
+    EXPECT_LT(at(2, 2).g, 10) << "the last drawn picture is left as it was";
+    EXPECT_GT(at(2, 2).b, 245);
+}
+
 TEST_P(RenderPixels, SkyIsLighterAtTheHorizonThanOverhead) {
     Camera& cam = addCamera({0, 0, 0}, {0, 0.3f, 1}, {0, 0, 0, 1});
     cam.clearFlags = CameraClearFlags::Skybox;

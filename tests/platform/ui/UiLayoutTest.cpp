@@ -3,6 +3,8 @@
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiText.h"
 
+#include <functional>
+
 namespace {
 
 using sc::Vec2;
@@ -97,6 +99,45 @@ std::vector<std::string> lines(std::string_view text, float width) {
     std::vector<std::string> out;
     for (const auto& l : sc::ui::wrapText(text, width, monospace)) out.emplace_back(text.substr(l.begin, l.length));
     return out;
+}
+
+// Only a panel that hides every pixel lets the frame skip the 3D scene: each variant alone, under
+// a small button that draws on top of it.
+TEST_F(UiLayoutScene, OnlyAnOpaqueFullWindowImageCoversTheView) {
+    sc::GameObject& c = canvas();
+    struct Case {
+        const char* name;
+        bool covers;
+        std::function<void(sc::GameObject&)> tweak;
+    };
+    const Case cases[] = {
+        {"Opaque", true, [](sc::GameObject&) {}},
+        {"Translucent", false, [](sc::GameObject& o) { o.getComponent<sc::ui::Image>()->color.a = 0.98f; }},
+        {"Rounded", false, [](sc::GameObject& o) { o.getComponent<sc::ui::Image>()->cornerRadius = 4; }},
+        {"Inset", false, [](sc::GameObject& o) { o.getComponent<sc::ui::UiRect>()->size = {-2, 0}; }},
+        {"ImageOff", false, [](sc::GameObject& o) { o.getComponent<sc::ui::Image>()->setEnabled(false); }},
+        {"TapToGo", true, [](sc::GameObject& o) { o.addComponent<sc::ui::Button>(); }},
+        {"Disabled", false, [](sc::GameObject& o) { o.addComponent<sc::ui::Button>().interactable = false; }},
+    };
+    std::vector<sc::GameObject*> panels;
+    for (const Case& k : cases) {
+        sc::GameObject& o = rect(c, k.name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        o.addComponent<sc::ui::Image>().color = sc::Color{0.04f, 0.08f, 0.15f, 1};
+        k.tweak(o);
+        o.setActive(false);
+        panels.push_back(&o);
+    }
+    box(c, "Badge", {0, 0}, {100, 100}).addComponent<sc::ui::Image>().color.a = 0.5f;
+
+    for (Vec2 window : {Vec2{1280, 720}, Vec2{2400, 1080}}) {
+        EXPECT_FALSE(sc::ui::coversWindow(sc::ui::collectElements(world(), window), window)) << "no panel shown";
+        for (size_t i = 0; i < panels.size(); ++i) {
+            panels[i]->setActive(true);
+            EXPECT_EQ(sc::ui::coversWindow(sc::ui::collectElements(world(), window), window), cases[i].covers)
+                << cases[i].name << " at " << window.x << "x" << window.y;
+            panels[i]->setActive(false);
+        }
+    }
 }
 
 TEST(UiText, WrapsBetweenWordsAndAtLineBreaks) {
