@@ -220,9 +220,7 @@ TEST(LocalAnalytics, UnusableStoreFailsTheCheckButEventsStillReachTheTrace) {
                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                          "INSERT INTO events (time, name) SELECT i, 'MenuStartNew' FROM n;");
              }
-             std::string bytes = test::readBytes(dir / "analytics.sqlite");
-             for (std::size_t i = 4096; i < 3 * 4096 && i < bytes.size(); ++i) bytes[i] = '\xAB';
-             test::writeBytes(dir / "analytics.sqlite", bytes);
+             test::damagePages(dir / "analytics.sqlite");
              return dir / "analytics.sqlite";
          },
          DependencyStatus::UnavailableInvalid, "is damaged (integrity check: Page 2"},

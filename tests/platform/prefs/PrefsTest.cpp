@@ -120,9 +120,7 @@ TEST(SqlitePrefs, UnusableFileGivesOneWarningAndDefaultsAndIsNeverWritten) {
                     "CREATE TABLE prefs (key TEXT NOT NULL PRIMARY KEY, value INTEGER NOT NULL) STRICT;"
                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                     "INSERT INTO prefs SELECT 'key' || i, i FROM n;");
-             std::string bytes = test::readBytes(dir / "prefs.sqlite");
-             for (std::size_t i = 4096; i < 3 * 4096 && i < bytes.size(); ++i) bytes[i] = '\xAB';
-             test::writeBytes(dir / "prefs.sqlite", bytes);
+             test::damagePages(dir / "prefs.sqlite");
              return dir / "prefs.sqlite";
          },
          "is damaged"},

@@ -87,6 +87,14 @@ inline void writeBytes(const std::filesystem::path& file, std::string_view bytes
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Overwrites the store's second and third 4 KB pages with garbage: a damaged file that still
+// has a valid header, so only an integrity check finds it.
+inline void damagePages(const std::filesystem::path& file) {
+    std::string bytes = readBytes(file);
+    for (std::size_t i = 4096; i < 3 * 4096 && i < bytes.size(); ++i) bytes[i] = '\xAB';
+    writeBytes(file, bytes);
+}
+
 // The bytes of every regular file under `folder`, by path: two snapshots compare equal when
 // nothing was written, created or removed there.
 inline std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::path& folder) {
