@@ -7,6 +7,7 @@
 #include "app/StartupMarks.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/system/AppMain.h"
 #include "platform/ui/UiRenderer.h"
 
 #include <CLI/CLI.hpp>

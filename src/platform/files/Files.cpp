@@ -18,6 +18,12 @@ struct CloseRw {
 using RwHandle = std::unique_ptr<SDL_RWops, CloseRw>;
 
 RwHandle open(const std::filesystem::path& file, std::string* error) {
+    // A folder opens as a stream on Linux and reads as nothing: only a regular file is an asset.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        if (error) *error = "cannot be opened (it is a folder)";
+        return nullptr;
+    }
     errno = 0;
     SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
     if (!rw && error) {
@@ -73,12 +79,7 @@ std::optional<std::string> readText(const std::filesystem::path& file, std::stri
     return text;
 }
 
-bool exists(const std::filesystem::path& file) {
-    // A folder opens as a stream on some systems; only a regular file is an asset.
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return false;
-    return open(file, nullptr) != nullptr;
-}
+bool exists(const std::filesystem::path& file) { return open(file, nullptr) != nullptr; }
 
 std::vector<FolderEntry> list(const std::filesystem::path& folder) {
     std::vector<FolderEntry> out;
