@@ -109,11 +109,12 @@ def _frame_for(direction):
 
 
 def loft(mb, rings, mat, seg=16, weights=None, cap_start=True, cap_end=True, uv_scale=2.0,
-         mats=None):
+         mats=None, face_mat=None):
     """A tube through `rings`: each (centre, rx, rz) with centre a game-space point; the cross
     section is an ellipse perpendicular to the path, rx along the side axis and rz along the other.
     `weights(i, centre)` gives a ring's bone weights; `mats(i)` a material per segment between
-    ring i and i+1 (default `mat`). UVs: u around, v = metres along the path x uv_scale."""
+    ring i and i+1 (default `mat`); `face_mat(i, k)` one per face (k round the ring, a quarter of
+    the way round is the front of a path along +Y), or None for the segment's. UVs: u around, v = metres along the path x uv_scale."""
     centres = [Vector(r[0]) for r in rings]
     n = len(rings)
     dist = [0.0]
@@ -134,9 +135,10 @@ def loft(mb, rings, mat, seg=16, weights=None, cap_start=True, cap_end=True, uv_
     # Direction sense: faces must point outwards; test with the first segment.
     flip = _needs_flip(mb, idx, centres)
     for i in range(n - 1):
-        m = mats(i) if mats else mat
+        m_seg = mats(i) if mats else mat
         for k in range(seg):
             k2 = (k + 1) % seg
+            m = (face_mat(i, k) if face_mat else None) or m_seg
             quad = [idx[i][k], idx[i][k2], idx[i + 1][k2], idx[i + 1][k]]
             uvs = [(k / seg, dist[i] * uv_scale), ((k + 1) / seg, dist[i] * uv_scale),
                    ((k + 1) / seg, dist[i + 1] * uv_scale), (k / seg, dist[i + 1] * uv_scale)]
