@@ -445,7 +445,9 @@ def kick(p, i):
 
 
 def hammer_return(p, i):
-    w = smooth(0, 0.25, i.t)
+    # The clip loops while the hammer flies back: the arm stays up (the animator's blend brings it
+    # up), only the tremble moves.
+    w = 1.0
     tremble = 2 * math.sin(TAU * i.hz(4) * i.t)
     relaxed_arms(p)
     p.set("RShoulder", -160 * w + tremble, 0, 20 * w)
@@ -1154,6 +1156,17 @@ def check(path, kind, clips, limit_bytes):
         start, end = names[c.name]
         if abs(start) > 1e-4 or abs(end - c.length) > 1e-3:
             al.fail("%s: clip %s runs %.3f..%.3f s, want 0..%.3f" % (path, c.name, start, end, c.length))
+    # A looping clip ends in the pose it starts with (root motion aside).
+    for anim in doc.get("animations", []):
+        clip = [c for c in clips if c.name == anim["name"]][0]
+        if not clip.loop:
+            continue
+        for ch in anim["channels"]:
+            if ch["target"]["path"] != "rotation":
+                continue
+            vals = al.accessor_values(doc, binary, anim["samplers"][ch["sampler"]]["output"])
+            if abs(sum(a * b for a, b in zip(vals[0], vals[-1]))) < 0.99999:  # half a degree
+                al.fail("%s: looping clip %s does not close on %s" % (path, clip.name, doc["nodes"][ch["target"]["node"]]["name"]))
     if set(names) != {c.name for c in clips}:
         al.fail("%s: extra clips %s" % (path, sorted(set(names) - {c.name for c in clips})))
     print("checked %s: %d bytes, %d clips, height %.3f m" % (path, size, len(names), hi[1]))

@@ -459,6 +459,7 @@ KINDS = {
     "helicopter": (helicopter, (0.03, 0.12, 0.35), (0.9, 0.9, 0.9)),
 }
 HELI_STRETCH = 1.15
+WHEEL_DIAMETER = {"car": 0.76, "bus": 1.0, "van": 0.8}  # m, as the vehicle builders above give them
 SIZES = {"car": (1.9, 1.55, 4.2), "bus": (2.5, 3.1, 10.5), "van": (2.0, 2.3, 5.0), "helicopter": (2.2, 3.0, 11.0)}
 
 
@@ -546,6 +547,20 @@ def check(path, kind, burnt):
     for w in want:
         if w not in names:
             al.fail("%s: no node %s" % (path, w))
+    # Moving parts sit on their axles: front wheels ahead (+Z), left wheels at +X in the file (glTF's
+    # right-handed axes; the game's left), tyres touching the ground; the rotor above the cabin.
+    nodes = {n.get("name"): n for n in doc["nodes"]}
+    for w in want:
+        t = nodes[w].get("translation", [0, 0, 0])
+        if w.startswith("Wheel"):
+            front, left = w[5] == "F", w[6] == "L"
+            if (t[2] > 0) != front or (t[0] > 0) != left:
+                al.fail("%s: %s at %s is on the wrong corner" % (path, w, t))
+            d = WHEEL_DIAMETER[kind]
+            if not burnt and abs(t[1] - d / 2) > 0.01:
+                al.fail("%s: %s's axle at %.3f m, want %.3f (on the ground)" % (path, w, t[1], d / 2))
+        elif w == "Rotor" and t[1] < 2.5:
+            al.fail("%s: rotor at %.2f m" % (path, t[1]))
     # Extent of the body mesh in the file, about the root (the wrecks sag and tilt a little).
     body = [n for n in doc["nodes"] if n.get("name") == "Body"][0]
     acc_lo, acc_hi = al.position_bounds({"meshes": [doc["meshes"][body["mesh"]]], "accessors": doc["accessors"]})
