@@ -1133,6 +1133,7 @@ def check(path, kind, clips, limit_bytes):
     want = set(BONES) | ({"Cape1", "Cape2", "Cape3", "Cape4"} if kind == "hero_caped" else set())
     if joints != want:
         al.fail("%s: joints differ: missing %s, extra %s" % (path, sorted(want - joints), sorted(joints - want)))
+    al.check_bind_pose(path, doc, binary)
     lo, hi = al.position_bounds(doc)
     if abs(lo[1]) > 0.01 or not 1.75 < hi[1] < 1.86:
         al.fail("%s: feet at %.3f, top at %.3f (want 0 and 1.8 m)" % (path, lo[1], hi[1]))
