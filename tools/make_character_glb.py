@@ -21,6 +21,7 @@ at the ground speeds the hero moves with (HeroRootMotion: "Speed" 1 is 4 m/s, 2 
 "Speed" 0.3, 1.2 m/s); the gangster runs at its agent's 3.5 m/s and the dummy at its 4 m/s. Their
 strides are sized so that a planted foot keeps still on the ground at that speed.
 
+It also writes assets/textures/aura_noise.png, the tileable noise the hero's aura scrolls.
 Writing a preview renders each figure and a few poses to PNGs (Cycles on the CPU).
 """
 
@@ -605,6 +606,15 @@ def torso_normal_map(size=512):
     return al.make_image("TorsoNormal", al.normal_from_height(6.0 * h + 0.08 * weave, 1.5), colour=False)
 
 
+def aura_noise(size=256):
+    """The noise the hero's aura scrolls over its outline: soft tileable clouds with bright
+    threads, grey in all three channels."""
+    n = al.value_noise(size, 4, seed=31, octaves=5)
+    threads = 1 - np.abs(al.value_noise(size, 8, seed=32, octaves=3) - 0.5) * 2
+    g = np.clip(0.6 * n + 0.6 * threads ** 6, 0, 1)
+    return al.make_image("AuraNoise", np.stack([g, g, g], axis=-1), colour=False)
+
+
 def shield(cx=0.5, cy=0.5, w=0.8, h=0.84):
     """The emblem's shape: a pointed shield, five-sided, in 0..1."""
     return [(cx - w / 2, cy + h * 0.32), (cx - w * 0.25, cy + h / 2), (cx + w * 0.25, cy + h / 2),
@@ -815,7 +825,7 @@ def build_figure(kind, rig, M):
     al.ellipsoid(mb, (0, 1.655, 0.118), (0.016, 0.025, 0.02), mats["skin"], hw, seg=8, rings=5)  # nose
     for s in (-1, 1):
         al.ellipsoid(mb, (s * 0.1, 1.66, 0.0), (0.015, 0.03, 0.022), mats["skin"], hw, seg=8, rings=5)  # ears
-    if kind != "dummy":
+    if kind not in ("dummy", "gangster"):  # the gangster's eyes are behind his sunglasses
         for s in (-1, 1):
             al.ellipsoid(mb, (s * 0.038, 1.683, 0.1), (0.021, 0.013, 0.01), mats["white"], hw, seg=10, rings=6)
             al.ellipsoid(mb, (s * 0.036, 1.683, 0.106), (0.01, 0.011, 0.006), mats["eyes"], hw, seg=8, rings=5)
@@ -1211,8 +1221,12 @@ def main():
     ap = argparse.ArgumentParser(prog="make_character_glb.py", description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "models"))
     ap.add_argument("--only", action="append", choices=sorted(KINDS))
+    ap.add_argument("--textures", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "textures"),
+                    help="where the aura's noise texture goes")
     ap.add_argument("--preview", help="directory for preview renders")
     args = ap.parse_args(al.script_args())
+    al.reset_scene()
+    al.save_png(aura_noise(), os.path.abspath(os.path.join(args.textures, "aura_noise.png")))
     for kind in args.only or list(KINDS):
         clips, cape = KINDS[kind]
         al.reset_scene()
