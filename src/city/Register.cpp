@@ -5,6 +5,8 @@
 #include "city/EnemyAI.h"
 #include "city/EnemyTargetFinder.h"
 #include "city/PlayMove.h"
+#include "city/TrafficAgent.h"
+#include "city/TrafficSensor.h"
 #include "city/TrafficWayPoint.h"
 #include "city/Traffic_Car.h"
 #include "city/test.h"
@@ -14,6 +16,8 @@ namespace sc {
 
 void registerCityComponents(Registry& registry) {
     registry.component<TrafficWayPoint>("TrafficWayPoint");
+    registry.component<TrafficAgent>("TrafficAgent");
+    registry.component<TrafficSensor>("TrafficSensor");
     registry.component<PlayMove>("PlayMove");
     registry.component<test>("test");
     registry.component<CameraRig>("CameraRig");
