@@ -73,12 +73,19 @@ void TrafficAgent::OnCollisionEnter(const sc::physics::Collision& collision) {
 bool TrafficAgent::CheckWayPoints() {
     if (!nextWayPoint) return false;
     OnCheckWayPoints();
-    if (!nextWayPoint) return false;  // a jump onto a route's last node
-    if (glm::distance(transform().position(), nextWayPoint->transform().position()) >= wayPointTolerance) return true;
-    AtWayPoint(*nextWayPoint);
-    if (!nextWayPoint->nextWayPoint) return false;  // the end of the route: the vehicle stays here
+    TrafficWayPoint* next = nextWayPoint.get();
+    if (!next) return false;  // a jump onto a route's last node
+    // The turn and the speed of this frame use the same point, read here once: the waypoints
+    // are other objects, and reading them is most of what driving costs.
+    nextPosition_ = next->transform().position();
+    if (glm::distance(transform().position(), nextPosition_) >= wayPointTolerance) return true;
+    AtWayPoint(*next);
+    if (!nextWayPoint) return false;
+    TrafficWayPoint* after = nextWayPoint->nextWayPoint.get();
+    if (!after) return false;  // the end of the route: the vehicle stays here
     lastWayPoint = nextWayPoint;
-    nextWayPoint = nextWayPoint->nextWayPoint;
+    nextWayPoint = after;
+    nextPosition_ = after->transform().position();
     return true;
 }
 
@@ -98,7 +105,7 @@ void TrafficAgent::UpdateNextPoint() {
 }
 
 void TrafficAgent::UpdateDirection() {
-    const sc::Vec3 to = nextWayPoint->transform().position() - transform().position();
+    const sc::Vec3 to = nextPosition_ - transform().position();
     if (glm::length2(to) < 1e-12f) return;  // on the point itself: no direction to turn to
     const sc::Quat from = transform().rotation();
     sc::Quat target = sc::math::lookRotation(to, sc::math::kUp);
@@ -114,7 +121,7 @@ float TrafficAgent::GetRotateSpeedFactor() const { return std::max(rotateSpeedMu
 float TrafficAgent::GetUpdatedSpeed() {
     speed += GetUpdatedAcceleration();
     NoBackingClamp();
-    const sc::Vec3 to = nextWayPoint->transform().position() - transform().position();
+    const sc::Vec3 to = nextPosition_ - transform().position();
     const float length = glm::length(to);
     const float facing = length > 1e-6f ? glm::dot(to / length, transform().forward()) : 1.0f;
     speed *= facing;

@@ -81,6 +81,8 @@ protected:
     void RegisterObstacleAhead(sc::Transform& obstacle);
     void UnRegisterObstacleAhead();
 
+    // True when the vehicle drives on this frame; it then also holds the position of the waypoint
+    // driven to, which UpdateDirection and GetUpdatedSpeed read in the same frame.
     bool CheckWayPoints();
     void JumpToNext();
     void UpdateDirection();
@@ -111,4 +113,5 @@ private:
     sc::Ref<sc::physics::Collider> obstacleCollider_;
     bool trackedCollider_ = false;
     bool leftRoute_ = false;
+    sc::Vec3 nextPosition_{0, 0, 0};  // of nextWayPoint, as CheckWayPoints read it this frame
 };
