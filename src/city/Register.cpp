@@ -2,6 +2,8 @@
 
 #include "city/AICarMove.h"
 #include "city/CameraRig.h"
+#include "city/CarView.h"
+#include "city/CarsMenu.h"
 #include "city/EnemyAI.h"
 #include "city/EnemyTargetFinder.h"
 #include "city/PlayMove.h"
@@ -17,6 +19,8 @@ namespace sc {
 void registerCityComponents(Registry& registry) {
     registry.component<TrafficWayPoint>("TrafficWayPoint");
     registry.component<TrafficAgent>("TrafficAgent");
+    registry.component<CarsMenu>("CarsMenu");
+    registry.component<CarView>("CarView");
     registry.component<TrafficSensor>("TrafficSensor");
     registry.component<PlayMove>("PlayMove");
     registry.component<test>("test");
