@@ -29,8 +29,12 @@ void TrafficAgent::Update() {
 
     // The speed above used last frame's distance.
     if (isDetectingObstacleAhead) {
-        distanceToObstacleAhead = glm::distance(transform().position(), obstacleAhead->position());
-        if (!ObstacleIsAhead(*obstacleAhead)) UnRegisterObstacleAhead();
+        if (const sc::Transform* obstacle = obstacleAhead.get()) {
+            distanceToObstacleAhead = glm::distance(transform().position(), obstacle->position());
+            if (!ObstacleIsAhead(*obstacle)) UnRegisterObstacleAhead();
+        } else {
+            UnRegisterObstacleAhead();  // destroyed at once by a hook of this frame
+        }
     }
 
     if (!isStopped && speed <= 0) {

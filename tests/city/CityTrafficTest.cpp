@@ -68,8 +68,15 @@ TEST_F(CityTraffic, EveryRouteIsDrivenByVehiclesSetUpToDrive) {
 }
 
 TEST_F(CityTraffic, AMinuteOfTrafficHoldsUp) {
+    // A minute costs 2 s in the release build and 40 s under the sanitizers, where ten seconds
+    // still drive every vehicle past several waypoints.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kSeconds = 10.0;
+#else
+    constexpr double kSeconds = 60.0;
+#endif
     sc::TrafficCheck check(world());
-    game_->runFor(60.0, 1.0 / 30.0);
+    game_->runFor(kSeconds, 1.0 / 30.0);
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
