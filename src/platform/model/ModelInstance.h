@@ -1,0 +1,47 @@
+#pragma once
+// Puts a model file into the scene: when it wakes it builds the model's node tree as children of
+// its object (one object per node, named as in the file, at the node's rest transform) with a
+// MeshFilter and a MeshRenderer on every node that has a mesh, or a SkinnedMeshRenderer whose
+// bones are the objects of the skin's joints. The materials are the model's own, shared by every
+// instance of the model (a property written on one shows on all, as materials do everywhere).
+//
+//   {"type": "ModelInstance", "model": "hero_caped"}    assets/models/hero_caped.glb (or .gltf)
+//
+// A ClipPose beside an Animator plays the model's clips on these objects.
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/model/Model.h"
+
+#include <string_view>
+#include <vector>
+
+namespace sc {
+template <class T>
+class TypeBinder;
+}
+
+namespace sc::model {
+
+class ModelInstance : public Component {
+public:
+    ModelRef model;             // scene field "model": the model's asset name; null builds nothing
+    bool castShadows = true;    // given to every renderer it makes
+    bool receiveShadows = true;
+
+    // The object of node `index` of the model (null before it has woken, or once destroyed).
+    Transform* node(int index) const;
+    Transform* findNode(std::string_view name) const;
+    bool built() const { return built_; }
+
+    void Awake() override;
+
+    static void bind(TypeBinder<ModelInstance>& b);
+
+private:
+    void build();
+    std::vector<Ref<Transform>> nodes_;  // by node index
+    bool built_ = false;
+};
+
+}  // namespace sc::model
