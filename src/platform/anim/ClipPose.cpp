@@ -63,6 +63,7 @@ void ClipPose::LateUpdate() {
         l.state = state;
         l.clipName = def.motion.empty() ? def.name : def.motion;
         l.clip = m.findClip(l.clipName);
+        l.rootMotion = l.clip && l.clip->rootNode >= 0;
         l.loop = def.loop;
         l.time = animator_->stateTime();
         l.duration = animator_->isInTransition() ? animator_->transitionDuration() : (layers_.empty() ? 0.0f : blendTime);

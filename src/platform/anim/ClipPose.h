@@ -41,6 +41,8 @@ public:
     float clipTime() const { return layers_.empty() ? 0.0f : layers_.back().time; }
     // World-space horizontal velocity (m/s) the clips' root motion gave over the last frame.
     Vec3 rootVelocity() const { return rootVelocity_; }
+    // Whether the clip in front carries root motion (taken out of its pose).
+    bool playsRootMotion() const { return rootMotion && !layers_.empty() && layers_.back().rootMotion; }
 
     void Start() override;
     void LateUpdate() override;
@@ -57,6 +59,7 @@ private:
         float weight = 1;   // over the layers below
         float entered = 0;  // s since it started
         float duration = 0; // s the blend towards it takes (0: at once)
+        bool rootMotion = false;  // its clip moves the root joint
     };
 
     bool resolve();
