@@ -18,7 +18,7 @@
 //   - in flight ("Fly" on) the flight poses carry no motion of their own, so every step starts the
 //     body from rest and only that step's pushes (FlyBehaviour's acceleration) move it.
 // Forces added in a step (the jump's push forward, the flight's acceleration) act on top of it.
-// With a ClipPose on the same object (a model whose clips carry root motion) the horizontal
+// With a ClipPose on the same object playing a clip, the horizontal
 // velocity on foot is the clips' root motion instead of the "Speed" stand-in; the rest is as above.
 // Sits on the hero's root object beside the Animator and the Rigidbody, listed BEFORE the
 // locomotion behaviours so that their physics step reads the velocity it leaves.

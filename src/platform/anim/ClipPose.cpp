@@ -38,10 +38,10 @@ bool ClipPose::resolve() {
     return true;
 }
 
-float ClipPose::wrapped(const Layer& l) const {
+float ClipPose::wrapped(const Layer& l, float time) const {
     if (!l.clip || l.clip->duration <= 0) return 0;
-    if (!l.loop) return std::min(l.time, l.clip->duration);
-    return std::fmod(std::max(l.time, 0.0f), l.clip->duration);
+    if (!l.loop) return std::min(time, l.clip->duration);
+    return std::fmod(std::max(time, 0.0f), l.clip->duration);
 }
 
 void ClipPose::LateUpdate() {
@@ -63,7 +63,6 @@ void ClipPose::LateUpdate() {
         l.state = state;
         l.clipName = def.motion.empty() ? def.name : def.motion;
         l.clip = m.findClip(l.clipName);
-        l.rootMotion = l.clip && l.clip->rootNode >= 0;
         l.loop = def.loop;
         l.time = animator_->stateTime();
         l.duration = animator_->isInTransition() ? animator_->transitionDuration() : (layers_.empty() ? 0.0f : blendTime);
@@ -95,26 +94,30 @@ void ClipPose::LateUpdate() {
     }
 
     // Sample each layer from the rest pose and blend upwards.
-    std::vector<model::NodePose> rest(m.nodes().size()), blended, layer;
-    for (size_t i = 0; i < rest.size(); ++i) rest[i] = m.nodes()[i].rest;
+    std::vector<model::NodePose>& rest = rest_;
+    std::vector<model::NodePose>& blended = blended_;
+    std::vector<model::NodePose>& layer = layer_;
+    if (rest.size() != m.nodes().size()) {
+        rest.resize(m.nodes().size());
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = m.nodes()[i].rest;
+    }
     blended = rest;
     Vec3 travel(0);  // root's horizontal travel this frame, model space
     for (size_t li = 0; li < layers_.size(); ++li) {
         const Layer& l = layers_[li];
         if (!l.clip) continue;
         layer = rest;
-        l.clip->sample(wrapped(l), layer);
+        l.clip->sample(wrapped(l, l.time), layer);
         // Root motion: the travel from the time before to now, through the loop's end if it wrapped.
         Vec3 d(0);
         if (rootMotion && l.clip->rootNode >= 0) {
             const Vec3 restRoot = rest[size_t(l.clip->rootNode)].translation;
-            Layer prev = l;
-            prev.time = before[li];
-            const Vec3 now = l.clip->rootTranslation(wrapped(l), restRoot);
-            const Vec3 then = l.clip->rootTranslation(wrapped(prev), restRoot);
+            const float thenTime = before[li];
+            const Vec3 now = l.clip->rootTranslation(wrapped(l, l.time), restRoot);
+            const Vec3 then = l.clip->rootTranslation(wrapped(l, thenTime), restRoot);
             d = now - then;
             if (l.loop && l.clip->duration > 0 &&
-                std::floor(l.time / l.clip->duration) > std::floor(prev.time / l.clip->duration))
+                std::floor(l.time / l.clip->duration) > std::floor(thenTime / l.clip->duration))
                 d += l.clip->rootTravel;
             d.y = 0;
             model::NodePose& root = layer[size_t(l.clip->rootNode)];

@@ -14,6 +14,8 @@
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 
+#include "platform/model/Model.h"
+
 #include <string>
 #include <vector>
 
@@ -41,8 +43,9 @@ public:
     float clipTime() const { return layers_.empty() ? 0.0f : layers_.back().time; }
     // World-space horizontal velocity (m/s) the clips' root motion gave over the last frame.
     Vec3 rootVelocity() const { return rootVelocity_; }
-    // Whether the clip in front carries root motion (taken out of its pose).
-    bool playsRootMotion() const { return rootMotion && !layers_.empty() && layers_.back().rootMotion; }
+    // Whether a clip is in front with root motion on: its travel (none when its root joint does
+    // not move) is what moves the object.
+    bool playsRootMotion() const { return rootMotion && !layers_.empty() && layers_.back().clip; }
 
     void Start() override;
     void LateUpdate() override;
@@ -59,11 +62,10 @@ private:
         float weight = 1;   // over the layers below
         float entered = 0;  // s since it started
         float duration = 0; // s the blend towards it takes (0: at once)
-        bool rootMotion = false;  // its clip moves the root joint
     };
 
     bool resolve();
-    float wrapped(const Layer& l) const;
+    float wrapped(const Layer& l, float time) const;  // s in the clip at layer time `time`
 
     bool resolved_ = false;
     model::ModelInstance* instance_ = nullptr;
@@ -72,6 +74,7 @@ private:
     std::vector<Layer> layers_;  // oldest first; the last follows the animator
     std::vector<std::string> warned_;
     Vec3 rootVelocity_{0, 0, 0};
+    std::vector<model::NodePose> rest_, blended_, layer_;  // kept between frames: no allocation a frame
 };
 
 }  // namespace sc::anim
