@@ -137,6 +137,41 @@ TEST(ModelImport, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
     }
 }
 
+// Files damaged byte by byte (a fixed sequence of flips, cuts and overwrites) load or fail with a
+// DataError; none may crash or read outside its buffers (the sanitizer build checks that).
+TEST(ModelImport, DamagedBytesLoadOrFailCleanly) {
+    const fs::path dir = fs::temp_directory_path() / ("stormcity-damaged-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int failed = 0, loaded = 0;
+    for (const char* name : {"textured.glb", "skinned.gltf"}) {
+        const std::string original = sc::test::readFile(kFixtures / name);
+        ASSERT_FALSE(original.empty());
+        for (int round = 0; round < 150; ++round) {
+            std::string bytes = original;
+            const uint32_t kind = next() % 3;
+            if (kind == 0) bytes.resize(next() % bytes.size());
+            for (int k = 0; k < (kind == 1 ? 1 : 8) && !bytes.empty(); ++k) {
+                const size_t at = next() % bytes.size();
+                bytes[at] = kind == 1 ? char(bytes[at] ^ char(1 << (next() % 8))) : char(next());
+            }
+            const fs::path file = dir / name;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+            try {
+                Model::load("damaged", file);
+                ++loaded;
+            } catch (const sc::DataError& e) {
+                ++failed;
+                EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+            }
+        }
+    }
+    fs::remove_all(dir);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(failed + loaded, 300);
+}
+
 // ---- In the game ----------------------------------------------------------------------------------
 
 class ModelInGame : public ::testing::Test {
@@ -228,6 +263,16 @@ TEST_F(ModelInGame, RootMotionTurnsWithTheObjectAndAMissingClipWarnsOnce) {
     int warnings = 0;
     for (const std::string& t : sc::test::logTexts(*game_->memoryTrace())) warnings += t.find("no clip 'Dance'") != std::string::npos;
     EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(ModelInGame, ABrokenModelStopsTheSceneLoadNamingTheFile) {
+    fs::copy_file(kFixtures / "broken_loop.gltf", assets_.root() / "models" / "broken.gltf");
+    assets_.scene("s", R"([{"name": "Thing", "components": [{"type": "ModelInstance", "model": "broken"}]}])");
+    game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
+    EXPECT_FALSE(game_->world().loadSceneNow(0));
+    const std::string why = game_->world().failure().value_or("");
+    for (const char* part : {"s.json", "Thing", "model", "broken.gltf", "loop"})
+        EXPECT_NE(why.find(part), std::string::npos) << part << " in: " << why;
 }
 
 TEST_F(ModelInGame, AModelMaterialIsNamedModelColonMaterialAndShared) {
