@@ -1,5 +1,6 @@
 #include "platform/model/ModelInstance.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/render/Components.h"
@@ -57,12 +58,26 @@ void ModelInstance::build() {
         r->castShadows = castShadows;
         r->receiveShadows = receiveShadows;
     }
+    for (size_t i = 0; i < attach.size(); ++i) {
+        Transform* t = attach[i].get();
+        if (!t) continue;
+        Transform* bone = i < attachBones.size() ? findNode(attachBones[i]) : nullptr;
+        if (!bone) {
+            world().log().warning("ModelInstance on '" + gameObject().path() + "': the model '" + model->name() +
+                                  "' has no bone '" + (i < attachBones.size() ? attachBones[i] : std::string()) + "' for '" +
+                                  t->gameObject().path() + "'");
+            continue;
+        }
+        t->setParent(bone, false);
+    }
 }
 
 void ModelInstance::bind(TypeBinder<ModelInstance>& b) {
     b.field("model", &ModelInstance::model)
         .field("castShadows", &ModelInstance::castShadows)
-        .field("receiveShadows", &ModelInstance::receiveShadows);
+        .field("receiveShadows", &ModelInstance::receiveShadows)
+        .field("attach", &ModelInstance::attach)
+        .field("attachBones", &ModelInstance::attachBones);
 }
 
 }  // namespace sc::model

@@ -7,12 +7,17 @@
 //
 //   {"type": "ModelInstance", "model": "hero_caped"}    assets/models/hero_caped.glb (or .gltf)
 //
+// Objects of the scene that must move with a bone (a kick's trigger on the leg, a weapon in the
+// hand) are listed in `attach` with the bone's name at the same place in `attachBones`: once the
+// nodes are built each is moved under its bone, keeping its local position, rotation and scale.
+//
 // A ClipPose beside an Animator plays the model's clips on these objects.
 
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/model/Model.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +33,8 @@ public:
     ModelRef model;             // scene field "model": the model's asset name; null builds nothing
     bool castShadows = true;    // given to every renderer it makes
     bool receiveShadows = true;
+    std::vector<Ref<Transform>> attach;    // objects moved under bones when the nodes are built
+    std::vector<std::string> attachBones;  // the bone (node name) of each; a missing one is warned of
 
     // The object of node `index` of the model (null before it has woken, or once destroyed).
     Transform* node(int index) const;

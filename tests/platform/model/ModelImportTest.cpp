@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(STORMCITY_SOURCE_ASSETS).parent_path() / "tests" / "fixtures" / "models";
 
+}  // namespace
+namespace sc::test {
+inline int countLogs(const MemoryTrace& trace, const std::string& part) {
+    int n = 0;
+    for (const std::string& t : logTexts(trace)) n += t.find(part) != std::string::npos;
+    return n;
+}
+}  // namespace sc::test
+namespace {
+
 float angleBetween(const sc::Quat& a, const sc::Quat& b) {
     return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))))));
 }
@@ -224,6 +234,21 @@ TEST_F(ModelInGame, BuildsTheNodesWithASkinnedRendererOnTheirJoints) {
     EXPECT_NEAR(rows[4].w, 0.0f, 1e-5f) << "no shift of the upper ring";
 }
 
+TEST_F(ModelInGame, AttachedObjectsMoveUnderTheirBones) {
+    assets_.scene("s", R"([{"name": "Column", "components": [{"type": "Animator", "controller": "Column"}, {"type": "ClipPose"}],
+        "children": [{"name": "Model", "components": [{"type": "ModelInstance", "model": "skinned",
+                       "attach": ["Column/Trigger", "Column/Lost"], "attachBones": ["Spine", "Tail"]}]},
+                     {"name": "Trigger", "position": [0, 0.5, 0]}, {"name": "Lost"}]}])");
+    game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
+    ASSERT_TRUE(game_->world().loadSceneNow(0)) << game_->world().failure().value_or("");
+    for (int i = 0; i < 30; ++i) game_->frame();  // Idle bends the Spine 90 degrees at 0.5 s
+    sc::Transform& trigger = at("Column/Model/Hips/Spine/Trigger");
+    EXPECT_EQ(trigger.localPosition(), sc::Vec3(0, 0.5f, 0)) << "its local place, now on the bone";
+    EXPECT_GT(std::abs(trigger.position().z), 0.4f) << "it swings with the Spine";
+    EXPECT_NE(game_->world().findPath("Column/Lost"), nullptr) << "no such bone: left where it was";
+    EXPECT_EQ(sc::test::countLogs(*game_->memoryTrace(), "has no bone 'Tail'"), 1);
+}
+
 TEST_F(ModelInGame, StatesPlayTheirClipsWithCrossFadesAndRootMotion) {
     load();
     for (int i = 0; i < 30; ++i) game_->frame();  // 0.5 s into Idle: the Spine bent 90 degrees
@@ -260,9 +285,7 @@ TEST_F(ModelInGame, RootMotionTurnsWithTheObjectAndAMissingClipWarnsOnce) {
     anim_->play("Dance");
     for (int i = 0; i < 5; ++i) game_->frame();
     EXPECT_EQ(pose_->currentClip(), "Dance");
-    int warnings = 0;
-    for (const std::string& t : sc::test::logTexts(*game_->memoryTrace())) warnings += t.find("no clip 'Dance'") != std::string::npos;
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(sc::test::countLogs(*game_->memoryTrace(), "no clip 'Dance'"), 1);
 }
 
 TEST_F(ModelInGame, ABrokenModelStopsTheSceneLoadNamingTheFile) {
