@@ -102,7 +102,7 @@ def column(b):
         for s in range(4):
             a, c = ring * 4 + s, ring * 4 + (s + 1) % 4
             # Counter-clockwise seen from outside, as glTF wants.
-            idx += [a, c, c + 4, a, c + 4, a + 4]
+            idx += [a, c + 4, c, a, a + 4, c + 4]
     return pos, nrm, joints, weights, idx
 
 

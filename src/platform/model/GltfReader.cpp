@@ -212,9 +212,15 @@ private:
         return textures_[size_t(index)];
     }
 
+    // glTF's colour factors are linear; our materials hold colours as shown on the screen (sRGB),
+    // as textures are: each channel is encoded once here. Alpha stays linear.
     static Color color(const std::vector<double>& v, float alpha = 1) {
-        return Color{v.size() > 0 ? float(v[0]) : 1.0f, v.size() > 1 ? float(v[1]) : 1.0f, v.size() > 2 ? float(v[2]) : 1.0f,
-                     v.size() > 3 ? float(v[3]) : alpha};
+        auto encode = [&](size_t i) {
+            const float c = std::clamp(i < v.size() ? float(v[i]) : 1.0f, 0.0f, 1.0f);
+            if (c >= 1.0f) return 1.0f;
+            return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+        };
+        return Color{encode(0), encode(1), encode(2), v.size() > 3 ? float(v[3]) : alpha};
     }
 
     void readMaterials() {
@@ -296,9 +302,10 @@ private:
                     positions.push_back(mirror(Vec3(pv[3 * v], pv[3 * v + 1], pv[3 * v + 2])));
                     normals.push_back(nv.empty() ? Vec3(0, 1, 0) : mirror(Vec3(nv[3 * v], nv[3 * v + 1], nv[3 * v + 2])));
                     if (anyUv) uvs.push_back(uv.empty() ? Vec2(0) : Vec2(uv[2 * v], 1.0f - uv[2 * v + 1]));
-                    // Mirroring turns the bitangent's handedness over as well.
+                    // The mirror turns cross(normal, tangent) over, and so does our v running up
+                    // where glTF's runs down: the bitangent's sign w stays.
                     if (anyTangent)
-                        tangents.push_back(tv.empty() ? Vec4(1, 0, 0, 1) : Vec4(-tv[4 * v], tv[4 * v + 1], tv[4 * v + 2], -tv[4 * v + 3]));
+                        tangents.push_back(tv.empty() ? Vec4(1, 0, 0, 1) : Vec4(-tv[4 * v], tv[4 * v + 1], tv[4 * v + 2], tv[4 * v + 3]));
                     if (anySkin) {
                         Vec4 j = jv.empty() ? Vec4(0) : Vec4(jv[4 * v], jv[4 * v + 1], jv[4 * v + 2], jv[4 * v + 3]);
                         Vec4 w = wv.empty() ? Vec4(1, 0, 0, 0) : Vec4(wv[4 * v], wv[4 * v + 1], wv[4 * v + 2], wv[4 * v + 3]);
@@ -323,10 +330,12 @@ private:
                 s.indexCount = uint32_t(idx.size());
                 s.firstVertex = uint32_t(base);
                 s.vertexCount = uint32_t(n);
-                for (uint32_t i : idx) {
+                for (uint32_t i : idx)
                     if (i >= n) fail(what + ": index " + std::to_string(i) + " is past its " + std::to_string(n) + " vertices");
-                    indices.push_back(uint32_t(base) + i);
-                }
+                // Mirrored, glTF's counter-clockwise front faces would face inwards: each
+                // triangle's second and third corners swap to keep them facing out.
+                for (size_t t = 0; t + 2 < idx.size(); t += 3)
+                    indices.insert(indices.end(), {uint32_t(base) + idx[t], uint32_t(base) + idx[t + 2], uint32_t(base) + idx[t + 1]});
                 subs.push_back(s);
                 if (p.material >= 0 && size_t(p.material) >= materials_.size())
                     fail(what + ": material " + std::to_string(p.material) + " does not exist");

@@ -6,9 +6,9 @@
 //
 // Axes: glTF is right-handed (+X left when facing +Z); our world is left-handed (+X right). The
 // importer mirrors X on everything it reads (positions, normals, rotations, inverse bind matrices,
-// clip keys), so a model made facing +Z with Y up still faces +Z with Y up here, and its
-// triangles' winding comes out clockwise seen from the front, as our meshes expect. Texture rows
-// are flipped too (glTF's v runs down the image, ours up).
+// clip keys), so a model made facing +Z with Y up still faces +Z with Y up here; each triangle's
+// corners are reordered so that it stays clockwise seen from the front, as our meshes expect.
+// Texture coordinates are flipped too (glTF's v runs down the image, ours up).
 //
 // Limits checked on import (each a DataError naming the file): 64 joints a skin (the GPU skinning
 // keeps every joint's matrix in uniforms, within what OpenGL ES 3.0 guarantees), triangle lists

@@ -20,6 +20,18 @@ void ModelInstance::Awake() { build(); }
 void ModelInstance::build() {
     if (built_ || !model) return;
     built_ = true;
+    if (!shader.empty()) {
+        for (const ModelMesh& mesh : model->meshes())
+            for (const render::MaterialRef& m : mesh.materials) {
+                if (!m || m->shader() == shader) continue;
+                try {
+                    m->setShader(shader);
+                } catch (const DataError& e) {
+                    world().log().error("ModelInstance on '" + gameObject().path() + "': " + e.what());
+                    break;
+                }
+            }
+    }
     const std::vector<ModelNode>& nodes = model->nodes();
     nodes_.assign(nodes.size(), nullptr);
     // Parents before children: the roots, then each built node's children.
@@ -76,6 +88,7 @@ void ModelInstance::bind(TypeBinder<ModelInstance>& b) {
     b.field("model", &ModelInstance::model)
         .field("castShadows", &ModelInstance::castShadows)
         .field("receiveShadows", &ModelInstance::receiveShadows)
+        .field("shader", &ModelInstance::shader)
         .field("attach", &ModelInstance::attach)
         .field("attachBones", &ModelInstance::attachBones);
 }

@@ -33,6 +33,9 @@ public:
     ModelRef model;             // scene field "model": the model's asset name; null builds nothing
     bool castShadows = true;    // given to every renderer it makes
     bool receiveShadows = true;
+    // "" keeps the file's shaders; another name ("aura") draws every material of the model with it
+    // from the build on: the materials are the model's own, so every instance shows it.
+    std::string shader;
     std::vector<Ref<Transform>> attach;    // objects moved under bones when the nodes are built
     std::vector<std::string> attachBones;  // the bone (node name) of each; a missing one is warned of
 

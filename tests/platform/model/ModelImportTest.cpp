@@ -52,8 +52,17 @@ TEST(ModelImport, SkinnedMeshWithTwoClips) {
     EXPECT_EQ(mesh.mesh->validate(), "");
     EXPECT_EQ(mesh.mesh->vertices().size(), mesh.mesh->weights().size());
     EXPECT_EQ(mesh.mesh->joints().back().x, 1.0f);  // the top ring follows the Spine
+    // Every triangle faces where its normals point (our winding, as the built-in shapes have it).
+    const auto& v = mesh.mesh->vertices();
+    const auto& nrm = mesh.mesh->normals();
+    const auto& ix = mesh.mesh->indices();
+    for (size_t t = 0; t + 2 < ix.size(); t += 3) {
+        const sc::Vec3 face = glm::cross(v[ix[t + 1]] - v[ix[t]], v[ix[t + 2]] - v[ix[t]]);
+        EXPECT_GT(glm::dot(face, nrm[ix[t]] + nrm[ix[t + 1]] + nrm[ix[t + 2]]), 0.0f) << "triangle " << t / 3;
+    }
     ASSERT_EQ(mesh.materials.size(), 1u);
     EXPECT_EQ(mesh.materials[0]->shaderKind(), sc::render::ShaderKind::Aura) << "a material named ..._Aura";
+    EXPECT_NEAR(mesh.materials[0]->color().r, 0.484f, 0.002f) << "the file's linear 0.2, as shown on the screen";
     // The culling box holds the column bent any way about its joints.
     EXPECT_GE(mesh.mesh->bounds().extents.x, 1.0f);
 
