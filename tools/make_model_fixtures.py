@@ -206,6 +206,10 @@ def broken():
         d["accessors"][d["meshes"][0]["primitives"][0]["indices"]]["count"] = 1000  # reads past the buffer
     variant("broken_accessor.gltf", bad_index)
 
+    def huge(d):
+        d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"]]["count"] = 4000000000
+    variant("broken_huge_count.gltf", huge)
+
     def outside(d):
         d["buffers"][0]["uri"] = "../../../../etc/passwd"
     variant("broken_outside.gltf", outside)

@@ -114,6 +114,7 @@ private:
             fail(what + ": accessor " + std::to_string(index) + " has " +
                  std::to_string(tinygltf::GetNumComponentsInType(uint32_t(a.type))) + " components a row, expected " +
                  std::to_string(components));
+        checkRange(a, index, what);  // before allocating: a damaged count could ask for gigabytes
         std::vector<float> out(a.count * size_t(components));
         forEachRow(a, index, what, [&](const unsigned char* p, size_t row) {
             for (int c = 0; c < components; ++c) out[row * size_t(components) + size_t(c)] = component(a, p, c);
@@ -127,6 +128,7 @@ private:
             a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
             a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
             fail(what + ": indices must be unsigned integers");
+        checkRange(a, index, what);
         std::vector<uint32_t> out(a.count);
         forEachRow(a, index, what, [&](const unsigned char* p, size_t row) { out[row] = uint32_t(rawComponent(a, p, 0)); });
         return out;
@@ -138,6 +140,11 @@ private:
         const tinygltf::Accessor& a = g_.accessors[size_t(index)];
         if (a.sparse.isSparse) fail(what + ": sparse accessors are not supported");
         return a;
+    }
+
+    // Throws unless every row of the accessor lies inside its buffer view and buffer.
+    void checkRange(const tinygltf::Accessor& a, int index, const std::string& what) const {
+        forEachRow(a, index, what, nullptr);
     }
 
     template <class F>
@@ -155,10 +162,15 @@ private:
         const size_t element = size_t(componentSize) * size_t(components);
         const size_t stride = v.byteStride ? v.byteStride : element;
         const size_t first = v.byteOffset + a.byteOffset;
-        const size_t span = stride * (a.count - 1) + element;
-        if (a.byteOffset + span > v.byteLength || v.byteOffset + v.byteLength > data.size())
-            fail(what + ": accessor " + std::to_string(index) + " reaches past the end of its buffer");
-        for (size_t row = 0; row < a.count; ++row) f(data.data() + first + row * stride, row);
+        // In 64-bit sizes the products cannot wrap for counts a buffer could hold; larger counts
+        // fail the comparison with the buffer's size first.
+        const bool fits = a.count <= data.size() && stride <= data.size() && v.byteOffset <= data.size() &&
+                          v.byteLength <= data.size() && a.byteOffset <= data.size() &&
+                          a.byteOffset + stride * (a.count - 1) + element <= v.byteLength &&
+                          v.byteOffset + v.byteLength <= data.size();
+        if (!fits) fail(what + ": accessor " + std::to_string(index) + " reaches past the end of its buffer");
+        if constexpr (!std::is_same_v<std::decay_t<F>, std::nullptr_t>)
+            for (size_t row = 0; row < a.count; ++row) f(data.data() + first + row * stride, row);
     }
 
     static double rawComponent(const tinygltf::Accessor& a, const unsigned char* p, int c) {
@@ -590,7 +602,13 @@ std::shared_ptr<const Model> Model::load(std::string name, const std::filesystem
     auto m = std::make_shared<Model>();
     m->name_ = std::move(name);
     m->file_ = file;
-    GltfReader(g, *m, where).read();
+    try {
+        GltfReader(g, *m, where).read();
+    } catch (const DataError&) {
+        throw;
+    } catch (const std::exception& e) {  // out of memory for what the file declares, and the like
+        throw DataError(where + ": cannot be read (" + e.what() + ")");
+    }
     return m;
 }
 

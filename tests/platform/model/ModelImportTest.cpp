@@ -139,6 +139,7 @@ TEST(ModelImport, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
         {"broken_not_gltf.glb", "not a valid glTF 2.0 file"},
         {"broken_truncated.glb", "not a valid glTF 2.0 file"},
         {"broken_accessor.gltf", "reaches past the end of its buffer"},
+        {"broken_huge_count.gltf", "reaches past the end of its buffer"},  // and nothing allocated for it
         {"broken_outside.gltf", "outside the model's folder"},
         {"broken_loop.gltf", "loop"},
         {"broken_joints.gltf", "65 joints (at most 64)"},
