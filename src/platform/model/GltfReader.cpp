@@ -17,16 +17,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-// A private copy of the image decoder (static functions), as tinygltf expects it included.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#include <stb/stb_image.h>
-
+// Images are decoded by our textures (Texture.cpp), so tinygltf has no decoder of its own.
 #define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_INCLUDE_STB_IMAGE
 #define TINYGLTF_NO_EXTERNAL_IMAGE_WRITE
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -78,6 +72,15 @@ bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std:
 bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
     if (err) *err = "models are never written";
     return false;
+}
+
+// Images are kept encoded (the texture decodes them when the renderer first draws with them, so
+// headless runs never do): the loader only stores the bytes.
+bool keepEncoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
+                 int size, void*) {
+    image->image.assign(bytes, bytes + std::max(size, 0));
+    image->as_is = true;
+    return true;
 }
 
 // glTF is right-handed, our world left-handed: X is mirrored.
@@ -204,14 +207,11 @@ private:
             if (t.source < 0 || size_t(t.source) >= g_.images.size())
                 fail("texture " + std::to_string(i) + " has no image");
             const tinygltf::Image& im = g_.images[size_t(t.source)];
-            if (im.width <= 0 || im.height <= 0 || im.image.empty())
-                fail("image " + std::to_string(t.source) + " ('" + im.name + im.uri + "') could not be decoded");
-            if (im.bits != 8 || im.component != 4 ||
-                im.image.size() != size_t(im.width) * size_t(im.height) * 4)
-                fail("image " + std::to_string(t.source) + " is not 8-bit RGBA after decoding");
+            const std::string what = "image " + std::to_string(t.source) + " ('" + im.name + im.uri + "')";
+            if (im.image.empty()) fail(what + " has no data");
             std::string name = im.name.empty() ? (im.uri.empty() ? out_.name_ + "#" + std::to_string(i) : im.uri) : im.name;
             // glTF images are read top row first, as ours; their v grows downwards (flipped in the uv).
-            auto tex = std::make_shared<render::Texture>(std::move(name), im.width, im.height, im.image);
+            auto tex = render::Texture::fromEncoded(std::move(name), im.image, file_ + ": " + what);
             if (t.sampler >= 0 && size_t(t.sampler) < g_.samplers.size())
                 tex->repeat = g_.samplers[size_t(t.sampler)].wrapS != TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
             textures_[i] = std::move(tex);
@@ -578,6 +578,7 @@ std::shared_ptr<const Model> Model::load(std::string name, const std::filesystem
     tinygltf::TinyGLTF loader;
     FolderFs folder{file.parent_path().empty() ? fs::path(".") : file.parent_path()};
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&fileExists, &expandPath, &readWholeFile, &writeWholeFile, &folder});
+    loader.SetImageLoader(&keepEncoded, nullptr);
     tinygltf::Model g;
     std::string err, warn;
     bool ok = false;
