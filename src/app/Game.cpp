@@ -103,6 +103,9 @@ Game::Game(GameOptions options)
     services.settings = settings_.get();
     renderScene_ = std::make_unique<render::RenderScene>();
     services.renderScene = renderScene_.get();
+    if (options_.web) web_ = std::make_unique<web::CurlWebClient>(options_.webSettings);
+    services.web = web_.get();
+    services.adConfigUrl = options_.adConfigUrl;
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());

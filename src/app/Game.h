@@ -11,6 +11,7 @@
 #include "platform/data/SceneFiles.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/UserSettings.h"
+#include "platform/web/WebClient.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,11 @@ struct GameOptions {
     bool headless = true;
     bool echoLog = true;                       // log lines to standard error as well
     AdNetworks ads = AdNetworks::None;
+    // Downloads (the ad configuration) over libcurl. Off: the world has no web service and a
+    // download never hears back (tests that do not exercise it stay off the network).
+    bool web = false;
+    web::WebSettings webSettings;
+    std::string adConfigUrl;  // empty: the build's address
     Trace* trace = nullptr;                    // where records go; null: kept in memory (memoryTrace())
     StartupMarks* startup = nullptr;           // marks the steps of making the game when set
 };
@@ -83,6 +89,7 @@ public:
     MemoryTrace* memoryTrace() { return memoryTrace_.get(); }  // null when an outside trace was given
     ads::ScriptedPrimaryAds* scriptedPrimary() { return scriptedPrimary_; }
     ads::ScriptedSecondaryAds* scriptedSecondary() { return scriptedSecondary_; }
+    web::CurlWebClient* web() { return web_.get(); }  // null unless GameOptions::web
 
     // Runs frames of `dt` until the unscaled clock has reached `seconds` more (at least one
     // frame). Stops early when the world has failed.
@@ -106,6 +113,7 @@ private:
     UserSettings::Subscription audioFollowsSettings_;  // music and voice group volumes
     std::shared_ptr<ads::PrimaryAdsSdk> primaryAds_;
     std::shared_ptr<ads::SecondaryAdsSdk> secondaryAds_;
+    std::unique_ptr<web::CurlWebClient> web_;  // outlives the world: its requests end with it
     ads::ScriptedPrimaryAds* scriptedPrimary_ = nullptr;
     ads::ScriptedSecondaryAds* scriptedSecondary_ = nullptr;
     std::unique_ptr<nav::Navigation> navigation_;  // outlives the world: its agents leave it on teardown
