@@ -67,9 +67,12 @@ sc::Routine Ad_Plugins::GetData(std::string url) {
         co_return;
     }
     std::shared_ptr<sc::web::WebRequest> request = web->get(url);
-    // The transfer runs on the web client's thread; this routine looks once a frame, so it goes
-    // on on the main thread.
-    while (!request->done()) co_await sc::NextFrame();
+    // The transfer runs on the web client's thread; this routine looks once a frame, from the
+    // next one on (never in this frame, however fast the answer, so a run repeats), and goes on
+    // on the main thread.
+    do {
+        co_await sc::NextFrame();
+    } while (!request->done());
 
     world().trace().record("web", sc::Json{{"url", url},
                                            {"outcome", sc::web::outcomeName(request->outcome())},
