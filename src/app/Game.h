@@ -81,6 +81,7 @@ public:
     Game& operator=(const Game&) = delete;
 
     World& world() { return *world_; }
+    const std::filesystem::path& assetsDir() const { return options_.assetsDir; }
     Registry& registry() { return registry_; }
     AssetLibrary& assets() { return *assets_; }
     Log& log() { return log_; }
