@@ -53,6 +53,7 @@ public:
         std::lock_guard lock(mutex_);
         routes_[path] = std::move(response);
     }
+    int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int requests() const { return requests_; }
 
@@ -93,6 +94,7 @@ private:
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0) return;
             request.append(buffer, size_t(n));
+            if (request[0] == '\x16') return;  // a TLS handshake: this server speaks plain HTTP only
         }
         ++requests_;
         const size_t start = request.find(' ') + 1;
