@@ -89,6 +89,7 @@ TEST(AdConfig, DownloadOutcomes) {
     server.route("/empty.json", {200, ""});
     server.route("/huge.json", {200, "{\"Adtime\": 7, \"pad\": \"" + std::string(10u << 20, 'x') + "\"}", false, false});
     server.route("/huge-declared.json", {200, std::string(10u << 20, ' ') + "{}"});
+    server.route("/deep.json", {200, "{\"a\": " + std::string(900000, '[')});
 
     struct Case {
         std::string what;
@@ -118,6 +119,7 @@ TEST(AdConfig, DownloadOutcomes) {
         {"an empty body", server.url("/empty.json"), true, kAllTrue, 120, localIds},
         {"10 MB without a length", server.url("/huge.json"), true, kAllTrue, 120, localIds},
         {"10 MB with its length", server.url("/huge-declared.json"), true, kAllTrue, 120, localIds},
+        {"nested 900,000 deep", server.url("/deep.json"), true, kAllTrue, 120, localIds},
         {"not http", "file:///etc/passwd", true, kAllTrue, 120, localIds},
     };
     for (const Case& c : cases) {

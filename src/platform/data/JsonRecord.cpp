@@ -1,5 +1,8 @@
 #include "platform/data/JsonRecord.h"
 
+#include "platform/data/JsonReader.h"
+#include "platform/data/Registry.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -24,11 +27,13 @@ JsonRecord& JsonRecord::integer(std::string name, int* field) {
 
 JsonRecord::Result JsonRecord::read(std::string_view jsonText) const {
     Result result;
-    // No exceptions from the parser: a bad document is an ordinary outcome here. Deep nesting is
-    // bounded by the body's size (the web client caps it) and the parser is not recursive.
-    const nlohmann::json doc = nlohmann::json::parse(jsonText.begin(), jsonText.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        result.error = "not JSON";
+    // The game's one JSON reader, with its nesting limit: a hostile document nested a million
+    // levels deep would otherwise take the parser's recursive clean-up past the end of the stack.
+    nlohmann::json doc;
+    try {
+        doc = parseJsonText(jsonText, "body");
+    } catch (const DataError& e) {
+        result.error = std::string("not JSON (") + e.what() + ")";
         return result;
     }
     if (!doc.is_object()) {
