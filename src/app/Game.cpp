@@ -72,9 +72,28 @@ Game::Game(GameOptions options)
     settings_->load();
     applyVolumes();
 
+    adScreen_ = std::make_unique<ads::AdScreen>(options_.adCloseAfterSeconds);
     std::shared_ptr<ads::PrimaryAdsSdk> primary;
     std::shared_ptr<ads::SecondaryAdsSdk> secondary;
-    if (options_.ads == AdNetworks::Scripted) {
+    if (options_.ads == AdNetworks::Local) {
+        if (options_.primaryNetwork.present) {
+            auto p = std::make_shared<ads::LocalPrimaryAds>(mainThread_, *adScreen_, options_.primaryNetwork,
+                                                            options_.adSeed);
+            localPrimary_ = p.get();
+            primary = p;
+        } else {
+            primary = std::make_shared<ads::NullPrimaryAds>(mainThread_);
+        }
+        if (options_.secondaryNetwork.present) {
+            // Its own fill sequence, so one network's loads do not change the other's luck.
+            auto s = std::make_shared<ads::LocalSecondaryAds>(*adScreen_, options_.secondaryNetwork,
+                                                              options_.adSeed ^ 0x5EC0'0DA5ull);
+            localSecondary_ = s.get();
+            secondary = s;
+        } else {
+            secondary = std::make_shared<ads::NullSecondaryAds>(mainThread_);
+        }
+    } else if (options_.ads == AdNetworks::Scripted) {
         auto p = std::make_shared<ads::ScriptedPrimaryAds>(mainThread_);
         auto s = std::make_shared<ads::ScriptedSecondaryAds>();
         scriptedPrimary_ = p.get();
@@ -115,9 +134,22 @@ Game::Game(GameOptions options)
     services.settings = settings_.get();
     renderScene_ = std::make_unique<render::RenderScene>();
     services.renderScene = renderScene_.get();
+    if (options_.web) web_ = std::make_unique<web::CurlWebClient>(options_.webSettings);
+    services.web = web_.get();
+    services.adConfigUrl = options_.adConfigUrl;
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());
+    if (options_.ads == AdNetworks::Local) {
+        // The local networks count the unscaled clock: full-screen ads whose time ran out close
+        // first, then loads whose delay has passed end.
+        world_->addHook(FramePhase::Input, [this] {
+            const double now = world_->clock().unscaledTime;
+            adScreen_->tick(now);
+            if (localPrimary_) localPrimary_->tick(now);
+            if (localSecondary_) localSecondary_->tick(now);
+        });
+    }
     // Agents move before Update, so game code reads where they are this frame.
     world_->addHook(FramePhase::Input, [this] { navigation_->step(float(world_->clock().deltaTime)); });
     // One physics step per fixed step, after that step's FixedUpdate calls; contact callbacks follow it.
@@ -131,6 +163,8 @@ void Game::mark(const char* step) {
 }
 
 Game::~Game() {
+    // No ad event may reach a component while the world goes.
+    if (localPrimary_) localPrimary_->shutdown();
     // The world goes first: its components still talk to the services while they shut down.
     world_.reset();
     if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(nullptr);
@@ -141,6 +175,16 @@ void Game::runFor(double seconds, double dt) {
     do {
         world_->step(dt);
     } while (world_->clock().unscaledTime + 1e-9 < end && !world_->failure());
+}
+
+}  // namespace sc
+
+namespace sc {
+
+void Game::waitForAdsAndWeb() {
+    constexpr std::chrono::seconds kLimit{30};
+    if (web_) web_->waitIdle(kLimit);
+    if (localPrimary_) localPrimary_->waitIdle(kLimit);
 }
 
 }  // namespace sc

@@ -35,7 +35,12 @@ void HeadlessLoop::inputPhase() {
     uiInput_.update();
 }
 
-void HeadlessLoop::frame(double dt) { game_.world().step(dt); }
+void HeadlessLoop::frame(double dt) {
+    game_.world().step(dt);
+    // What the web client and the primary ad network's event thread were given this frame ends
+    // before the next one, so their answers reach the main thread in the same frame every run.
+    game_.waitForAdsAndWeb();
+}
 
 void HeadlessLoop::run(double seconds, const FrameStep& step) {
     World& world = game_.world();

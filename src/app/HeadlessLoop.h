@@ -2,7 +2,10 @@
 // The headless frame loop, one for the game and the tests: each frame's input phase clears the
 // input, applies the scenario's due actions and runs the UI's pointer pass, then the rest of the
 // frame follows in the runtime's order. The frame step comes from a function, so a run can use a
-// fixed step, a seeded varying one or the real clock.
+// fixed step, a seeded varying one or the real clock. After each frame the loop waits until the
+// web client and the primary ad network's event thread are idle: a download or an ad event
+// started in a frame is answered before the next, so a headless run repeats frame for frame
+// (a server that never answers holds that frame until the download's time-out).
 
 #include "app/Scenario.h"
 #include "platform/ui/UiInput.h"

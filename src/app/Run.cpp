@@ -6,6 +6,7 @@
 #include "platform/input/SdlInput.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/AdOverlay.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiRenderer.h"
 
@@ -87,6 +88,7 @@ int runGame(Game& game, RunOptions& options) {
         SdlInput sdlInput(game.input(), window->size(), &game.log());
         ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::fontFileIn(game.assets().root()), options.fonts);
         ui::UiInput uiInput(game.world());
+        ui::AdOverlay adOverlay(game.adScreen(), game.assetsDir() / "ads", game.log());
         if (options.startup) options.startup->mark("ui");
         World& world = game.world();
         bool firstFrameShown = false;
@@ -99,8 +101,11 @@ int runGame(Game& game, RunOptions& options) {
             // The UI is laid out first: behind a full-screen opaque panel (a loading screen) the
             // 3D scene would not show, and drawing it would cost the frame most of its time.
             uiRenderer.beginFrame();
-            if (renderer && uiRenderer.coversView()) renderer->renderCovered(world);
+            // A full-screen ad hides the scene as a loading panel does.
+            const bool covered = uiRenderer.coversView() || game.adScreen().fullScreen().has_value();
+            if (renderer && covered) renderer->renderCovered(world);
             else if (renderer) renderer->render(world);
+            adOverlay.draw();
             uiRenderer.render();
             for (Screenshot& shot : options.screenshots) {
                 if (shot.taken || world.clock().unscaledTime + 1e-9 < shot.at) continue;
@@ -120,7 +125,7 @@ int runGame(Game& game, RunOptions& options) {
         };
         auto last = SteadyClock::now();
         while (window->pollEvents([&](const SDL_Event& e) {
-            if (!uiRenderer.processEvent(e)) sdlInput.processEvent(e);
+            if (!uiRenderer.processEvent(e) && !adOverlay.takesEvent(e)) sdlInput.processEvent(e);
         })) {
             const auto now = SteadyClock::now();
             const double step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);

@@ -6,6 +6,7 @@
 #include "app/Scenario.h"
 #include "app/StartupMarks.h"
 #include "app/TrafficCheck.h"
+#include "platform/ads/AdRunSettings.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/system/AppMain.h"
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
     std::string benchPictures;
     app.set_version_flag("--version", std::string("stormcity ") + STORMCITY_VERSION);
     app.add_flag("--gles", gles, "Draw with an OpenGL ES 3.0 context, as on a phone (default there), not OpenGL 3.3 core");
+    std::string configUrl, adNetworks;
+    std::optional<double> configTimeout, adDelay, adFill, adCloseAfter;
+    std::optional<uint64_t> adSeed;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(wholeCheck<int>("from 0 to 2147483647"));
@@ -142,6 +146,21 @@ int main(int argc, char** argv) {
                  "Headless: watch the traffic every frame (vehicles inside each other, standing with nothing ahead, "
                  "below the street), print a report at the end and exit with 1 when it did not hold up");
     app.add_option("--bench-pictures", benchPictures, "With --bench-fps: write a picture of each city path and quality into this folder");
+    app.add_option("--config-url", configUrl, "Address of the remote ad configuration document (http or https)");
+    app.add_option("--config-timeout", configTimeout, "Seconds the configuration download may take (default 60)")
+        ->check(numberCheck("from 0.001 to 3600", [](double s) { return s >= 0.001 && s <= 3600; }));
+    app.add_option("--ad-networks", adNetworks, "Local ad networks present: both (default), primary, secondary or none")
+        ->check(CLI::IsMember({"both", "primary", "secondary", "none"}));
+    app.add_option("--ad-delay", adDelay, "Seconds a local ad network takes to answer a load (default 1)")
+        ->check(numberCheck("from 0 to 3600", [](double s) { return s >= 0 && s <= 3600; }));
+    app.add_option("--ad-fill", adFill, "Share of loads the local ad networks fill, from 0 to 1 (default 1)")
+        ->check(numberCheck("from 0 to 1", [](double s) { return s >= 0 && s <= 1; }));
+    app.add_option("--ad-close-after", adCloseAfter,
+                   "Seconds a full-screen ad stays before it closes by itself (default 5 headless, 0 in a window: "
+                   "until its close button is pressed)")
+        ->check(numberCheck("from 0 to 3600", [](double s) { return s >= 0 && s <= 3600; }));
+    app.add_option("--ad-seed", adSeed, "Seed of the local ad networks' fill sequence (default 1)")
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -160,6 +179,8 @@ int main(int argc, char** argv) {
                                       {"--bench-pictures", &benchPictures}}) {
         if (app.count(flag) > 0 && value->empty()) return usageError(app, std::string(flag) + " needs a path, not an empty text");
     }
+
+    if (app.count("--config-url") > 0 && configUrl.empty()) return usageError(app, "--config-url needs an address, not an empty text");
 
     std::vector<PrefSetting> prefs;
     for (const std::string& p : prefArgs) {
@@ -206,6 +227,29 @@ int main(int argc, char** argv) {
     options.dataDir = dataDir.empty() ? sc::defaultDataDir() : std::filesystem::path(dataDir);
     options.cacheDir = sc::defaultCacheDir();
     options.headless = headless;
+
+    // Ads: the settings file beside the preference store, then the flags.
+    sc::ads::AdRunSettings adSettings;
+    for (const std::string& warning : sc::ads::readAdSettingsFile(*options.dataDir / sc::ads::kAdSettingsFileName, adSettings))
+        std::fprintf(stderr, "stormcity: warning: %s\n", warning.c_str());
+    if (app.count("--config-url") > 0) adSettings.configUrl = configUrl;
+    if (configTimeout) adSettings.requestTimeoutSeconds = *configTimeout;
+    if (!adNetworks.empty()) {
+        adSettings.primary.present = adNetworks == "both" || adNetworks == "primary";
+        adSettings.secondary.present = adNetworks == "both" || adNetworks == "secondary";
+    }
+    if (adDelay) adSettings.primary.loadDelaySeconds = adSettings.secondary.loadDelaySeconds = *adDelay;
+    if (adFill) adSettings.primary.fillRate = adSettings.secondary.fillRate = *adFill;
+    if (adCloseAfter) adSettings.closeAfterSeconds = *adCloseAfter;
+    if (adSeed) adSettings.seed = *adSeed;
+    options.ads = sc::AdNetworks::Local;
+    options.primaryNetwork = adSettings.primary;
+    options.secondaryNetwork = adSettings.secondary;
+    options.adSeed = adSettings.seed;
+    options.adCloseAfterSeconds = adSettings.closeAfterSeconds.value_or(headless ? 5.0 : 0.0);
+    options.web = true;
+    options.webSettings.timeoutSeconds = adSettings.requestTimeoutSeconds;
+    options.adConfigUrl = adSettings.configUrl;
     sc::NullTrace noTrace;
     options.trace = trace ? static_cast<sc::Trace*>(trace.get()) : &noTrace;
     if (benchStartup) options.startup = &startup;

@@ -196,7 +196,10 @@ TEST_F(CommandLine, TheGameAndTheTestsPlayAScenarioFrameForFrame) {
     for (std::string line; std::getline(in, line);) fromGame.push_back(sc::Json::parse(line));
 
     sc::GameOptions options = sc::test::testOptions(sc::test::realAssets());
-    options.ads = sc::AdNetworks::None;
+    // As the executable runs headless: the local ad networks, ads closing after 5 s, downloads.
+    options.ads = sc::AdNetworks::Local;
+    options.adCloseAfterSeconds = 5;
+    options.web = true;
     options.dataDir = assets.root() / "in-process";
     sc::Game game(options);
     ASSERT_TRUE(game.world().loadSceneNow(0));
