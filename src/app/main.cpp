@@ -4,7 +4,9 @@
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
+#include "app/Soak.h"
 #include "app/StartupMarks.h"
+#include "bot/CareerBot.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/UiRenderer.h"
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> prefArgs, screenshotArgs;
     bool benchFps = false;
     bool benchStartup = false;
+    bool playBot = false;
+    int soakCareers = 0;
+    uint64_t botSeed = 1;
     std::string benchPictures;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
@@ -122,6 +127,15 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
+    app.add_flag("--bot", playBot,
+                 "Play the whole career from the menu by touch input (joystick, camera pad, buttons); print a summary; "
+                 "exit 0 when the career is won, 1 when the bot gives up");
+    app.add_option("--soak", soakCareers,
+                   "Play this many careers with the bot in one process, pausing, resuming, restarting and going home at "
+                   "seeded random moments; the stored progress is reset between careers; print the memory after each")
+        ->check(wholeCheck<int>("from 1 to 2147483647"));
+    app.add_option("--bot-seed", botSeed, "Seed of the soak's random moments (default 1)")
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     app.add_flag("--bench-startup", benchStartup,
                  "Start in a window, show the first menu frame, quit, and print when each step of the start ended");
     app.add_flag("--bench-fps", benchFps,
@@ -159,8 +173,12 @@ int main(int argc, char** argv) {
     }
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
+    if (soakCareers > 0 && !headless) return usageError(app, "--soak runs headless: add --headless");
+    if ((playBot || soakCareers > 0) && (!scenarioFile.empty() || scene != 0))
+        return usageError(app, "the bot plays from the menu by itself: drop --scenario and --scene");
+    if (soakCareers > 0 && playBot) return usageError(app, "--soak plays its own careers: drop --bot");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
-    if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
+    if (benchStartup && (headless || benchFps || !scenarioFile.empty() || playBot || soakCareers > 0))
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
@@ -234,6 +252,19 @@ int main(int argc, char** argv) {
         run.startup = &startup;
         seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
     }
+    if (soakCareers > 0) {
+        sc::SoakOptions soak;
+        soak.careers = soakCareers;
+        soak.seed = botSeed;
+        soak.dt = dt;
+        const int soakStatus = sc::runSoak(*game, soak, stdout);
+        hook.reset();
+        game.reset();
+        return trace && trace->error() ? 2 : soakStatus;
+    }
+    std::optional<sc::bot::CareerBot> bot;
+    if (playBot) bot.emplace(world);
+    run.bot = bot ? &*bot : nullptr;
     run.headless = headless;
     run.seconds = seconds;
     run.dt = dt;
@@ -243,6 +274,15 @@ int main(int argc, char** argv) {
     run.fonts = fonts ? &*fonts : nullptr;
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
+    if (bot) {
+        std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(),
+                    dtJitter ? "varying" : (std::to_string(dt) + " s").c_str());
+        if (bot->failure()) std::fprintf(stderr, "stormcity: bot: %s\n", bot->failure()->c_str());
+        else if (!bot->won() && status == 0) {
+            std::fprintf(stderr, "stormcity: bot: the run ended before the career was won\n");
+            status = 1;
+        }
+    }
     hook.reset();
     game.reset();
     if (trace && trace->error()) {
