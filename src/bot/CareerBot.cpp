@@ -79,6 +79,8 @@ struct CareerBot::Seen {
     Vec3 eye{0}, view{0, 0, 1};  // the camera's position and view direction
     input::FloatingJoystick* joystick = nullptr;  // shown: the controls are up
     input::TouchPad* pad = nullptr;
+    GameObject* marker = nullptr;         // the mission's location marker on show
+    std::vector<GameObject*> enemies;     // the gangsters on show, standing or fallen
     bool tapped = false;  // a tap this frame already
 
     ui::Button* button(World& w, auto&& pred) const {
@@ -153,9 +155,22 @@ void CareerBot::look(Seen& s) {
     s.dt = float(clock.deltaTime);
     s.scene = world_.activeSceneIndex();
     s.elements = ui::collectElements(world_, world_.input().screenSize());
-    s.hero = world_.findWithTag("Player");
+    // A glance round the scene a few times a second, as a player's: a search by tag walks the
+    // whole scene, far dearer than anything else the bot does in a frame.
+    if (s.now >= nextGlance_ || s.scene != scene_) {
+        nextGlance_ = s.now + 0.25;
+        hero_ = world_.findWithTag("Player");
+        camera_ = world_.findWithTag("MainCamera");
+        marker_ = world_.findWithTag("MissionReachLocation");
+        enemies_.clear();
+        for (GameObject* e : world_.findAllWithTag("Enemy")) enemies_.emplace_back(e);
+    }
+    s.hero = hero_ && hero_->activeInHierarchy() ? hero_.get() : nullptr;
     if (s.hero) s.heroAt = s.hero->transform().position();
-    s.camera = world_.findWithTag("MainCamera");
+    s.camera = camera_ && camera_->activeInHierarchy() ? camera_.get() : nullptr;
+    s.marker = marker_ && marker_->activeInHierarchy() ? marker_.get() : nullptr;
+    for (const Ref<GameObject>& e : enemies_)
+        if (e && e->activeInHierarchy()) s.enemies.push_back(e.get());
     if (s.camera) {
         s.eye = s.camera->transform().position();
         s.view = s.camera->transform().rotation() * Vec3(0, 0, 1);
@@ -518,7 +533,7 @@ void CareerBot::gameplay(Seen& s) {
     }
 
     // Fallen gangsters, each counted once (those gone from the scene are forgotten).
-    const std::vector<GameObject*> enemies = world_.findAllWithTag("Enemy");
+    const std::vector<GameObject*>& enemies = s.enemies;
     std::erase_if(fallen_, [&](const GameObject* f) { return std::find(enemies.begin(), enemies.end(), f) == enemies.end(); });
     for (GameObject* e : enemies) {
         if (!fallen(*e)) continue;
@@ -568,7 +583,7 @@ void CareerBot::gameplay(Seen& s) {
         return;
     }
     // The mission's marker and the route line drawn to it.
-    if (GameObject* marker = world_.findWithTag("MissionReachLocation")) {
+    if (GameObject* marker = s.marker) {
         const render::LineRenderer* line = marker->getComponentInChildren<render::LineRenderer>();
         Vec3 next = marker->transform().position();
         if (line && line->positionCount() >= 2) {

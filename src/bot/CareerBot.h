@@ -13,6 +13,8 @@
 // (the soak's way of shaking the career), and plays on from wherever that leaves it.
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 
 #include <cstdint>
 #include <optional>
@@ -109,6 +111,11 @@ private:
     std::string waitingFor_, waitingDetail_;
     double waitingSince_ = 0;  // the last progress
     double goalSince_ = 0;     // the start of this wait
+
+    // What it last saw round the scene, and when it looks again (unscaled s).
+    Ref<GameObject> hero_, camera_, marker_;
+    std::vector<Ref<GameObject>> enemies_;
+    double nextGlance_ = 0;
 
     // Touch state.
     bool thumbDown_ = false;
