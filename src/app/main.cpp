@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     app.add_option("--soak", soakCareers,
                    "Play this many careers with the bot in one process, pausing, resuming, restarting and going home at "
                    "seeded random moments; the stored progress is reset between careers; print the memory after each")
-        ->check(wholeCheck<int>("from 1 to 2147483647"));
+        ->check(numberCheck("of careers from 1 to 2147483647",
+                            [](double n) { return n >= 1 && n <= 2147483647 && n == std::floor(n); }));
     app.add_option("--bot-seed", botSeed, "Seed of the soak's random moments (default 1)")
         ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     app.add_flag("--bench-startup", benchStartup,
@@ -275,8 +276,8 @@ int main(int argc, char** argv) {
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
     if (bot) {
-        std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(),
-                    dtJitter ? "varying" : (std::to_string(dt) + " s").c_str());
+        const std::string step = !headless ? "real time" : dtJitter ? "varying" : std::to_string(dt) + " s";
+        std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(), step.c_str());
         if (bot->failure()) std::fprintf(stderr, "stormcity: bot: %s\n", bot->failure()->c_str());
         else if (!bot->won() && status == 0) {
             std::fprintf(stderr, "stormcity: bot: the run ended before the career was won\n");

@@ -604,7 +604,7 @@ void CareerBot::gameplay(Seen& s) {
 void CareerBot::disrupt(Seen& s) {
     GameObject* panel = world_.findPath("GameplayUI/PausePanel");
     if (shown(panel)) {
-        if (!paused_) {  // paused by someone else: leave it to them... but play on after a while
+        if (!paused_) {  // paused by a key or the pad: play on from it as from its own pause
             paused_ = true;
             pausedAt_ = s.now;
         }

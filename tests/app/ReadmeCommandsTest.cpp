@@ -61,6 +61,7 @@ const Documented kDocumented[] = {
      false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
      {}, false, nullptr},
+    {"./play --headless --bot", {}, false, "the whole career: CareerBotTest plays it in-process, once"},
 };
 
 void PrintTo(const Documented& d, std::ostream* os) { *os << d.command; }
