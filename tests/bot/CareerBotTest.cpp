@@ -37,4 +37,23 @@ TEST(CareerBotTest, WinsTheWholeCareerFromTheMenuByTouch) {
     EXPECT_GT(s.metres, 400) << "the hero walked the streets to each location";
 }
 
+TEST(CareerBotTest, GivesUpNamingWhatItWaitedFor) {
+    // A menu without buttons: the bot waits for START, then says so and ends the run.
+    sc::test::TempAssets assets;
+    assets.scene("menu", R"([{"name": "Camera", "tag": "MainCamera"}])");
+    sc::Game game(sc::test::testOptions(assets.root()));
+    ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
+    sc::bot::BotOptions options;
+    options.giveUpAfter = 3;
+    sc::bot::CareerBot bot(game.world(), options);
+    {
+        sc::HeadlessLoop loop(game, nullptr, &bot);
+        loop.run(60, sc::fixedStep(1.0 / 20.0));
+    }
+    EXPECT_FALSE(bot.won());
+    ASSERT_TRUE(bot.failure());
+    EXPECT_NE(bot.failure()->find("waiting for the main menu (its START button)"), std::string::npos) << *bot.failure();
+    EXPECT_LT(game.world().clock().unscaledTime, 4.0) << "the run ends when the bot gives up";
+}
+
 }  // namespace
