@@ -515,10 +515,11 @@ void CareerBot::gameplay(Seen& s) {
     GameObject* timer = world_.findPath("GameplayUI/MissionTimer");
     // A completion (or a briefing) that no countdown follows: the career is over.
     const bool panelUp = shown(complete) || shown(briefing);
-    if (panelUp && !completeShown_) {
-        if (shown(complete)) ++summary_.missions;
-        progress();
+    if (shown(complete) != completePanelUp_) {
+        completePanelUp_ = shown(complete);
+        if (completePanelUp_) ++summary_.missions;
     }
+    if (panelUp && !completeShown_) progress();
     if (!panelUp && completeShown_) {
         completeHidAt_ = s.now;
         timerSeenAfterComplete_ = false;
@@ -654,7 +655,7 @@ void CareerBot::frame() {
         flying_ = false;
         task_.clear();
         fallen_.clear();
-        completeShown_ = false;
+        completeShown_ = completePanelUp_ = false;
         completeHidAt_ = -1;
         timerSeenAfterComplete_ = false;
         chosenCareer_ = false;

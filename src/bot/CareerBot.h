@@ -131,7 +131,8 @@ private:
     bool flying_ = false;         // it pressed FLY and has not pressed it again
     std::string task_;            // the training task on screen
     double taskSince_ = 0;
-    bool completeShown_ = false;  // the mission-complete panel is up
+    bool completeShown_ = false;  // the mission-complete panel or the briefing is up
+    bool completePanelUp_ = false;  // the mission-complete panel is up
     double completeHidAt_ = -1;   // when it went away (unscaled)
     bool timerSeenAfterComplete_ = false;
     std::vector<const GameObject*> fallen_;  // gangsters already counted as killed

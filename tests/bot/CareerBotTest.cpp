@@ -13,7 +13,16 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(CareerBotTest, WinsTheWholeCareerFromTheMenuByTouch) {
+    // About 5 CPU s in the release build, over 120 under the sanitizers: the release plays it, and
+    // the soak's sanitizer run (scripts/soak.sh --asan) covers the same career for leaks.
+    if (kSanitized) GTEST_SKIP() << "the whole career runs in the release build only";
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
     ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
     sc::bot::CareerBot bot(game.world());
