@@ -431,12 +431,12 @@ void CareerBot::training(Seen& s) {
         if (!up && distance < 4.6f && s.now >= nextJump_ && tap(s, s.downOp(world_, "JumpButton"))) nextJump_ = s.now + 1.5;
         return;
     }
-    if (task == "Super Kick" && group && s.hero) {
+    if (task == "Super Kick" && ring && s.hero) {
         // The car standing in the ring.
+        const Vec3 inRing = ring->position();
         const GameObject* car = nullptr;
         for (GameObject* o : world_.findAllWithTag("IaCar"))
-            if (!car || flatDistance(o->transform().position(), group->transform().find("Ring")->position()) <
-                            flatDistance(car->transform().position(), group->transform().find("Ring")->position()))
+            if (!car || flatDistance(o->transform().position(), inRing) < flatDistance(car->transform().position(), inRing))
                 car = o;
         if (!car) return;
         const Vec3 at = car->transform().position();
