@@ -44,7 +44,8 @@ int runSoak(Game& game, const SoakOptions& options, std::FILE* out) {
         last = residentBytes();
         if (career == 1) first = last;
         if (bot.won()) ++won;
-        std::fprintf(out, "soak: career %d: %s; resident %.1f MiB\n", career, bot.summaryLine().c_str(),
+        std::fprintf(out, "soak: career %d: %s; stored MC %d, TutorialCompleted %d; resident %.1f MiB\n", career,
+                     bot.summaryLine().c_str(), game.prefs().getInt("MC"), game.prefs().getInt("TutorialCompleted"),
                      double(last) / (1 << 20));
         if (bot.failure()) std::fprintf(out, "soak: career %d: bot: %s\n", career, bot.failure()->c_str());
         std::fflush(out);

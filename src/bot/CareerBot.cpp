@@ -157,7 +157,7 @@ void CareerBot::look(Seen& s) {
     s.elements = ui::collectElements(world_, world_.input().screenSize());
     // A glance round the scene a few times a second, as a player's: a search by tag walks the
     // whole scene, far dearer than anything else the bot does in a frame.
-    if (s.now >= nextGlance_ || s.scene != scene_) {
+    if (s.now >= nextGlance_ || s.scene != scene_ || !camera_) {
         nextGlance_ = s.now + 0.25;
         hero_ = world_.findWithTag("Player");
         camera_ = world_.findWithTag("MainCamera");
@@ -649,7 +649,11 @@ void CareerBot::frame() {
         started_ = s.now;
         waitingSince_ = s.now;
     }
-    if (s.scene != scene_) {
+    // A scene loaded again (a restart keeps its build index) is told by its camera: the old one
+    // is gone. Either way, what the bot remembered of the scene goes with it.
+    const bool reloaded = sceneMarked_ && !sceneMark_;
+    if (s.scene != scene_ || reloaded) {
+        sceneMarked_ = false;
         liftAll();
         scene_ = s.scene;
         flying_ = false;
@@ -663,6 +667,10 @@ void CareerBot::frame() {
         stuckCount_ = 0;
         lastHeroValid_ = false;
         progress();
+    }
+    if (!sceneMarked_ && s.camera) {
+        sceneMark_ = s.camera;
+        sceneMarked_ = true;
     }
     if (s.hero) {
         if (lastHeroValid_) {

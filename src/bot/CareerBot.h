@@ -127,6 +127,8 @@ private:
 
     // What the bot remembers, as a player would.
     int scene_ = -1;
+    Ref<GameObject> sceneMark_;  // the scene's camera, to tell a reload of the same scene
+    bool sceneMarked_ = false;
     bool chosenCareer_ = false;
     bool flying_ = false;         // it pressed FLY and has not pressed it again
     std::string task_;            // the training task on screen
