@@ -17,6 +17,9 @@
 namespace sc {
 
 class Game;
+namespace bot {
+class CareerBot;
+}  // namespace bot
 
 // Seconds of the frame about to run; called once before each frame.
 using FrameStep = std::function<double()>;
@@ -32,9 +35,10 @@ FrameStep jitteredStep(uint64_t seed, double shortest = kJitterShortest, double 
 
 class HeadlessLoop {
 public:
-    // Drives `game` with `scenario` (none: input from nobody). Both must outlive the loop; the
-    // input-phase hook it adds does nothing once the loop is gone.
-    HeadlessLoop(Game& game, Scenario* scenario);
+    // Drives `game` with `scenario` and the career bot `bot` (none: input from nobody; with both,
+    // the scenario's actions come first each frame). They must outlive the loop; the input-phase
+    // hook it adds does nothing once the loop is gone.
+    HeadlessLoop(Game& game, Scenario* scenario, bot::CareerBot* bot = nullptr);
     ~HeadlessLoop();
     HeadlessLoop(const HeadlessLoop&) = delete;
     HeadlessLoop& operator=(const HeadlessLoop&) = delete;
@@ -42,8 +46,8 @@ public:
     // One frame of `dt` seconds.
     void frame(double dt);
 
-    // Frames of `step` until the scenario quits, the unscaled clock reaches `seconds` (0: no
-    // limit) or the world fails; at least one frame.
+    // Frames of `step` until the scenario quits, the bot has won or given up, the unscaled clock
+    // reaches `seconds` (0: no limit) or the world fails; at least one frame.
     void run(double seconds, const FrameStep& step);
 
     ui::UiInput& uiInput() { return uiInput_; }
@@ -53,6 +57,7 @@ private:
 
     Game& game_;
     Scenario* scenario_;
+    bot::CareerBot* bot_;
     ui::UiInput uiInput_;
     std::shared_ptr<HeadlessLoop*> self_;  // the hook's way back; expires with the loop
 };

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/HeadlessLoop.h"
 #include "app/StartupMarks.h"
+#include "bot/CareerBot.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -25,6 +26,7 @@ std::optional<int> finished(Game& game, RunOptions& options) {
     World& world = game.world();
     if (world.failure()) return 2;
     if (options.scenario && options.scenario->quitRequested()) return 0;
+    if (options.bot && options.bot->finished()) return options.bot->won() ? 0 : 1;
     if (options.seconds > 0 && world.clock().unscaledTime + 1e-9 >= options.seconds) return 0;
     return std::nullopt;
 }
@@ -39,7 +41,7 @@ int scenarioStatus(RunOptions& options, int status) {
 }
 
 int runHeadless(Game& game, RunOptions& options, bool realTime) {
-    HeadlessLoop loop(game, options.scenario ? &*options.scenario : nullptr);
+    HeadlessLoop loop(game, options.scenario ? &*options.scenario : nullptr, options.bot);
     FrameStep step = options.dtJitterSeed ? jitteredStep(*options.dtJitterSeed) : fixedStep(options.dt);
     if (realTime) {
         // Without a window: frames as long as the real time between them, at the player's frame cap.
@@ -95,6 +97,7 @@ int runGame(Game& game, RunOptions& options) {
         world.addHook(FramePhase::Input, [&] {
             sdlInput.newFrame();
             if (options.scenario) options.scenario->apply(game);
+            if (options.bot) options.bot->frame();
             uiInput.update();
         });
         world.addHook(FramePhase::Render, [&] {

@@ -14,6 +14,9 @@ namespace sc {
 
 class Game;
 class StartupMarks;
+namespace bot {
+class CareerBot;
+}  // namespace bot
 namespace ui {
 class PreparedFonts;
 }  // namespace ui
@@ -33,6 +36,7 @@ struct RunOptions {
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;
+    bot::CareerBot* bot = nullptr;  // plays the career by touch; the run ends when it has won or given up
     StartupMarks* startup = nullptr;  // marks the window, renderer, UI and first frame when set
     ui::PreparedFonts* fonts = nullptr;  // the UI's font atlas, rasterised while the game starts
 };

@@ -4,7 +4,9 @@
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
+#include "app/Soak.h"
 #include "app/StartupMarks.h"
+#include "bot/CareerBot.h"
 #include "app/TrafficCheck.h"
 #include "platform/ads/AdRunSettings.h"
 #include "platform/prefs/DataDir.h"
@@ -112,6 +114,9 @@ int main(int argc, char** argv) {
 #endif
     bool benchFps = false;
     bool benchStartup = false;
+    bool playBot = false;
+    int soakCareers = 0;
+    uint64_t botSeed = 1;
     bool checkTraffic = false;
     std::string benchPictures;
     app.set_version_flag("--version", std::string("stormcity ") + STORMCITY_VERSION);
@@ -137,6 +142,16 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
+    app.add_flag("--bot", playBot,
+                 "Play the whole career from the menu by touch input (joystick, camera pad, buttons); print a summary; "
+                 "exit 0 when the career is won, 1 when the bot gives up");
+    app.add_option("--soak", soakCareers,
+                   "Play this many careers with the bot in one process, pausing, resuming, restarting and going home at "
+                   "seeded random moments; the stored progress is reset between careers; print the memory after each")
+        ->check(numberCheck("of careers from 1 to 2147483647",
+                            [](double n) { return n >= 1 && n <= 2147483647 && n == std::floor(n); }));
+    app.add_option("--bot-seed", botSeed, "Seed of the soak's random moments (default 1)")
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     app.add_flag("--bench-startup", benchStartup,
                  "Start in a window, show the first menu frame, quit, and print when each step of the start ended");
     app.add_flag("--bench-fps", benchFps,
@@ -198,8 +213,12 @@ int main(int argc, char** argv) {
     if (headless && app.count("--gles") > 0) return usageError(app, "--gles chooses how a window draws: drop --headless");
     if (checkTraffic && !headless) return usageError(app, "--check-traffic watches a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
+    if (soakCareers > 0 && !headless) return usageError(app, "--soak runs headless: add --headless");
+    if ((playBot || soakCareers > 0) && (!scenarioFile.empty() || scene != 0))
+        return usageError(app, "the bot plays from the menu by itself: drop --scenario and --scene");
+    if (soakCareers > 0 && playBot) return usageError(app, "--soak plays its own careers: drop --bot");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
-    if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
+    if (benchStartup && (headless || benchFps || !scenarioFile.empty() || playBot || soakCareers > 0))
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
@@ -297,6 +316,19 @@ int main(int argc, char** argv) {
         run.startup = &startup;
         seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
     }
+    if (soakCareers > 0) {
+        sc::SoakOptions soak;
+        soak.careers = soakCareers;
+        soak.seed = botSeed;
+        soak.dt = dt;
+        const int soakStatus = sc::runSoak(*game, soak, stdout);
+        hook.reset();
+        game.reset();
+        return trace && trace->error() ? 2 : soakStatus;
+    }
+    std::optional<sc::bot::CareerBot> bot;
+    if (playBot) bot.emplace(world);
+    run.bot = bot ? &*bot : nullptr;
     run.headless = headless;
     run.gles = gles;
     run.seconds = seconds;
@@ -309,6 +341,15 @@ int main(int argc, char** argv) {
     if (checkTraffic) trafficCheck.emplace(world);
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
+    if (bot) {
+        const std::string step = !headless ? "real time" : dtJitter ? "varying" : std::to_string(dt) + " s";
+        std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(), step.c_str());
+        if (bot->failure()) std::fprintf(stderr, "stormcity: bot: %s\n", bot->failure()->c_str());
+        else if (!bot->won() && status == 0) {
+            std::fprintf(stderr, "stormcity: bot: the run ended before the career was won\n");
+            status = 1;
+        }
+    }
     if (trafficCheck) {
         trafficCheck->print(stdout);
         if (status == 0 && !trafficCheck->passed()) status = 1;
