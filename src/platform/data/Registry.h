@@ -377,6 +377,7 @@ public:
         };
         info.accepts = [registry](const Value& arg, std::string* error) {
             if constexpr (sizeof...(A) == 0) {
+                (void)registry;  // only an argument needs the registry to convert it
                 if (std::holds_alternative<std::monostate>(arg)) return true;
                 if (error) *error = "the operation takes no argument, given " + describe(arg);
                 return false;
