@@ -3,7 +3,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 namespace sc::ui {
 
@@ -87,7 +87,7 @@ void registerComponents(Registry& registry) {
     registry.component<Image>("Image");
     registry.component<Button>("Button");
     // The on-screen controls are UI areas too; registering them here keeps one entry point.
-    input::registerComponents(registry);
+    registerOnScreenControls(registry);
 }
 
 }  // namespace sc::ui
