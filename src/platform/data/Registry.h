@@ -18,7 +18,9 @@
 #include "platform/core/Value.h"
 #include "platform/core/World.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -426,9 +428,12 @@ public:
         TypeBinder<R> binder(*this, info);
         bindFields(binder);
     }
+    // The names files may use for E's values, given with the enumerators themselves.
     template <class E>
-    void enumeration(std::string name, std::vector<std::pair<std::string, int>> values) {
-        auto info = std::make_unique<EnumInfo>(EnumInfo{std::move(name), std::move(values)});
+    void enumeration(std::string name, std::vector<std::pair<std::string, E>> values) {
+        static_assert(std::is_enum_v<E>);
+        auto info = std::make_unique<EnumInfo>(EnumInfo{std::move(name), {}});
+        for (auto& [valueName, value] : values) info->values.emplace_back(std::move(valueName), static_cast<int>(value));
         enums_[typeid(E)] = std::move(info);
     }
 
@@ -476,7 +481,19 @@ template <class E>
 void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v, ReadContext& ctx) {
     const EnumInfo* info = ctx.registry.enumeration(typeid(E));
     if (j.is_number_integer()) {
-        v = static_cast<E>(j.get<int>());
+        // Any number the enumeration's type holds: scenes keep values that have no name (a
+        // vehicle kind of their own), but not one that would wrap around.
+        using U = std::underlying_type_t<E>;
+        using Limits = std::numeric_limits<U>;
+        static_assert(sizeof(U) <= 4, "enumerations in files are 32-bit integers at most");
+        const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(Limits::max())
+                                                 : j.get<int64_t>() >= int64_t(Limits::min()) &&
+                                                       j.get<int64_t>() <= int64_t(Limits::max());
+        if (!fits) {
+            throw DataError(j.dump() + " is out of the range of " + (info ? info->name : std::string("the enumeration")) +
+                            " (" + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()) + ")");
+        }
+        v = static_cast<E>(j.get<U>());
         return;
     }
     if (j.is_string() && info) {

@@ -80,7 +80,7 @@ void Button::bind(TypeBinder<Button>& b) {
 }
 
 void registerComponents(Registry& registry) {
-    registry.enumeration<TextAlign>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+    registry.enumeration<TextAlign>("TextAlign", {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     registry.component<Canvas>("Canvas");
     registry.component<UiRect>("UiRect");
     registry.component<Text>("Text");
