@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,10 @@ public:
     // ---- Timed routines and delayed calls --------------------------------------------------
     // Starts `routine` owned by this component: it runs at once up to its first wait and
     // stops when this component's object is deactivated or destroyed.
-    RoutineHandle startRoutine(Routine routine);
+    // The inspector shows where it was started, or `name`.
+    RoutineHandle startRoutine(Routine routine, std::source_location where = std::source_location::current());
+    RoutineHandle startRoutine(Routine routine, std::string_view name,
+                               std::source_location where = std::source_location::current());
     void stopRoutine(const RoutineHandle& handle);
     void stopAllRoutines();
     // Calls the registered operation `op` of this component after `delay` seconds of game

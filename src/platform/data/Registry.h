@@ -369,13 +369,13 @@ public:
         info.name = name;
         info.argument = argumentName<A...>();
         const Registry* registry = &registry_;
-        info.call = [fn, registry](Component& target, const Value& arg, std::string* error) -> bool {
+        info.call = [fn, registry, opName = info.name](Component& target, const Value& arg, std::string* error) -> bool {
             T* self = dynamic_cast<T*>(&target);
             if (!self) {
                 if (error) *error = "the target is not of the operation's type";
                 return false;
             }
-            return invokeWith<R, A...>(*registry, *self, fn, arg, error);
+            return invokeWith<R, A...>(*registry, *self, fn, opName, arg, error);
         };
         info.accepts = [registry](const Value& arg, std::string* error) {
             if constexpr (sizeof...(A) == 0) {
@@ -399,7 +399,8 @@ private:
     static std::string argumentName();
 
     template <class R, class... A>
-    static bool invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg, std::string* error);
+    static bool invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const std::string& opName, const Value& arg,
+                           std::string* error);
     template <class Arg>
     static bool convertArg(const Registry& registry, const Value& arg, Arg& value);
 
@@ -587,10 +588,11 @@ bool TypeBinder<T>::convertArg(const Registry& registry, const Value& arg, Arg& 
 
 template <class T>
 template <class R, class... A>
-bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg,
+bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const std::string& opName, const Value& arg,
                                std::string* error) {
     auto run = [&](auto&&... args) {
-        if constexpr (std::is_same_v<R, Routine>) self.startRoutine((self.*fn)(std::forward<decltype(args)>(args)...));
+        // A routine started through the registry (a button, an event, a scenario) is named after its operation.
+        if constexpr (std::is_same_v<R, Routine>) self.startRoutine((self.*fn)(std::forward<decltype(args)>(args)...), opName);
         else (self.*fn)(std::forward<decltype(args)>(args)...);
     };
     if constexpr (sizeof...(A) == 0) {
