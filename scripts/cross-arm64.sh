@@ -90,4 +90,4 @@ cmake --build "$out/build" -j "$jobs"
 echo "== tests under qemu-aarch64"
 cd "$out/build"
 # The tests that draw need an arm64 GL driver in the sysroot and a display: they are left out.
-ctest -j "$jobs" --output-on-failure --timeout 900 -LE display "$@"
+ctest -j "$jobs" --output-on-failure -LE display "$@"
