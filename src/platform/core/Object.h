@@ -10,11 +10,11 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/SourceLocation.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,9 +82,9 @@ public:
     // Starts `routine` owned by this component: it runs at once up to its first wait and
     // stops when this component's object is deactivated or destroyed.
     // The inspector shows where it was started, or `name`.
-    RoutineHandle startRoutine(Routine routine, std::source_location where = std::source_location::current());
+    RoutineHandle startRoutine(Routine routine, SourceLocation where = SourceLocation::current());
     RoutineHandle startRoutine(Routine routine, std::string_view name,
-                               std::source_location where = std::source_location::current());
+                               SourceLocation where = SourceLocation::current());
     void stopRoutine(const RoutineHandle& handle);
     void stopAllRoutines();
     // Calls the registered operation `op` of this component after `delay` seconds of game

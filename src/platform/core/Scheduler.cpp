@@ -179,7 +179,7 @@ void Scheduler::unlink(uint32_t slot) {
     s.prev = s.next = s.userPrev = s.userNext = 0;
 }
 
-RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_view name, std::source_location where) {
+RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_view name, SourceLocation where) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     Component* const user = h.promise().self;  // read before `slot` takes its place

@@ -18,13 +18,13 @@
 
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SourceLocation.h"
 
 #include <algorithm>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +51,7 @@ public:
     // Starts `routine` owned by `owner` (null: owned by nobody, never stopped by the runtime)
     // and runs it up to its first wait. The inspector shows `name`, or else `where` it was started.
     RoutineHandle start(Routine routine, Component* owner, std::string_view name = {},
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
     void stop(const RoutineHandle& handle);
     // Stops every routine `owner` owns (its object was deactivated or destroyed).
     void stopAll(Component& owner);
@@ -85,7 +85,7 @@ public:
     struct RoutineInfo {
         const Component* owner;
         std::string_view name;
-        std::source_location where;  // the call that started it (a child: its parent's)
+        SourceLocation where;  // the call that started it (a child: its parent's)
         // The name, or "File.cpp:42 (in function)" of where it was started.
         std::string label() const;
     };
@@ -237,7 +237,7 @@ private:
         uint32_t userPrev = 0, userNext = 0;
         std::vector<uint64_t> waiters;  // (slot << 32 | generation) of routines waiting for this one
         std::string name;
-        std::source_location where;
+        SourceLocation where;
     };
     struct Call {
         Ref<Component> target;
