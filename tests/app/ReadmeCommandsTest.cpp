@@ -152,7 +152,7 @@ TEST_P(ReadmeCommand, EndsWithStatus0) {
     else if (valueOf("--scenario")) args.insert(args.end(), {"--trace", trace.string()});
 
     std::string cmd = "cd " + quoted(kRepository.string()) + " && XDG_DATA_HOME=" + quoted(scratch.root().string()) +
-                      " " + quoted(STORMCITY_EXE);
+                      " " STORMCITY_EXE_LAUNCHER " " + quoted(STORMCITY_EXE);
     for (const std::string& a : args) cmd += " " + quoted(a);
     const auto err = scratch.root() / "stderr.txt";
     cmd += " >/dev/null 2>" + quoted(err.string());

@@ -8,10 +8,10 @@
 namespace sc::physics {
 
 void registerComponents(Registry& registry) {
-    registry.enumeration<ForceMode>("ForceMode", {{"Force", int(ForceMode::Force)},
-                                                  {"Acceleration", int(ForceMode::Acceleration)},
-                                                  {"Impulse", int(ForceMode::Impulse)},
-                                                  {"VelocityChange", int(ForceMode::VelocityChange)}});
+    registry.enumeration<ForceMode>("ForceMode", {{"Force", ForceMode::Force},
+                                                  {"Acceleration", ForceMode::Acceleration},
+                                                  {"Impulse", ForceMode::Impulse},
+                                                  {"VelocityChange", ForceMode::VelocityChange}});
     registry.record<PhysicMaterial>("PhysicMaterial", [](TypeBinder<PhysicMaterial>& b) { PhysicMaterial::bind(b); });
     registry.component<BoxCollider>("BoxCollider");
     registry.component<SphereCollider>("SphereCollider");
