@@ -51,11 +51,12 @@ private:
 
 }  // namespace
 
-// The raycast vehicle built for one chassis; rebuilt when the body under it changes.
+// The raycast vehicle built for one chassis; rebuilt when the body under it changes. It is not
+// one of Bullet's actions: WheelVehicle::beforeStep runs it.
 class WheelVehicleState {
 public:
     WheelVehicleState(PhysicsWorld::Impl& impl, BodyState& body, const WheelVehicle& settings)
-        : impl_(impl), body_(&body), bodyOrder_(body.order), centerOfMass_(body.centerOfMass),
+        : body_(&body), bodyOrder_(body.order), centerOfMass_(body.centerOfMass),
           raycaster_(dynamicsWorld(impl), body) {
         btRaycastVehicle::btVehicleTuning tuning;
         const float wheels = float(std::max<size_t>(settings.wheels.size(), 1));
@@ -80,10 +81,7 @@ public:
                                                    w.steered);
             info.m_rollInfluence = settings.rollInfluence;
         }
-        dynamicsWorld(impl).addAction(vehicle_.get());
     }
-
-    ~WheelVehicleState() { dynamicsWorld(impl_).removeAction(vehicle_.get()); }
 
     // Whether this vehicle still stands on the body the component's Rigidbody has now.
     bool standsOn(const BodyState* body) const {
@@ -95,7 +93,6 @@ public:
     const BodyState& body() const { return *body_; }
 
 private:
-    PhysicsWorld::Impl& impl_;
     BodyState* body_;
     uint64_t bodyOrder_;
     Vec3 centerOfMass_;
@@ -164,8 +161,12 @@ void WheelVehicle::beforeStep(float dt) {
         // Bullet turns a wheel about +Y by its steering, which takes +Z towards +X: to the right.
         v.setSteeringValue(w.steered ? steering_ / kDegrees : 0.0f, i);
     }
-    // A sleeping chassis would not feel the wheels: an engine or a brake wakes it.
-    if (state_->acting() && (engineForce_ != 0 || steering_ != 0)) bodyState->impl->wake(*bodyState);
+    if (!state_->acting()) return;
+    // A sleeping chassis would not feel the wheels: an engine or a steer wakes it.
+    if (engineForce_ != 0 || steering_ != 0) bodyState->impl->wake(*bodyState);
+    // The wheels push before the step rather than as Bullet's action after it: the step then
+    // integrates their push with gravity, and a car at rest reads at rest, not rising by g × dt.
+    if (bodyState->rigid->isActive()) v.updateVehicle(dt);
 }
 
 const WheelVehicleState* WheelVehicle::live() const {
