@@ -90,7 +90,8 @@ void VehicleCamera::LateUpdate() {
     const float wanted = vehicle->cameraDistance;
     distance_ += (wanted - distance_) * settle;
 
-    const sc::Quat view = sc::math::euler(sc::Vec3(-pitch_, yaw_ + lookYaw_, 0));
+    const float viewPitch = vehicle->flies ? restPitch + (pitch_ - restPitch) * climbViewShare : pitch_;
+    const sc::Quat view = sc::math::euler(sc::Vec3(-viewPitch, yaw_ + lookYaw_, 0));
     const sc::Vec3 pivot = drawn + sc::Vec3(0, height_, 0);
     const sc::Vec3 back = view * -sc::math::kForward;
     float reach = distance_;
@@ -120,5 +121,6 @@ void VehicleCamera::bind(sc::TypeBinder<VehicleCamera>& b) {
         .field("lookReturnDelay", &VehicleCamera::lookReturnDelay)
         .field("lookReturnRate", &VehicleCamera::lookReturnRate)
         .field("speedWidening", &VehicleCamera::speedWidening)
-        .field("approachRate", &VehicleCamera::approachRate);
+        .field("approachRate", &VehicleCamera::approachRate)
+        .field("climbViewShare", &VehicleCamera::climbViewShare);
 }

@@ -31,6 +31,9 @@ public:
     float lookReturnRate = 2.5f;  // 1/s
     float speedWidening = 10;     // degrees more field of view at the vehicle's top speed
     float approachRate = 4;       // 1/s: how fast the distance and height settle after a switch
+    // A helicopter's pitch sets its climb; the view itself tilts by this share of it, so a steep
+    // climb keeps the helicopter in front of the camera rather than over it.
+    float climbViewShare = 0.4f;
 
     void follow(DrivableVehicle& vehicle);
     void stop();

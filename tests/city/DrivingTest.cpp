@@ -1,5 +1,6 @@
 // Vehicles the hero drives, on the game's own scenes: docs/scenarios/drive-a-car.json (in at a
-// parked car, 200 m along a street, out beside it) at two frame steps, the helicopter of
+// parked car, 200 m along a street, out beside it) at two frame steps and its smoothness at
+// coarse ones, the helicopter of
 // docs/scenarios/fly-the-helicopter.json, and a car driven into the training ground's fence
 // until it is wrecked, the hero thrown clear.
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,43 @@ TEST(Driving, InAtAParkedCarTwoHundredMetresAlongTheStreetAndOut) {
     EXPECT_NEAR(at60.heroEnd.z, at30.heroEnd.z, 0.05f);
 }
 
+TEST(Driving, TheCarAndItsCameraMoveEvenlyAtCoarseFrameSteps) {
+    // At 1/30 s a frame holds one or two physics steps of 0.02 s, at 1/20 s two or three: drawn
+    // where the body is, the car would jump by uneven amounts from frame to frame.
+    for (const double dt : {1.0 / 30.0, 1.0 / 20.0}) {
+        SCOPED_TRACE(dt);
+        sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+        ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
+        sc::Scenario scenario = sc::Scenario::load(sc::test::scenarioFile("drive-a-car.json"));
+        sc::HeadlessLoop loop(game, &scenario);
+        sc::World& world = game.world();
+        DrivableVehicle* car = vehicleAt(world, {18.551f, kStreet, -64.3f});
+        ASSERT_NE(car, nullptr);
+        const Cameras cams = camerasOf(world);
+        ASSERT_TRUE(cams.chase);
+        std::vector<float> drawn, body, behind;
+        while (world.clock().unscaledTime < 9.0) {
+            loop.frame(dt);
+            if (world.clock().unscaledTime < 6.0) continue;  // cruising at 20 m/s and more
+            drawn.push_back(car->drawnPosition().x);
+            body.push_back(car->transform().position().x);
+            behind.push_back(cams.chase->transform().position().x - car->drawnPosition().x);
+        }
+        ASSERT_GT(drawn.size(), 20u);
+        float drawnJerk = 0, bodyJerk = 0, cameraShake = 0;
+        for (size_t i = 2; i < drawn.size(); ++i) {
+            drawnJerk = std::max(drawnJerk, std::abs(drawn[i] - 2 * drawn[i - 1] + drawn[i - 2]));
+            bodyJerk = std::max(bodyJerk, std::abs(body[i] - 2 * body[i - 1] + body[i - 2]));
+            cameraShake = std::max(cameraShake, std::abs(behind[i] - behind[i - 1]));
+        }
+        // Second differences of the drawn path are the car's acceleration (a few m/s²) × dt²:
+        // millimetres. The body's own poses jump by a whole physics step's travel, 0.4 m and more.
+        EXPECT_LT(drawnJerk, 0.02f);
+        EXPECT_GT(bodyJerk, 0.3f);
+        EXPECT_LT(cameraShake, 0.02f) << "the camera keeps its place behind the drawn car";
+    }
+}
+
 TEST(Driving, TheHelicopterClimbsTurnsHoversAndIsLeftInTheAir) {
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
     ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
@@ -237,6 +276,27 @@ TEST(Driving, ACrashIntoAWallWrecksTheCarAndThrowsTheHeroClear) {
     // He comes down somewhere on the ground, not inside anything.
     for (int frame = 0; frame < 120; ++frame) loop.frame(1.0 / 60.0);
     EXPECT_NEAR(hero.object->transform().position().y, 0.0f, 0.1f);
+}
+
+TEST(Driving, TheSceneCanGoWhileTheHeroDrives) {
+    // The vehicle and the hero leave together, in either order: neither reaches for the other.
+    sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+    ASSERT_TRUE(game.world().loadSceneNow(kTrainingScene)) << game.world().failure().value_or("");
+    sc::HeadlessLoop loop(game, nullptr);
+    loop.frame(1.0 / 60.0);
+    Hero hero(game.world());
+    ASSERT_TRUE(hero.complete());
+    hero.body->setPosition({-22, 0, -18.2f});
+    loop.frame(1.0 / 60.0);
+    hero.driver->EnterCar();
+    ASSERT_TRUE(hero.driver->driving());
+    loop.frame(1.0 / 60.0);
+    ASSERT_TRUE(game.world().loadSceneNow(kTrainingScene)) << game.world().failure().value_or("");
+    loop.frame(1.0 / 60.0);
+    Hero again(game.world());
+    ASSERT_TRUE(again.complete());
+    EXPECT_TRUE(again.onFoot());
+    EXPECT_TRUE(camerasOf(game.world()).orbit->enabled());
 }
 
 }  // namespace
