@@ -59,6 +59,8 @@ const Documented kDocumented[] = {
     {"./play --headless --scenario docs/scenarios/training-course.json --seconds 75", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/mission-one-fight.json --pref TutorialCompleted=1 --seconds 95", {},
      false, nullptr},
+    {"./play --headless --scenario docs/scenarios/drive-a-car.json --scene 3 --seconds 16", {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/fly-the-helicopter.json --scene 3 --seconds 14", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
      {}, false, nullptr},
 };
