@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "hero/Allbuttons.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
+#include "platform/data/JsonReader.h"
 #include "platform/data/Registry.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
@@ -69,13 +70,7 @@ Scenario Scenario::load(const std::filesystem::path& file) {
         throw std::runtime_error(file.string() + ": is larger than " + std::to_string(kMaxFileBytes >> 20) +
                                  " MiB, more than any scenario needs");
     }
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw std::runtime_error(file.string() + ": not valid JSON (" + e.what() + ")");
-    }
-    return parse(doc, file.string());
+    return parse(parseJsonText(text, file.string()), file.string());
 }
 
 Scenario Scenario::parse(const Json& doc, const std::string& where) {

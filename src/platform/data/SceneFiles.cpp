@@ -1,5 +1,7 @@
 #include "platform/data/SceneFiles.h"
 
+#include "platform/data/JsonReader.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -30,11 +32,7 @@ Json readJsonFile(const std::filesystem::path& file) {
     if (!in) throw DataError(file.string() + ": cannot be opened");
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        throw DataError(file.string() + ": not valid JSON (" + e.what() + ")");
-    }
+    return parseJsonText(text.str(), file.string());
 }
 
 // A template read from its file. Reading it builds its objects once, which checks every field
@@ -170,6 +168,14 @@ std::filesystem::path AssetLibrary::file(std::string_view folder, std::string_vi
                         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.';
                     });
     if (!ok) throw DataError("'" + std::string(name) + "' is not a valid asset name");
+    // A file name has at most 255 bytes on the file systems the game runs on; a longer one would
+    // make every look-up fail with an error of the system's instead of ours.
+    constexpr std::size_t kMaxFileName = 255;
+    if (name.size() + extension.size() > kMaxFileName) {
+        throw DataError("'" + std::string(name.substr(0, 32)) + "...' is not a valid asset name: " +
+                        std::to_string(name.size()) + " bytes, more than " +
+                        std::to_string(kMaxFileName - extension.size()) + " do not fit in a file name");
+    }
     return root_ / folder / (std::string(name) + std::string(extension));
 }
 

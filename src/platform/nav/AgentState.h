@@ -35,6 +35,9 @@ struct AgentState {
     mutable NavMeshPath remaining;
     mutable float remainingLength = 0;
     mutable uint64_t remainingStamp = 0;
+
+    // Set once the agent's radius was found beyond what the crowd takes, so it is said once.
+    mutable bool radiusWarned = false;
 };
 
 // Implemented in Navigation.cpp.

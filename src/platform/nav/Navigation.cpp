@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <sstream>
 
 namespace sc::nav {
 
@@ -30,8 +31,9 @@ constexpr int kMaxPathPolys = 4096;
 constexpr int kCrowdCorridorPolys = 255;
 // Crowd slots at first; doubled whenever they run out.
 constexpr int kFirstCrowdCapacity = 64;
-// The crowd's neighbour grid is sized for agents up to this radius (metres); larger ones work,
-// a little more slowly.
+// The crowd's neighbour grid is sized for agents up to this radius (metres), and an agent moves
+// as if it were at most this wide: the crowd's neighbour search grows with the square of the
+// radius (at 10 km one game second took most of a minute).
 constexpr float kCrowdMaxRadius = 2.0f;
 // An agent counts as arrived this close (metres) beyond its stopping distance.
 constexpr float kArriveSlack = 0.001f;
@@ -278,6 +280,16 @@ dtCrowdAgentParams Navigation::Impl::paramsOf(const AgentState& s) const {
     dtCrowdAgentParams p{};
     // A zero radius would divide by zero in the crowd's slow-down near the goal.
     p.radius = std::max(a.radius, 0.01f);
+    if (!(p.radius <= kCrowdMaxRadius)) {
+        if (!s.radiusWarned) {
+            s.radiusWarned = true;
+            std::ostringstream said;
+            said << "NavMeshAgent on '" << a.gameObject().path() << "': radius " << a.radius
+                 << " m is more than the navigation takes; it moves as if it were " << kCrowdMaxRadius << " m";
+            log.warning(said.str());
+        }
+        p.radius = kCrowdMaxRadius;
+    }
     p.height = std::max(a.height, 0.01f);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = std::max(a.speed, 0.0f);

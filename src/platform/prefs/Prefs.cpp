@@ -115,8 +115,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    // The warnings of the writes that failed since the last call, in the order they failed.
-    std::vector<std::string> takeFailures() {
+    // The writes that failed since the last call, in the order they failed.
+    std::vector<PrefWriteFailure> takeFailures() {
         std::lock_guard lock(mutex_);
         return std::exchange(failures_, {});
     }
@@ -137,7 +137,7 @@ private:
             queue_.pop_front();
             writing_ = true;
             lock.unlock();
-            std::optional<std::string> failure = commit(write);
+            std::optional<PrefWriteFailure> failure = commit(write);
             lock.lock();
             writing_ = false;
             if (failure) failures_.push_back(std::move(*failure));
@@ -174,13 +174,14 @@ private:
     }
 
     // One statement outside any explicit transaction is one committed transaction of its own.
-    // Returns the warning when the write failed.
-    std::optional<std::string> commit(const Write& write) {
+    // Returns what went wrong when the write failed.
+    std::optional<PrefWriteFailure> commit(const Write& write) {
         std::string fault;
         try {
             upsert_.bind(1, write.key).bind(2, static_cast<std::int64_t>(write.value));
             upsert_.step();
             upsert_.reset();
+            failingCause_.clear();
             return std::nullopt;
         } catch (const sqlite::Error& error) {
             fault = sqlite::describe(error);
@@ -188,14 +189,20 @@ private:
             fault = std::string("cannot be used (") + error.what() + ")";
         }
         upsert_.reset();
-        return "Preferences file " + fileName_ + ": \"" + write.key + "\" = " + std::to_string(write.value) +
-               " was not saved because the file " + fault + "; the value holds for this run only";
+        const bool repeat = fault == failingCause_;
+        failingCause_ = fault;
+        return PrefWriteFailure{write.key, repeat,
+                                "Preferences file " + fileName_ + ": \"" + write.key + "\" = " +
+                                    std::to_string(write.value) + " was not saved because the file " + fault +
+                                    "; the value holds for this run only, as does every later one that fails "
+                                    "for the same reason"};
     }
 
     const std::string fileName_;     // for messages
     sqlite::Database db_;            // the writer thread's alone once it runs
     sqlite::Statement upsert_;       // INSERT ... ON CONFLICT(key) DO UPDATE, parameters ?1 key, ?2 value
     const std::function<void()> onFailure_;  // may be empty
+    std::string failingCause_;  // writer thread: why the writes fail since the last commit that worked
 
     std::mutex mutex_;  // guards everything below but the thread
     std::condition_variable wake_;  // a write was queued, or stopping_ was set
@@ -203,7 +210,7 @@ private:
     std::deque<Write> queue_;       // oldest first
     bool writing_ = false;          // a write taken from the queue is being committed
     bool stopping_ = false;
-    std::vector<std::string> failures_;  // warnings not yet written to the log
+    std::vector<PrefWriteFailure> failures_;  // not yet taken by the store
     std::thread thread_;  // declared last: it starts once everything above exists
 };
 
@@ -243,8 +250,12 @@ SqlitePrefs::~SqlitePrefs() {
     reportFailures();
 }
 
-void SqlitePrefs::reportFailures() {
-    for (const std::string& warning : writer_->takeFailures()) log_.warning(warning);
+std::vector<PrefWriteFailure> SqlitePrefs::reportFailures() {
+    std::vector<PrefWriteFailure> failures = writer_->takeFailures();
+    // A full disk fails every write after the first: one warning says it for all of them.
+    for (const PrefWriteFailure& f : failures)
+        if (!f.repeat) log_.warning(f.warning);
+    return failures;
 }
 
 std::unique_ptr<Prefs> SqlitePrefs::open(const std::filesystem::path& file, Log& log, Trace* trace,
@@ -300,7 +311,13 @@ int SqlitePrefs::getInt(std::string_view key) {
 void SqlitePrefs::setInt(std::string_view key, int value) {
     values_.insert_or_assign(std::string(key), value);
     writer_->enqueue(key, value);
-    tracePref(trace_, key, value);
+    if (!trace_) return;
+    // A traced run records what reached the disk, on the frame that set it: it waits for the
+    // commit (a trace is for tests and bots, where a frame may take a disk sync longer).
+    writer_->flush();
+    const std::vector<PrefWriteFailure> failed = reportFailures();
+    if (std::none_of(failed.begin(), failed.end(), [key](const PrefWriteFailure& f) { return f.key == key; }))
+        tracePref(trace_, key, value);
 }
 
 void SqlitePrefs::flush() {

@@ -19,6 +19,15 @@ class Log;
 class MainThreadQueue;
 class Trace;
 
+// A write the SQLite store could not commit.
+struct PrefWriteFailure {
+    std::string key;
+    // The write before failed for the same reason with no commit between (a full disk fails every
+    // write after the first): one warning covers them all.
+    bool repeat = false;
+    std::string warning;  // the whole line for the log
+};
+
 // Stored values by key; keys compare exactly (case-sensitive).
 using PrefValues = std::map<std::string, int, std::less<>>;
 
@@ -91,8 +100,10 @@ public:
 
     int getInt(std::string_view key) override;
     // Queues the write and returns at once. A write that then fails (disk full, file locked or
-    // removed under us) gives one warning naming the key on the main thread's log; the value then
-    // holds for the rest of this run only.
+    // removed under us) gives a warning naming the key on the main thread's log, one for a run of
+    // failures of the same cause (a full disk fails every later write too); the value then holds
+    // for the rest of this run only. With a trace the call waits for the commit and traces the value only once it is on
+    // disk, so the trace holds exactly what was committed.
     void setInt(std::string_view key, int value) override;
     // Waits until the writer has committed every write queued before, then writes the warnings of
     // the writes that failed.
@@ -104,7 +115,8 @@ private:
 
     SqlitePrefs(std::filesystem::path file, Log& log, Trace* trace, sqlite::Database db, sqlite::Statement upsert,
                 PrefValues values, MainThreadQueue* mainThread);
-    void reportFailures();  // main thread
+    // Main thread: logs the failures not yet seen (one line per cause) and returns them.
+    std::vector<PrefWriteFailure> reportFailures();
 
     std::filesystem::path file_;  // for messages
     Log& log_;

@@ -219,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     Animator, BadGraphTest,
     ::testing::Values(
         BadGraph{"{not json", "not valid JSON"},
+        BadGraph{R"({"states": [{"name": "A", "length": 1e400}]})", "a number too large at line 1"},
         BadGraph{R"({"states": []})", "states: the graph needs at least one state"},
         BadGraph{R"({"states": [{"name": "A"}], "extra": 1})", "extra: unknown member"},
         BadGraph{R"({"parameters": [{"name": "S", "type": "double"}], "states": [{"name": "A"}]})", "parameters[0].type"},
@@ -242,13 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadGraph{R"({"states": [{"name": "A"}, {"name": "A"}]})", "states[1].name"}));
 
 TEST(AnimatorAssets, MissingGraphAndBadNameAreNamed) {
-    for (const char* name : {"Missing", "../Hero"}) {
+    const std::string tooLong(300, 'g');
+    for (const char* name : {"Missing", "../Hero", tooLong.c_str()}) {
         sc::test::TempAssets assets;
         assets.scene("s", std::string(R"([{"name": "Char", "components": [{"type": "Animator", "controller": ")") + name +
                               R"("}]}])");
         sc::Game game(sc::test::testOptions(assets.root()));
         ASSERT_FALSE(game.world().loadSceneNow(0));
-        EXPECT_NE(game.world().failure()->find(name), std::string::npos) << *game.world().failure();
+        EXPECT_NE(game.world().failure()->find(std::string(name).substr(0, 32)), std::string::npos)
+            << *game.world().failure();
     }
 }
 

@@ -23,6 +23,11 @@ const char* kKid = R"([{"name": "Root", "components": [{"type": "Probe"}], "chil
 std::string kid(const std::string& component) { return std::string(kKid) + component + "]}]}]"; }
 
 TEST(SceneFiles, ABadFileGivesOneMessageAndLoadsNothing) {
+    std::string deepChildren = "{\"objects\": [";
+    for (int i = 0; i < 20000; ++i) deepChildren += "{\"name\": \"a\", \"children\": [";
+    const std::string deepValue = R"({"object": {"name": "Deep", "components": [{"type": "Probe", "settings": )" +
+                                  std::string(100000, '[') + std::string(100000, ']') + "}]}}";
+    const std::string longName = R"([{"name": "Root", "prefab": ")" + std::string(300, 'x') + "\"}]";
     const BadFile cases[] = {
         {"unknown component type", "", {}, {"bad.json", "Root/Kid", "'Nope'"}},
         {"unknown field", "", {}, {"bad.json", "Root/Kid", "Probe", "'speed'"}},
@@ -50,6 +55,14 @@ TEST(SceneFiles, ABadFileGivesOneMessageAndLoadsNothing) {
         {"template that is not JSON", R"([{"name": "Root", "prefab": "Broken"}])", {{"Broken", "{\"object\": "}},
          {"bad.json", "'Root'", "Broken.json", "not valid JSON"}},
         {"scene that is not JSON", "{\"objects\": [{\"name\": \"Root\"", {}, {"bad.json", "not valid JSON"}, true},
+        {"number beyond a double in a scene", "{\"objects\": [{\"name\": \"Root\",\n \"position\": [1e400, 0, 0]}]}", {},
+         {"bad.json: a number too large at line 2"}, true},
+        {"number beyond a double in a template", R"([{"name": "Root", "prefab": "Big"}])",
+         {{"Big", R"({"object": {"name": "Big", "position": [0, -1e400, 0]}})"}}, {"Big.json: a number too large"}},
+        {"children nested 20,000 deep", deepChildren.c_str(), {}, {"bad.json: nested deeper than"}, true},
+        {"template value nested 100,000 deep", R"([{"name": "Root", "prefab": "Deep"}])", {{"Deep", deepValue.c_str()}},
+         {"Deep.json: nested deeper than"}},
+        {"asset name longer than a file name", longName.c_str(), {}, {"'Root'", "not a valid asset name: 300 bytes"}},
     };
     const char* components[] = {
         R"({"type": "Nope"})",

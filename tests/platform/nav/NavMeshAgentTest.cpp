@@ -254,6 +254,24 @@ TEST_F(NavAgents, ManyAgentsGrowTheCrowd) {
     EXPECT_GT(moving, 50);
 }
 
+TEST_F(NavAgents, AgentWiderThanTheNavigationTakesMovesAsTheWidestAndIsNamedOnce) {
+    buildLevel();
+    for (const float radius : {1e4f, 2147483648.0f}) {
+        NavMeshAgent& wide = spawn({-10, kStreet, 10}, "Wide");
+        wide.radius = radius;
+        game->frame(kDt);
+        ASSERT_TRUE(wide.setDestination({10, kStreet, 10}));
+        game->runFor(1);  // a game second that once took most of a minute, and never ended at 2^31 m
+        EXPECT_GT(glm::length(wide.velocity()), 0.15f) << "it still walks";
+        game->world().destroy(wide.gameObject(), true);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& line : sc::test::logTexts(*game->memoryTrace()))
+        if (line.find("'Wide'") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 2u) << "once for each agent";
+    EXPECT_NE(warnings[0].find("radius 10000 m"), std::string::npos) << warnings[0];
+}
+
 TEST(NavAgentsWithoutNavigation, NothingHappensAndNothingBreaks) {
     sc::test::TempAssets assets;
     assets.scene("empty", "[]");

@@ -238,27 +238,27 @@ TEST(SqlitePrefs, FileLockedByAnotherProcessGivesDefaultsWithoutWaitingForever) 
     EXPECT_EQ(SqlitePrefs::open(file, logged.log, nullptr)->getInt("MC"), 3);
 }
 
-TEST(SqlitePrefs, WriteThatCannotCommitIsReportedAndHoldsForThisRunOnly) {
+TEST(SqlitePrefs, WriteThatCannotCommitIsReportedHoldsForThisRunOnlyAndIsNotTraced) {
     ScratchDir dir;
     const fs::path file = dir / "prefs.sqlite";
     Logged logged;
     auto prefs = SqlitePrefs::open(file, logged.log, &logged.trace, kShortLockWait);
     prefs->setInt("MC", 1);
-    prefs->flush();
 
     sqlite::Database holder = sqlite::Database::open(file, SQLITE_OPEN_READWRITE);
     holder.exec("BEGIN EXCLUSIVE");
     prefs->setInt("MC", 2);
-    EXPECT_TRUE(logged.trace.logLines("warning").empty()) << "the write waits for the lock off this thread";
-    prefs->flush();
+    prefs->setInt("TutorialCompleted", 1);
     holder.exec("ROLLBACK");
 
     const auto warnings = logged.trace.logLines("warning");
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u) << "one warning for the writes that failed for the same reason";
     EXPECT_THAT(warnings[0], HasSubstr("\"MC\" = 2 was not saved"));
     EXPECT_THAT(warnings[0], HasSubstr(file.string()));
     EXPECT_EQ(prefs->getInt("MC"), 2);
-    EXPECT_EQ(logged.trace.of("pref").size(), 2u);
+    const auto traced = logged.trace.of("pref");
+    ASSERT_EQ(traced.size(), 1u) << "the trace holds what was committed";
+    EXPECT_EQ(traced[0]["value"], 1);
     prefs.reset();
     EXPECT_EQ(SqlitePrefs::open(file, logged.log, nullptr)->getInt("MC"), 1) << "the failed write reached the disk";
 }
@@ -291,19 +291,25 @@ TEST(SqlitePrefs, FailedWriteIsReportedOnceOnTheMainThreadAndNeverAfterTheStoreI
     mainThread.drain();
     ASSERT_EQ(logged.trace.logLines("warning").size(), 1u);
     EXPECT_THAT(logged.trace.logLines("warning")[0], HasSubstr("\"MC\" = 2 was not saved"));
+    prefs->setInt("MC", 3);  // fails for the same reason: said already
     prefs->flush();
     mainThread.drain();
     EXPECT_EQ(logged.trace.logLines("warning").size(), 1u) << "reported twice";
 
-    // A failure whose report is still queued when the store closes: the store reports it itself,
-    // and the queued action, run later, finds the store gone.
-    prefs->setInt("MC", 3);
+    // A commit that works ends the run of failures; the next failure is said again. Its report is
+    // still queued when the store closes: the store reports it itself, and the queued action, run
+    // later, finds the store gone.
+    holder.exec("ROLLBACK");
+    prefs->setInt("MC", 4);
+    prefs->flush();
+    holder.exec("BEGIN EXCLUSIVE");
+    prefs->setInt("MC", 5);
     ASSERT_TRUE(spinUntil([&] { return !mainThread.empty(); }));
     prefs.reset();
     mainThread.drain();
     const auto warnings = logged.trace.logLines("warning");
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_THAT(warnings[1], HasSubstr("\"MC\" = 3 was not saved"));
+    EXPECT_THAT(warnings[1], HasSubstr("\"MC\" = 5 was not saved"));
     holder.exec("ROLLBACK");
 }
 
