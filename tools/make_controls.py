@@ -200,6 +200,19 @@ def weapon_buttons():
     }
 
 
+# Shown only at the wheel, where JUMP and SPRINT were (hidden there), on the same keys.
+VEHICLE = "#FF7043E8"
+
+
+def vehicle_buttons():
+    def hold(name, label, shortcut, x, y, size, on, off, font):
+        return Btn(name, label, shortcut, x, y, size, VEHICLE, True, font=font,
+                   on_down=[call(HERO, "VehicleDriver", on)], on_up=[call(HERO, "VehicleDriver", off)])
+    return [hold("BrakeBtn", "BRAKE", "Jump", -124, 112, 148, "HoldBrake", "ReleaseBrake", 26),
+            hold("UpBtn", "UP", "Jump", -124, 112, 148, "HoldClimb", "ReleaseClimb", 28),
+            hold("DownBtn", "DOWN", "Sprint", -300, 86, 104, "HoldDive", "ReleaseDive", 21)]
+
+
 def group(name, children):
     return {"name": name, "components": [stretch()], "children": children}
 
@@ -247,6 +260,10 @@ def controls(scene, joystick_top, shield_bubble):
         group("FlyControls", [move["JumpBtn"].build(f"{p}/FlyControls/JumpBtn")]),
     ]
     children.append(crosshair(p))
+    for b in vehicle_buttons():
+        built = b.build(f"{p}/{b.name}")
+        built["active"] = False
+        children.append(built)
     # What the hero cannot do at the wheel hides while he drives; the joystick and the camera pad
     # drive and look, and the car buttons stay.
     on_foot = [f"{p}/SprintBtn", f"{p}/FlyBtn", f"{p}/AimBtn", f"{p}/FlyControls", f"{p}/Crosshair"]
@@ -267,7 +284,8 @@ def controls(scene, joystick_top, shield_bubble):
              "gamepadNavigation": False},
             stretch(),
             {"type": "TouchRouter"},
-            {"type": "DrivingControls", "onFoot": on_foot},
+            {"type": "DrivingControls", "onFoot": on_foot, "inCar": [f"{p}/BrakeBtn"],
+             "inAir": [f"{p}/UpBtn", f"{p}/DownBtn"]},
         ],
         "children": children,
     }

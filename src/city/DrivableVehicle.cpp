@@ -82,18 +82,22 @@ bool DrivableVehicle::takeDriver(VehicleDriver& who) {
     }
     if (flies) body_->setConstraints(kUprightOnly);
     driver = sc::Ref<VehicleDriver>(&who);
-    h_ = v_ = climb_ = 0;
+    h_ = v_ = climb_ = lift_ = 0;
+    brake_ = false;
     return true;
 }
 
 void DrivableVehicle::releaseDriver() {
     driver = {};
-    h_ = v_ = climb_ = 0;
+    h_ = v_ = climb_ = lift_ = 0;
+    brake_ = false;
     // A helicopter left in the air falls as it will.
     if (flies && body_) body_->setConstraints(sc::physics::RigidbodyConstraints::None);
 }
 
-void DrivableVehicle::drive(float h, float v, float climbDegrees) {
+void DrivableVehicle::drive(float h, float v, float climbDegrees, bool brake, float lift) {
+    brake_ = brake;
+    lift_ = std::isfinite(lift) ? std::clamp(lift, -1.0f, 1.0f) : 0.0f;
     h_ = std::isfinite(h) ? std::clamp(h, -1.0f, 1.0f) : 0.0f;
     v_ = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
     climb_ = std::isfinite(climbDegrees) ? std::clamp(climbDegrees, -80.0f, 80.0f) : 0.0f;
@@ -127,7 +131,9 @@ void DrivableVehicle::driveWheels(float dt) {
     const float target = h_ * sc::math::lerp(maxSteer, steerAtTopSpeed, pace);
     steer_ = sc::math::moveTowards(steer_, target, steerRate * dt);
     float engine = 0, brake = 0;
-    if (v_ > kStickDeadZone) {
+    if (brake_) {
+        brake = braking * mass;
+    } else if (v_ > kStickDeadZone) {
         if (forward < -0.5f) brake = v_ * braking * mass;  // rolling back: brake first
         else engine = v_ * acceleration * mass * std::max(0.0f, 1.0f - pace * pace);
     } else if (v_ < -kStickDeadZone) {
@@ -152,7 +158,8 @@ void DrivableVehicle::fly(float dt) {
     const float yaw = yawOf(transform().rotation()) / 57.2957795f;
     const sc::Vec3 heading(std::sin(yaw), 0, std::cos(yaw));
     const float climb = climb_ / 57.2957795f;
-    const sc::Vec3 wanted = (heading * std::cos(climb) + sc::math::kUp * std::sin(climb)) * (v_ * topSpeed);
+    const sc::Vec3 wanted = (heading * std::cos(climb) + sc::math::kUp * std::sin(climb)) * (v_ * topSpeed) +
+                            sc::math::kUp * (lift_ * climbRate);
     sc::Vec3 pull = (wanted - body_->velocity()) * response;
     const float length = glm::length(pull);
     if (length > maxAcceleration) pull *= maxAcceleration / length;
@@ -261,6 +268,7 @@ void DrivableVehicle::bind(sc::TypeBinder<DrivableVehicle>& b) {
         .field("steerAtTopSpeed", &DrivableVehicle::steerAtTopSpeed)
         .field("steerRate", &DrivableVehicle::steerRate)
         .field("yawRate", &DrivableVehicle::yawRate)
+        .field("climbRate", &DrivableVehicle::climbRate)
         .field("response", &DrivableVehicle::response)
         .field("maxAcceleration", &DrivableVehicle::maxAcceleration)
         .field("cameraDistance", &DrivableVehicle::cameraDistance)

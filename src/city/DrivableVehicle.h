@@ -45,6 +45,7 @@ public:
     float steerAtTopSpeed = 8;            // degrees at top speed
     float steerRate = 140;                // degrees per second the wheels turn towards the stick
     float yawRate = 75;                   // helicopter: degrees per second at full sideways stick
+    float climbRate = 10;                 // helicopter: m/s straight up or down with its buttons
     float response = 1.5f;                // helicopter: 1/s, how fast it takes on the velocity asked for
     float maxAcceleration = 14;           // helicopter: m/s² at most
     float cameraDistance = 7.5f;          // metres behind the pivot for the following camera
@@ -61,8 +62,9 @@ public:
     // ---- For the driver ----
     bool takeDriver(VehicleDriver& who);  // false when taken, wrecked or not on a body
     void releaseDriver();
-    // This frame's stick (each in [-1, 1]) and, for a helicopter, the climb angle in degrees (+ up).
-    void drive(float h, float v, float climbDegrees);
+    // This frame's stick (each in [-1, 1]), for a helicopter the climb angle in degrees (+ up),
+    // and the buttons: a car's brake held, a helicopter's lift (+1 climbing, -1 descending).
+    void drive(float h, float v, float climbDegrees, bool brake = false, float lift = 0);
     // Where a driver stepping out stands: beside the left door, the right one, or on the roof.
     sc::Vec3 exitPoint() const;
     sc::Vec3 seatPosition() const;
@@ -92,7 +94,8 @@ private:
     sc::Ref<sc::physics::Rigidbody> body_;
     sc::Ref<sc::physics::WheelVehicle> wheels_;
     bool engaged_ = false;
-    float h_ = 0, v_ = 0, climb_ = 0;
+    float h_ = 0, v_ = 0, climb_ = 0, lift_ = 0;
+    bool brake_ = false;
     float steer_ = 0;       // degrees
     float rotorSpin_ = 0;   // degrees per second now
     sc::Vec3 previousPosition_{0, 0, 0};  // the body's pose before the last physics step

@@ -2,9 +2,13 @@
 
 #include "platform/data/Registry.h"
 
-void DrivingControls::setDriving(bool driving) {
+void DrivingControls::setDriving(bool driving, bool flies) {
     if (driving == driving_) return;
     driving_ = driving;
+    for (auto& o : inCar)
+        if (o) o->setActive(driving && !flies);
+    for (auto& o : inAir)
+        if (o) o->setActive(driving && flies);
     if (driving) {
         wasActive_.assign(onFoot.size(), false);
         for (size_t i = 0; i < onFoot.size(); ++i) {
@@ -19,5 +23,5 @@ void DrivingControls::setDriving(bool driving) {
 }
 
 void DrivingControls::bind(sc::TypeBinder<DrivingControls>& b) {
-    b.field("onFoot", &DrivingControls::onFoot);
+    b.field("onFoot", &DrivingControls::onFoot).field("inCar", &DrivingControls::inCar).field("inAir", &DrivingControls::inAir);
 }

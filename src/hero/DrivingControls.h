@@ -1,6 +1,7 @@
 #pragma once
 // On the hero's on-screen controls: what hides while the hero drives (walking, flying, aiming and
-// fighting buttons) and comes back, as it was, when he leaves the vehicle. The car buttons stay.
+// fighting buttons) and comes back, as it was, when he leaves the vehicle; and what shows only at
+// the wheel (a car's brake, a helicopter's climb and descent). The car buttons stay.
 
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
@@ -15,8 +16,10 @@ class TypeBinder;
 class DrivingControls : public sc::Component {
 public:
     std::vector<sc::Ref<sc::GameObject>> onFoot;  // hidden while driving
+    std::vector<sc::Ref<sc::GameObject>> inCar;   // shown while driving on wheels
+    std::vector<sc::Ref<sc::GameObject>> inAir;   // shown while flying a helicopter
 
-    void setDriving(bool driving);
+    void setDriving(bool driving, bool flies = false);
     bool driving() const { return driving_; }
 
     static void bind(sc::TypeBinder<DrivingControls>& b);

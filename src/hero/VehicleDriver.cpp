@@ -75,7 +75,7 @@ void VehicleDriver::takeSeat(DrivableVehicle& v) {
         if (orbit) orbit->setEnabled(false);
         chase->follow(v);
     }
-    if (auto* controls = world().findObjectOfType<DrivingControls>()) controls->setDriving(true);
+    if (auto* controls = world().findObjectOfType<DrivingControls>()) controls->setDriving(true, v.flies);
 }
 
 void VehicleDriver::ExitCar() {
@@ -101,6 +101,7 @@ void VehicleDriver::throwClear(DrivableVehicle& from) {
 void VehicleDriver::stepOut(const sc::Vec3& where, const sc::Vec3& velocity) {
     const sc::Quat facing = vehicle ? headingOf(vehicle->transform().rotation()) : headingOf(transform().rotation());
     vehicle = {};
+    brake_ = climb_ = dive_ = false;
     transform().setPositionAndRotation(where, facing);
     if (auto* powers = getComponent<AllPowers>()) powers->OffPlayerwhenEnterCar(true);
     if (auto* body = getComponent<sc::physics::Rigidbody>()) {
@@ -148,7 +149,7 @@ void VehicleDriver::Update() {
         vertical = manager->joystick->vertical();
     }
     const VehicleCamera* chase = vehicleCamera();
-    v->drive(h, vertical, chase ? chase->climbAngle() : 0.0f);
+    v->drive(h, vertical, chase ? chase->climbAngle() : 0.0f, brake_, float(climb_) - float(dive_));
     followSeat();
 }
 
@@ -162,5 +163,11 @@ void VehicleDriver::bind(sc::TypeBinder<VehicleDriver>& b) {
         .field("heroModel", &VehicleDriver::heroModel)
         .field("throwSpeed", &VehicleDriver::throwSpeed)
         .op("EnterCar", &VehicleDriver::EnterCar)
-        .op("ExitCar", &VehicleDriver::ExitCar);
+        .op("ExitCar", &VehicleDriver::ExitCar)
+        .op("HoldBrake", &VehicleDriver::HoldBrake)
+        .op("ReleaseBrake", &VehicleDriver::ReleaseBrake)
+        .op("HoldClimb", &VehicleDriver::HoldClimb)
+        .op("ReleaseClimb", &VehicleDriver::ReleaseClimb)
+        .op("HoldDive", &VehicleDriver::HoldDive)
+        .op("ReleaseDive", &VehicleDriver::ReleaseDive);
 }

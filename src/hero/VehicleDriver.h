@@ -30,6 +30,13 @@ public:
 
     void EnterCar();
     void ExitCar();
+    // The buttons at the wheel, held: a car's brake, a helicopter's climb and descent.
+    void HoldBrake() { brake_ = true; }
+    void ReleaseBrake() { brake_ = false; }
+    void HoldClimb() { climb_ = true; }
+    void ReleaseClimb() { climb_ = false; }
+    void HoldDive() { dive_ = true; }
+    void ReleaseDive() { dive_ = false; }
     bool driving() const { return bool(vehicle); }
 
     // The vehicle around him is wrecked or gone: out he flies.
@@ -45,4 +52,6 @@ private:
     void stepOut(const sc::Vec3& where, const sc::Vec3& velocity);
     void followSeat();
     VehicleCamera* vehicleCamera() const;
+
+    bool brake_ = false, climb_ = false, dive_ = false;
 };

@@ -116,6 +116,8 @@ DriveResult driveACar(double dt) {
             EXPECT_TRUE(controls->driving());
             EXPECT_FALSE(world.findPath("Controls/Powers/KickBtn")) << "the fighting buttons hide at the wheel";
             EXPECT_TRUE(world.findPath("Controls/Powers/ExitCarBtn"));
+            EXPECT_TRUE(world.findPath("Controls/BrakeBtn")) << "a car's brake shows at the wheel";
+            EXPECT_FALSE(world.findPath("Controls/UpBtn")) << "the helicopter's do not";
         }
         if (t >= 4.5 && !checkedCooldown) {
             checkedCooldown = true;
@@ -154,6 +156,7 @@ DriveResult driveACar(double dt) {
     EXPECT_FALSE(cams.chase->enabled());
     EXPECT_FLOAT_EQ(cams.camera->fieldOfView, fov);
     EXPECT_TRUE(world.findPath("Controls/Powers/KickBtn"));
+    EXPECT_FALSE(world.findPath("Controls/BrakeBtn"));
     EXPECT_FALSE(controls->driving());
     return result;
 }
@@ -215,13 +218,21 @@ TEST(Driving, TheHelicopterClimbsTurnsHoversAndIsLeftInTheAir) {
     ASSERT_NE(heli, nullptr);
     ASSERT_TRUE(heli->flies);
     const Vec3 start = heli->transform().position();
-    Vec3 hover{0, 0, 0};
+    Vec3 hover{0, 0, 0}, liftedOff{0, 0, 0};
     while (!scenario.quitRequested() && world.clock().unscaledTime < 20) {
         loop.frame(1.0 / 60.0);
-        if (std::abs(world.clock().unscaledTime - 12.0) < 1e-6) hover = heli->transform().position();
+        const double t = world.clock().unscaledTime;
+        if (std::abs(t - 2.0) < 1e-6) {
+            EXPECT_TRUE(world.findPath("Controls/UpBtn") && world.findPath("Controls/DownBtn"));
+            EXPECT_FALSE(world.findPath("Controls/BrakeBtn"));
+        }
+        if (std::abs(t - 3.5) < 1e-6) liftedOff = heli->transform().position();
+        if (std::abs(t - 12.0) < 1e-6) hover = heli->transform().position();
     }
     ASSERT_FALSE(scenario.pendingError()) << *scenario.pendingError();
     ASSERT_NE(hover, Vec3(0));
+    // The UP button, held with the stick pushed, lifts it off first: higher than the stick alone.
+    EXPECT_GT(liftedOff.y - start.y, 10.0f);
     // Climbed with the view pitched up, flew on and turned with the stick.
     EXPECT_GT(hover.y - start.y, 60.0f);
     EXPECT_GT(glm::length(Vec3(hover.x - start.x, 0, hover.z - start.z)), 60.0f);
