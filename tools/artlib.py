@@ -109,11 +109,12 @@ def _frame_for(direction):
 
 
 def loft(mb, rings, mat, seg=16, weights=None, cap_start=True, cap_end=True, uv_scale=2.0,
-         mats=None):
+         mats=None, face_mat=None):
     """A tube through `rings`: each (centre, rx, rz) with centre a game-space point; the cross
     section is an ellipse perpendicular to the path, rx along the side axis and rz along the other.
     `weights(i, centre)` gives a ring's bone weights; `mats(i)` a material per segment between
-    ring i and i+1 (default `mat`). UVs: u around, v = metres along the path x uv_scale."""
+    ring i and i+1 (default `mat`); `face_mat(i, k)` one per face (k round the ring, a quarter of
+    the way round is the front of a path along +Y), or None for the segment's. UVs: u around, v = metres along the path x uv_scale."""
     centres = [Vector(r[0]) for r in rings]
     n = len(rings)
     dist = [0.0]
@@ -134,9 +135,10 @@ def loft(mb, rings, mat, seg=16, weights=None, cap_start=True, cap_end=True, uv_
     # Direction sense: faces must point outwards; test with the first segment.
     flip = _needs_flip(mb, idx, centres)
     for i in range(n - 1):
-        m = mats(i) if mats else mat
+        m_seg = mats(i) if mats else mat
         for k in range(seg):
             k2 = (k + 1) % seg
+            m = (face_mat(i, k) if face_mat else None) or m_seg
             quad = [idx[i][k], idx[i][k2], idx[i + 1][k2], idx[i + 1][k]]
             uvs = [(k / seg, dist[i] * uv_scale), ((k + 1) / seg, dist[i] * uv_scale),
                    ((k + 1) / seg, dist[i + 1] * uv_scale), (k / seg, dist[i + 1] * uv_scale)]
@@ -461,3 +463,47 @@ def contact_sheet(paths, out, columns=4):
     out_img = bpy.data.images.new("Sheet", columns * w, rows * h, alpha=True)
     out_img.pixels.foreach_set(sheet.ravel())
     save_png(out_img, out)
+
+
+def _trs(node):
+    """A node's local matrix (4x4 mathutils) from its TRS or matrix."""
+    if "matrix" in node:
+        m = node["matrix"]
+        return Matrix([m[0:4], m[4:8], m[8:12], m[12:16]]).transposed()
+    t = Vector(node.get("translation", [0, 0, 0]))
+    x, y, z, w = node.get("rotation", [0, 0, 0, 1])
+    from mathutils import Quaternion
+    r = Quaternion((w, x, y, z)).to_matrix().to_4x4()
+    s = node.get("scale", [1, 1, 1])
+    sm = Matrix.Diagonal((s[0], s[1], s[2], 1))
+    return Matrix.Translation(t) @ r @ sm
+
+
+def global_matrices(doc):
+    """Every node's rest matrix in the scene's space."""
+    out = {}
+
+    def walk(i, parent):
+        m = parent @ _trs(doc["nodes"][i])
+        out[i] = m
+        for c in doc["nodes"][i].get("children", []):
+            walk(c, m)
+    for root in doc["scenes"][doc.get("scene", 0)]["nodes"]:
+        walk(root, Matrix.Identity(4))
+    return out
+
+
+def check_bind_pose(path, doc, binary, tolerance=1e-3):
+    """Each joint's rest matrix times its inverse bind matrix is the skinned mesh node's matrix: the
+    file's skin draws the mesh as it was modelled when no clip plays."""
+    g = global_matrices(doc)
+    for skin in doc.get("skins", []):
+        ibm = accessor_values(doc, binary, skin["inverseBindMatrices"])
+        mesh_node = [i for i, n in enumerate(doc["nodes"]) if n.get("skin") is not None][0]
+        want = g[mesh_node]
+        for j, m in zip(skin["joints"], ibm):
+            inv = Matrix([m[0:4], m[4:8], m[8:12], m[12:16]]).transposed()
+            got = g[j] @ inv
+            err = max(abs(got[r][c] - want[r][c]) for r in range(4) for c in range(4))
+            if err > tolerance:
+                fail("%s: joint %s does not match its inverse bind matrix (off by %.4f)" % (path, doc["nodes"][j]["name"], err))

@@ -21,6 +21,7 @@ at the ground speeds the hero moves with (HeroRootMotion: "Speed" 1 is 4 m/s, 2 
 "Speed" 0.3, 1.2 m/s); the gangster runs at its agent's 3.5 m/s and the dummy at its 4 m/s. Their
 strides are sized so that a planted foot keeps still on the ground at that speed.
 
+It also writes assets/textures/aura_noise.png, the tileable noise the hero's aura scrolls.
 Writing a preview renders each figure and a few poses to PNGs (Cycles on the CPU).
 """
 
@@ -445,7 +446,9 @@ def kick(p, i):
 
 
 def hammer_return(p, i):
-    w = smooth(0, 0.25, i.t)
+    # The clip loops while the hammer flies back: the arm stays up (the animator's blend brings it
+    # up), only the tremble moves.
+    w = 1.0
     tremble = 2 * math.sin(TAU * i.hz(4) * i.t)
     relaxed_arms(p)
     p.set("RShoulder", -160 * w + tremble, 0, 20 * w)
@@ -568,8 +571,48 @@ def suit_normal_map(size=512):
     weave = np.sin(TAU * 24 * u) * np.sin(TAU * 24 * v)
     seams = np.exp(-((np.sin(TAU * 2 * v) ** 2) / 0.002))
     grain = al.value_noise(size, 8, seed=3)
-    h = 0.25 * weave - 0.6 * seams + 0.3 * grain
+    h = 0.08 * weave - 0.6 * seams + 0.3 * grain
     return al.make_image("SuitNormal", al.normal_from_height(h, 1.5), colour=False)
+
+
+TORSO_BOTTOM, TORSO_SPAN = 0.8, 0.72  # m: where the torso's texture starts and how much height it covers
+
+
+def torso_normal_map(size=512):
+    """The suit over the torso, in the torso's own texture space (u once round the body from the
+    right side, a quarter turn to the front; v up from the crotch): the fabric's weave with pectoral
+    muscles, a six-pack and shoulder blades shaped into it."""
+    u, v = al.grid(size)
+    girth = 1.2  # m round the chest
+    s = (u - 0.25) * girth        # m across the front from the centre line
+    b = (u - 0.75) * girth        # the same across the back
+    y = TORSO_BOTTOM + v * TORSO_SPAN
+
+    def dome(ds, dy, rs, ry, p=2.0):
+        return np.exp(-(((ds / rs) ** 2 + (dy / ry) ** 2) ** p))
+
+    h = np.zeros_like(u)
+    for side in (-1, 1):
+        # Pecs: full on top, a firm edge underneath.
+        dy = y - 1.3
+        h += 1.0 * dome(s - side * 0.085, np.where(dy < 0, dy * 1.5, dy), 0.085, 0.065)
+        h += 0.6 * dome(b - side * 0.085, y - 1.33, 0.07, 0.08)  # shoulder blades
+        for row in (1.065, 1.125, 1.185):
+            h += 0.55 * dome(s - side * 0.036, y - row, 0.03, 0.024)
+        h += 0.35 * dome(s - side * 0.12, y - 1.1, 0.03, 0.11, p=1)  # obliques
+    h -= 0.5 * np.exp(-(s / 0.006) ** 2) * ((y > 1.0) & (y < 1.21))  # the line between the abs
+    h -= 0.3 * np.exp(-(b / 0.008) ** 2) * ((y > 1.0) & (y < 1.42))  # the spine
+    weave = np.sin(TAU * 14 * u) * np.sin(TAU * 9 * v)
+    return al.make_image("TorsoNormal", al.normal_from_height(6.0 * h + 0.08 * weave, 1.5), colour=False)
+
+
+def aura_noise(size=256):
+    """The noise the hero's aura scrolls over its outline: soft tileable clouds with bright
+    threads, grey in all three channels."""
+    n = al.value_noise(size, 4, seed=31, octaves=5)
+    threads = 1 - np.abs(al.value_noise(size, 8, seed=32, octaves=3) - 0.5) * 2
+    g = np.clip(0.6 * n + 0.6 * threads ** 6, 0, 1)
+    return al.make_image("AuraNoise", np.stack([g, g, g], axis=-1), colour=False)
 
 
 def shield(cx=0.5, cy=0.5, w=0.8, h=0.84):
@@ -634,11 +677,14 @@ def denim_images(size=512):
 
 def materials_for(kind):
     M = {}
+    M["white"] = al.material("EyeWhite", (0.8, 0.8, 0.78), 0.0, 0.3)
+    M["lips"] = al.material("Lips", (0.3, 0.1, 0.08), 0.0, 0.5)
     if kind in ("hero_caped", "hero_plain"):
         nrm = suit_normal_map()
     if kind == "hero_caped":
         ec, eg = emblem_images(fill=(0.86, 0.08, 0.07), border=(1.0, 0.76, 0.12), bolt=(1.0, 0.86, 0.2), glow=(1.0, 0.75, 0.15))
         M["suit"] = al.material("Suit", (0.06, 0.2, 0.62), 0.0, 0.42, normal_tex=nrm, normal_strength=0.6)
+        M["torso"] = al.material("SuitTorso", (0.06, 0.2, 0.62), 0.0, 0.42, normal_tex=torso_normal_map())
         M["trunks"] = al.material("Trunks", (0.75, 0.05, 0.05), 0.0, 0.45, normal_tex=nrm, normal_strength=0.6)
         M["boots"] = al.material("Boots", (0.72, 0.05, 0.05), 0.1, 0.3)
         M["trim"] = al.material("Belt", (1.0, 0.72, 0.1), 0.85, 0.3)
@@ -652,6 +698,7 @@ def materials_for(kind):
         ec, eg = emblem_images(fill=(0.03, 0.04, 0.06), border=(0.1, 0.75, 1.0), bolt=(0.55, 0.95, 1.0), glow=(0.3, 0.85, 1.0),
                                circle=True)
         M["suit"] = al.material("Suit", (0.05, 0.055, 0.07), 0.15, 0.38, normal_tex=nrm, normal_strength=0.7)
+        M["torso"] = al.material("SuitTorso", (0.05, 0.055, 0.07), 0.15, 0.38, normal_tex=torso_normal_map())
         M["trunks"] = M["suit"]
         M["boots"] = al.material("Boots", (0.02, 0.42, 0.62), 0.3, 0.3)
         M["gloves"] = M["boots"]
@@ -664,8 +711,8 @@ def materials_for(kind):
         M["eyes"] = al.material("Eyes", (0.75, 0.95, 1.0), 0.0, 0.2, emissive=(0.4, 0.8, 1.0))
     elif kind == "gangster":
         dn, dnn = denim_images()
-        M["suit"] = al.material("Jacket", (0.035, 0.035, 0.04), 0.1, 0.45, normal_tex=leather_normal(), normal_strength=0.5)
-        M["shirt"] = al.material("Shirt", (0.42, 0.05, 0.05), 0.0, 0.8)
+        M["suit"] = al.material("Jacket", (0.035, 0.035, 0.04), 0.1, 0.45, normal_tex=leather_normal(), normal_strength=0.25)
+        M["shirt"] = al.material("Shirt", (0.12, 0.015, 0.015), 0.0, 0.85)
         M["trunks"] = al.material("Trousers", (1, 1, 1), 0.0, 0.85, base_tex=dn, normal_tex=dnn)
         M["boots"] = al.material("Shoes", (0.05, 0.05, 0.05), 0.0, 0.4)
         M["trim"] = al.material("Belt", (0.12, 0.08, 0.05), 0.2, 0.5)
@@ -720,8 +767,8 @@ def build_figure(kind, rig, M):
     # Torso: pelvis up to the base of the neck, as rings (height, half-width, half-depth, z).
     torso = [(0.80, 0.13, 0.10, 0.0), (0.84, 0.165, 0.115, 0.0), (0.90, 0.18, 0.12, 0.0), (0.97, 0.175, 0.115, 0.0),
              (1.04, 0.155 * bulk, 0.105, 0.0), (1.12, 0.17 * bulk, 0.115, 0.005), (1.21, 0.205 * bulk, 0.135, 0.012),
-             (1.30, 0.232 * bulk, 0.142, 0.012), (1.38, 0.248 * bulk, 0.13, 0.002), (1.43, 0.235 * bulk, 0.11, -0.008),
-             (1.47, 0.17 * bulk, 0.085, -0.01), (1.5, 0.09, 0.065, -0.008), (1.52, 0.055, 0.052, -0.005)]
+             (1.30, 0.232 * bulk, 0.142, 0.012), (1.39, 0.258 * bulk, 0.13, 0.002), (1.44, 0.228 * bulk, 0.105, -0.008),
+             (1.475, 0.15 * bulk, 0.08, -0.01), (1.5, 0.09, 0.065, -0.008), (1.52, 0.055, 0.052, -0.005)]
     if kind == "gangster":  # the jacket hangs loose and a little lower
         torso = [(0.78, 0.14, 0.11, 0.0)] + [(y, rx + 0.012, rz + 0.012, z) for y, rx, rz, z in torso[1:]]
 
@@ -741,12 +788,19 @@ def build_figure(kind, rig, M):
         y = torso[i][0]
         if kind == "gangster":
             return mats["suit"]
-        return mats["trunks"] if y < 0.95 else mats["suit"]
+        return mats["trunks"] if y < 0.95 else mats.get("torso", mats["suit"])
 
-    al.loft(mb, [((0, y, z), rx, rz) for y, rx, rz, z in torso], mats["suit"], seg=20, weights=torso_w, mats=torso_mat)
-    if kind == "gangster":  # the shirt showing between the open jacket's fronts, and its collar
-        al.loft(mb, [((0, y, 0.01 + rz * 0.9), rx * 0.35, 0.03) for y, rx, rz, _ in torso[3:10]], mats["shirt"], seg=10,
-                weights=torso_w)
+    def open_jacket(i, k):
+        # The shirt shows in a V between the open jacket's fronts: the faces either side of the
+        # front (a quarter of the way round), more of them higher up.
+        y = torso[i][0]
+        if kind != "gangster" or not 0.97 <= y < 1.44:
+            return None
+        return mats["shirt"] if abs(k + 0.5 - 6) < 0.6 + 1.0 * (y - 0.97) / 0.47 else None
+
+    al.loft(mb, [((0, y, z), rx, rz) for y, rx, rz, z in torso], mats["suit"], seg=24, weights=torso_w, mats=torso_mat,
+            uv_scale=1 / TORSO_SPAN, face_mat=open_jacket)
+    if kind == "gangster":  # the jacket's collar
         al.loft(mb, [((0, 1.45, -0.005), 0.13, 0.1), ((0, 1.5, -0.01), 0.115, 0.09)], mats["suit"], seg=16,
                 weights=lambda i, c: {"Spine2": 1.0}, cap_start=False, cap_end=False)
 
@@ -757,8 +811,8 @@ def build_figure(kind, rig, M):
         al.box(mb, (0, 0.97, 0.123), (0.07, 0.055, 0.012), mats["trim"] if kind != "gangster" else mats.get("metal"),
                weights={"Hips": 1.0})
     if kind == "dummy":  # rope bands
-        for y in (1.30, 1.47):
-            r = [t for t in torso if abs(t[0] - y) < 0.05][0]
+        for y in (1.04, 1.30):
+            r = [t for t in torso if abs(t[0] - y) < 1e-6][0]
             al.loft(mb, [((0, y - 0.015, r[3]), r[1] + 0.01, r[2] + 0.01), ((0, y + 0.015, r[3]), r[1] + 0.01, r[2] + 0.01)],
                     mats["trim"], seg=20, weights=torso_w, cap_start=False, cap_end=False)
 
@@ -771,11 +825,14 @@ def build_figure(kind, rig, M):
     al.ellipsoid(mb, (0, 1.655, 0.118), (0.016, 0.025, 0.02), mats["skin"], hw, seg=8, rings=5)  # nose
     for s in (-1, 1):
         al.ellipsoid(mb, (s * 0.1, 1.66, 0.0), (0.015, 0.03, 0.022), mats["skin"], hw, seg=8, rings=5)  # ears
-    if kind != "dummy":
+    if kind not in ("dummy", "gangster"):  # the gangster's eyes are behind his sunglasses
         for s in (-1, 1):
-            al.ellipsoid(mb, (s * 0.038, 1.683, 0.102), (0.018, 0.012, 0.01), mats["eyes"], hw, seg=8, rings=5)
+            al.ellipsoid(mb, (s * 0.038, 1.683, 0.1), (0.021, 0.013, 0.01), mats["white"], hw, seg=10, rings=6)
+            al.ellipsoid(mb, (s * 0.036, 1.683, 0.106), (0.01, 0.011, 0.006), mats["eyes"], hw, seg=8, rings=5)
             al.box(mb, (s * 0.04, 1.705, 0.106), (0.042, 0.01, 0.01), mats["hair"] if kind != "gangster" else mats["eyes"],
-                   weights=hw, rot=Matrix.Rotation(math.radians(-s * 8), 3, "Z"))  # brows
+                   weights=hw, rot=Matrix.Rotation(math.radians(s * 10), 3, "Z"))  # brows, set low inside
+    if kind != "dummy":
+        al.box(mb, (0, 1.612, 0.111), (0.042, 0.007, 0.008), mats["lips"], weights=hw)
     if kind == "hero_caped":
         al.ellipsoid(mb, (0, 1.705, -0.012), (0.108, 0.1, 0.118), mats["hair"], hw, cut_below=-0.05)
         al.ellipsoid(mb, (0.02, 1.78, 0.07), (0.06, 0.03, 0.05), mats["hair"], hw, rot=Matrix.Rotation(0.4, 3, "X"))  # quiff
@@ -818,7 +875,7 @@ def build_figure(kind, rig, M):
         al.loft(mb, [(a0 + down * d + Vector((0, 0.02 if d < 0 else 0, 0)), r * bulk, r * bulk * 0.95) for d, r in ring_r],
                 sleeve, seg=16, weights=lambda i, c, a0=a0, down=down, w=arm_w: w((c - a0).dot(down)), mats=arm_mat)
         if True:  # a rounded deltoid
-            al.ellipsoid(mb, a0 + down * 0.045 + Vector((-s * 0.01, 0, 0)), (0.088 * bulk, 0.1, 0.088 * bulk), mats["suit"],
+            al.ellipsoid(mb, a0 + down * 0.06 + Vector((-s * 0.012, 0, 0)), (0.084 * bulk, 0.088, 0.084 * bulk), mats["suit"],
                          {side + "Arm": 1.0}, seg=16, rings=10)
         hand = pos[side + "Hand"]
         al.ellipsoid(mb, hand + down * 0.055 + Vector((0, 0, 0.01)), (0.042, 0.06, 0.052), mats["gloves"],
@@ -1086,6 +1143,7 @@ def check(path, kind, clips, limit_bytes):
     want = set(BONES) | ({"Cape1", "Cape2", "Cape3", "Cape4"} if kind == "hero_caped" else set())
     if joints != want:
         al.fail("%s: joints differ: missing %s, extra %s" % (path, sorted(want - joints), sorted(joints - want)))
+    al.check_bind_pose(path, doc, binary)
     lo, hi = al.position_bounds(doc)
     if abs(lo[1]) > 0.01 or not 1.75 < hi[1] < 1.86:
         al.fail("%s: feet at %.3f, top at %.3f (want 0 and 1.8 m)" % (path, lo[1], hi[1]))
@@ -1109,6 +1167,17 @@ def check(path, kind, clips, limit_bytes):
         start, end = names[c.name]
         if abs(start) > 1e-4 or abs(end - c.length) > 1e-3:
             al.fail("%s: clip %s runs %.3f..%.3f s, want 0..%.3f" % (path, c.name, start, end, c.length))
+    # A looping clip ends in the pose it starts with (root motion aside).
+    for anim in doc.get("animations", []):
+        clip = [c for c in clips if c.name == anim["name"]][0]
+        if not clip.loop:
+            continue
+        for ch in anim["channels"]:
+            if ch["target"]["path"] != "rotation":
+                continue
+            vals = al.accessor_values(doc, binary, anim["samplers"][ch["sampler"]]["output"])
+            if abs(sum(a * b for a, b in zip(vals[0], vals[-1]))) < 0.99999:  # half a degree
+                al.fail("%s: looping clip %s does not close on %s" % (path, clip.name, doc["nodes"][ch["target"]["node"]]["name"]))
     if set(names) != {c.name for c in clips}:
         al.fail("%s: extra clips %s" % (path, sorted(set(names) - {c.name for c in clips})))
     print("checked %s: %d bytes, %d clips, height %.3f m" % (path, size, len(names), hi[1]))
@@ -1122,7 +1191,10 @@ def preview(arm_obj, kind, outdir, poses):
     ground.data.from_pydata([(-5, -5, 0), (5, -5, 0), (5, 5, 0), (-5, 5, 0)], [], [(0, 1, 2, 3)])
     ground.data.materials.append(al.material("GroundGrey", (0.35, 0.36, 0.38), 0, 0.9))
     bpy.context.scene.collection.objects.link(ground)
-    for clip, t in poses:
+    far = bpy.context.scene.camera
+    close = al.preview_setup((0, 1.35, 0), 1.7, 0.05, size=(360, 520), yaw_deg=-20)
+    for clip, t, *near in poses:
+        bpy.context.scene.camera = close if near else far
         act = bpy.data.actions[clip]
         arm_obj.animation_data.action = act
         bpy.context.scene.frame_set(int(round(t * FPS)))
@@ -1130,7 +1202,7 @@ def preview(arm_obj, kind, outdir, poses):
         root = [c.root for c in KINDS[kind][0] if c.name == clip][0]
         arm_obj.location = al.to_blender((0, 0, -root * t))
         bpy.context.view_layer.update()
-        al.render(os.path.join(outdir, "%s_%s.png" % (kind, clip)))
+        al.render(os.path.join(outdir, "%s_%s%s.png" % (kind, clip, "_close" if near else "")))
         arm_obj.location = (0, 0, 0)
     arm_obj.animation_data.action = None
     for o in (ground,):
@@ -1149,8 +1221,12 @@ def main():
     ap = argparse.ArgumentParser(prog="make_character_glb.py", description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "models"))
     ap.add_argument("--only", action="append", choices=sorted(KINDS))
+    ap.add_argument("--textures", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "textures"),
+                    help="where the aura's noise texture goes")
     ap.add_argument("--preview", help="directory for preview renders")
     args = ap.parse_args(al.script_args())
+    al.reset_scene()
+    al.save_png(aura_noise(), os.path.abspath(os.path.join(args.textures, "aura_noise.png")))
     for kind in args.only or list(KINDS):
         clips, cape = KINDS[kind]
         al.reset_scene()
@@ -1166,7 +1242,7 @@ def main():
         al.export_glb(path, [arm_obj, mesh_obj], animations=True)
         check(path, kind, clips, 2 * 1024 * 1024)
         if args.preview:
-            poses = [("Idle", 0.0), ("Run", 0.3)]
+            poses = [("Idle", 0.0), ("Idle", 0.0, True), ("Run", 0.3)]
             if kind.startswith("hero"):
                 poses += [("FlyMove", 0.2), ("Kick", 0.4), ("SkyLight", 1.0)]
             elif kind == "gangster":

@@ -277,17 +277,33 @@ def car(M, burnt, rng):
         for s in (-1, 1):
             al.box(mb, (s * 0.62, 0.78, 2.07), (0.42, 0.13, 0.08), M["lamp"].name)
             al.box(mb, (s * 0.66, 0.82, -2.08), (0.36, 0.14, 0.06), M["tail"].name)
-            al.box(mb, (s * 0.86, 1.02, 0.92), (0.16, 0.1, 0.08), P)  # mirrors, on the door tops
+            al.box(mb, (s * 0.86, 1.05, 0.88), (0.14, 0.1, 0.06), P)  # mirrors, at the foot of the pillars
+            al.box(mb, (s * 0.81, 1.0, 0.9), (0.06, 0.05, 0.04), T)
         al.box(mb, (0, 0.6, 2.09), (0.7, 0.2, 0.04), M["grille"].name)
         al.box(mb, (0, 0.42, 2.11), (1.7, 0.14, 0.1), T)
         al.box(mb, (0, 0.45, -2.12), (1.7, 0.14, 0.08), T)
         al.box(mb, (0, 0.62, -2.11), (0.5, 0.12, 0.02), M["chrome"].name)  # plate
     else:
-        al.box(mb, (0.2, 0.85, 1.0), (0.9, 0.25, 0.9), M["ember"].name, rot=Matrix.Rotation(0.3, 3, "Y"))
+        embers(mb, M, rng, (0.0, 0.9, 1.35), (0.6, 0.6))
+    for s in (-1, 1):  # door gaps and handles
+        for z in (0.76, 0.0, -0.75):  # clear of the wheel arches
+            al.box(mb, (s * 0.902, 0.66, z), (0.01, 0.6, 0.015), T)
+        for z in (0.58, -0.58):
+            al.box(mb, (s * 0.905, 0.86, z), (0.015, 0.03, 0.14), T if burnt else M["chrome"].name)
     wheels = [("WheelFL", (-0.8, 0.38, 1.32)), ("WheelFR", (0.8, 0.38, 1.32)),
               ("WheelRL", (-0.8, 0.38, -1.32)), ("WheelRR", (0.8, 0.38, -1.32))]
     arches(mb, M, [w[1] for w in wheels], 0.42, W)
     return mb, {"wheels": wheels, "diameter": 0.76, "width": 0.26}
+
+
+def embers(mb, M, rng, centre, spread):
+    """Glowing lumps where the fire burnt through: a few flattened blobs half sunk into the body
+    round `centre` (game axes), `spread` m across in x and z."""
+    for _ in range(7):
+        c = (centre[0] + rng.uniform(-1, 1) * spread[0], centre[1] + rng.uniform(-0.05, 0.05),
+             centre[2] + rng.uniform(-1, 1) * spread[1])
+        r = rng.uniform(0.08, 0.18)
+        al.ellipsoid(mb, c, (r * rng.uniform(1, 1.8), r * 0.45, r * rng.uniform(1, 1.8)), M["ember"].name, seg=8, rings=4)
 
 
 def arches(mb, M, centres, r, half_w):
@@ -347,7 +363,7 @@ def bus(M, burnt, rng):
         al.box(mb, (0, 3.15, -1.5), (1.6, 0.18, 2.2), T)  # roof air conditioning
     else:
         al.box(mb, (0, 3.09, 1.5), (1.6, 0.03, 3.0), M["under"].name)  # burnt-through roof
-        al.box(mb, (0.4, 1.2, 1.5), (1.4, 0.4, 2.4), M["ember"].name)
+        embers(mb, M, rng, (0.0, 3.0, 1.5), (0.7, 1.3))
     wheels = [("WheelFL", (-1.07, 0.5, 3.6)), ("WheelFR", (1.07, 0.5, 3.6)),
               ("WheelRL", (-1.07, 0.5, -3.4)), ("WheelRR", (1.07, 0.5, -3.4))]
     arches(mb, M, [w[1] for w in wheels], 0.55, W)
@@ -381,13 +397,14 @@ def van(M, burnt, rng):
         for s in (-1, 1):
             al.box(mb, (s * 0.7, 0.88, 2.5), (0.36, 0.16, 0.06), M["lamp"].name)
             al.box(mb, (s * 0.88, 1.0, -2.52), (0.16, 0.4, 0.04), M["tail"].name)
-            al.box(mb, (s * 1.06, 1.75, 1.55), (0.1, 0.22, 0.12), T)  # mirrors
+            al.box(mb, (s * 1.06, 1.75, 1.3), (0.1, 0.22, 0.12), T)  # mirrors, on the doors' front edges
+            al.box(mb, (s * 1.02, 1.7, 1.3), (0.06, 0.04, 0.04), T)
         al.box(mb, (0, 0.7, 2.49), (0.9, 0.22, 0.04), M["grille"].name)
         al.box(mb, (0, 0.45, 2.52), (1.96, 0.16, 0.08), T)
         al.box(mb, (0, 0.45, -2.52), (1.96, 0.16, 0.08), T)
     else:
         al.box(mb, (0, 2.29, -0.4), (1.6, 0.02, 2.8), M["under"].name)
-        al.box(mb, (-0.2, 1.0, 0.3), (1.3, 0.5, 2.0), M["ember"].name)
+        embers(mb, M, rng, (0.0, 1.2, 1.7), (0.7, 0.5))
     wheels = [("WheelFL", (-0.86, 0.4, 1.7)), ("WheelFR", (0.86, 0.4, 1.7)),
               ("WheelRL", (-0.86, 0.4, -1.6)), ("WheelRR", (0.86, 0.4, -1.6))]
     arches(mb, M, [w[1] for w in wheels], 0.44, W)
@@ -431,7 +448,7 @@ def helicopter(M, burnt, rng):
         al.box(mb, (0, 0.63, 3.1), (0.2, 0.08, 0.06), M["lamp"].name)
         al.box(mb, (0, 2.45, -5.66), (0.06, 0.08, 0.06), M["tail"].name)
     else:
-        al.box(mb, (0, 1.4, 0.5), (1.2, 0.6, 1.8), M["ember"].name)
+        embers(mb, M, rng, (0.0, 2.1, 1.8), (0.6, 1.0))
     return mb, {"rotor": (0, 3.0, 0.6), "tail_rotor": (0.12, 2.5, -5.6)}
 
 
@@ -459,6 +476,7 @@ KINDS = {
     "helicopter": (helicopter, (0.03, 0.12, 0.35), (0.9, 0.9, 0.9)),
 }
 HELI_STRETCH = 1.15
+WHEEL_DIAMETER = {"car": 0.76, "bus": 1.0, "van": 0.8}  # m, as the vehicle builders above give them
 SIZES = {"car": (1.9, 1.55, 4.2), "bus": (2.5, 3.1, 10.5), "van": (2.0, 2.3, 5.0), "helicopter": (2.2, 3.0, 11.0)}
 
 
@@ -546,6 +564,20 @@ def check(path, kind, burnt):
     for w in want:
         if w not in names:
             al.fail("%s: no node %s" % (path, w))
+    # Moving parts sit on their axles: front wheels ahead (+Z), left wheels at +X in the file (glTF's
+    # right-handed axes; the game's left), tyres touching the ground; the rotor above the cabin.
+    nodes = {n.get("name"): n for n in doc["nodes"]}
+    for w in want:
+        t = nodes[w].get("translation", [0, 0, 0])
+        if w.startswith("Wheel"):
+            front, left = w[5] == "F", w[6] == "L"
+            if (t[2] > 0) != front or (t[0] > 0) != left:
+                al.fail("%s: %s at %s is on the wrong corner" % (path, w, t))
+            d = WHEEL_DIAMETER[kind]
+            if not burnt and abs(t[1] - d / 2) > 0.01:
+                al.fail("%s: %s's axle at %.3f m, want %.3f (on the ground)" % (path, w, t[1], d / 2))
+        elif w == "Rotor" and t[1] < 2.5:
+            al.fail("%s: rotor at %.2f m" % (path, t[1]))
     # Extent of the body mesh in the file, about the root (the wrecks sag and tilt a little).
     body = [n for n in doc["nodes"] if n.get("name") == "Body"][0]
     acc_lo, acc_hi = al.position_bounds({"meshes": [doc["meshes"][body["mesh"]]], "accessors": doc["accessors"]})
