@@ -1,6 +1,6 @@
 // Vehicles the hero drives, on the game's own scenes: docs/scenarios/drive-a-car.json (in at a
-// parked car, 200 m along a street, out beside it) at two frame steps and its smoothness at
-// coarse ones, the helicopter of
+// parked car, 200 m along a street, out beside it) at two frame steps, smooth at coarse ones, the
+// helicopter of
 // docs/scenarios/fly-the-helicopter.json, and a car driven into the training ground's fence
 // until it is wrecked, the hero thrown clear.
 
@@ -73,9 +73,37 @@ Cameras camerasOf(sc::World& world) {
     return {orbit, orbit->getComponent<VehicleCamera>(), orbit->getComponent<sc::render::Camera>()};
 }
 
+// How evenly the car and its camera move from frame to frame while cruising (metres): the largest
+// second difference of the drawn path and of the body's own, and the largest change of the
+// camera's place behind the drawn car.
+struct Evenness {
+    float drawnJerk = 0, bodyJerk = 0, cameraShake = 0;
+    std::vector<float> drawn, body, behind;
+
+    void add(const DrivableVehicle& car, const VehicleCamera& chase) {
+        drawn.push_back(car.drawnPosition().x);
+        body.push_back(car.transform().position().x);
+        behind.push_back(chase.transform().position().x - car.drawnPosition().x);
+        const size_t i = drawn.size() - 1;
+        if (i < 2) return;
+        drawnJerk = std::max(drawnJerk, std::abs(drawn[i] - 2 * drawn[i - 1] + drawn[i - 2]));
+        bodyJerk = std::max(bodyJerk, std::abs(body[i] - 2 * body[i - 1] + body[i - 2]));
+        cameraShake = std::max(cameraShake, std::abs(behind[i] - behind[i - 1]));
+    }
+    // Second differences of the drawn path are the car's acceleration (a few m/s²) × dt²:
+    // millimetres. The body's own poses jump by a whole physics step's travel, 0.4 m and more.
+    void expectEven() const {
+        ASSERT_GT(drawn.size(), 20u);
+        EXPECT_LT(drawnJerk, 0.02f);
+        EXPECT_GT(bodyJerk, 0.3f);
+        EXPECT_LT(cameraShake, 0.02f) << "the camera keeps its place behind the drawn car";
+    }
+};
+
 struct DriveResult {
     Vec3 carEnd{0, 0, 0};
     Vec3 heroEnd{0, 0, 0};
+    Evenness cruise;  // from 6 to 9 s, at 20 m/s and more
 };
 
 // The drive at one frame step, with the checks that hold whatever the step.
@@ -123,6 +151,7 @@ DriveResult driveACar(double dt) {
             checkedCooldown = true;
             EXPECT_EQ(hero.powers->cooltime, 0);
         }
+        if (t >= 6.0 && t < 9.0) result.cruise.add(*car, *cams.chase);
         if (hero.driver->driving()) {
             const Vec3 p = car->transform().position();
             drift = std::max(drift, std::abs(p.z - start.z));
@@ -164,46 +193,31 @@ DriveResult driveACar(double dt) {
 TEST(Driving, InAtAParkedCarTwoHundredMetresAlongTheStreetAndOut) {
     const DriveResult at60 = driveACar(1.0 / 60.0);
     const DriveResult at30 = driveACar(1.0 / 30.0);
+    // At 1/30 s a frame holds one or two physics steps of 0.02 s: drawn where its body is, the
+    // car would jump by uneven amounts from frame to frame.
+    at30.cruise.expectEven();
     // The same drive at either frame step: physics runs in fixed steps, the stick is read per frame.
     EXPECT_NEAR(at60.carEnd.x, at30.carEnd.x, 0.5f);
     EXPECT_NEAR(at60.heroEnd.z, at30.heroEnd.z, 0.05f);
 }
 
-TEST(Driving, TheCarAndItsCameraMoveEvenlyAtCoarseFrameSteps) {
-    // At 1/30 s a frame holds one or two physics steps of 0.02 s, at 1/20 s two or three: drawn
-    // where the body is, the car would jump by uneven amounts from frame to frame.
-    for (const double dt : {1.0 / 30.0, 1.0 / 20.0}) {
-        SCOPED_TRACE(dt);
-        sc::Game game(sc::test::testOptions(sc::test::realAssets()));
-        ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
-        sc::Scenario scenario = sc::Scenario::load(sc::test::scenarioFile("drive-a-car.json"));
-        sc::HeadlessLoop loop(game, &scenario);
-        sc::World& world = game.world();
-        DrivableVehicle* car = vehicleAt(world, {18.551f, kStreet, -64.3f});
-        ASSERT_NE(car, nullptr);
-        const Cameras cams = camerasOf(world);
-        ASSERT_TRUE(cams.chase);
-        std::vector<float> drawn, body, behind;
-        while (world.clock().unscaledTime < 9.0) {
-            loop.frame(dt);
-            if (world.clock().unscaledTime < 6.0) continue;  // cruising at 20 m/s and more
-            drawn.push_back(car->drawnPosition().x);
-            body.push_back(car->transform().position().x);
-            behind.push_back(cams.chase->transform().position().x - car->drawnPosition().x);
-        }
-        ASSERT_GT(drawn.size(), 20u);
-        float drawnJerk = 0, bodyJerk = 0, cameraShake = 0;
-        for (size_t i = 2; i < drawn.size(); ++i) {
-            drawnJerk = std::max(drawnJerk, std::abs(drawn[i] - 2 * drawn[i - 1] + drawn[i - 2]));
-            bodyJerk = std::max(bodyJerk, std::abs(body[i] - 2 * body[i - 1] + body[i - 2]));
-            cameraShake = std::max(cameraShake, std::abs(behind[i] - behind[i - 1]));
-        }
-        // Second differences of the drawn path are the car's acceleration (a few m/s²) × dt²:
-        // millimetres. The body's own poses jump by a whole physics step's travel, 0.4 m and more.
-        EXPECT_LT(drawnJerk, 0.02f);
-        EXPECT_GT(bodyJerk, 0.3f);
-        EXPECT_LT(cameraShake, 0.02f) << "the camera keeps its place behind the drawn car";
+TEST(Driving, TheCarAndItsCameraMoveEvenlyAtAFrameStepOf50Milliseconds) {
+    // Two or three physics steps a frame, as on a slow phone.
+    sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+    ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
+    sc::Scenario scenario = sc::Scenario::load(sc::test::scenarioFile("drive-a-car.json"));
+    sc::HeadlessLoop loop(game, &scenario);
+    sc::World& world = game.world();
+    DrivableVehicle* car = vehicleAt(world, {18.551f, kStreet, -64.3f});
+    ASSERT_NE(car, nullptr);
+    const Cameras cams = camerasOf(world);
+    ASSERT_TRUE(cams.chase);
+    Evenness cruise;
+    while (world.clock().unscaledTime < 9.0) {
+        loop.frame(1.0 / 20.0);
+        if (world.clock().unscaledTime >= 6.0) cruise.add(*car, *cams.chase);
     }
+    cruise.expectEven();
 }
 
 TEST(Driving, TheHelicopterClimbsTurnsHoversAndIsLeftInTheAir) {
