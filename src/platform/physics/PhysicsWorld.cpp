@@ -217,7 +217,7 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    for (WheelVehicle* v : vehicles) v->detachFromWorld();
+    for (WheelVehicle* v : vehicles) v->worldGone();
     vehicles.clear();
     // Components that outlive the world find no state and leave nothing behind.
     for (auto& b : bodies) {

@@ -109,7 +109,10 @@ void WheelSettings::bind(TypeBinder<WheelSettings>& b) {
 }
 
 WheelVehicle::WheelVehicle() = default;
-WheelVehicle::~WheelVehicle() { detachFromWorld(); }
+WheelVehicle::~WheelVehicle() {
+    if (physics_) physics_->remove(*this);
+    detachFromWorld();
+}
 
 void WheelVehicle::OnEnable() {
     visuals_.clear();
@@ -121,15 +124,22 @@ void WheelVehicle::OnEnable() {
         }
         visuals_.push_back(v);
     }
-    if (PhysicsWorld* physics = world().physics()) physics->add(*this);
+    physics_ = world().physics();
+    if (physics_) physics_->add(*this);
 }
 
 void WheelVehicle::OnDisable() {
-    if (PhysicsWorld* physics = world().physics()) physics->remove(*this);
+    if (physics_) physics_->remove(*this);
+    physics_ = nullptr;
     detachFromWorld();
 }
 
 void WheelVehicle::detachFromWorld() { state_.reset(); }
+
+void WheelVehicle::worldGone() {
+    state_.reset();
+    physics_ = nullptr;
+}
 
 void WheelVehicle::setControls(float engineForce, float brakeForce, float steering) {
     engineForce_ = std::isfinite(engineForce) ? engineForce : 0.0f;

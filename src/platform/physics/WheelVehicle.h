@@ -22,6 +22,7 @@ class TypeBinder;
 
 namespace sc::physics {
 
+class PhysicsWorld;
 class Rigidbody;
 class WheelVehicleState;  // the physics world's raycast vehicle for this component
 
@@ -69,9 +70,10 @@ public:
 
     static void bind(TypeBinder<WheelVehicle>& b);
 
-    // For the physics world: called before each step.
+    // For the physics world: called before each step, and when the world goes before the component.
     void beforeStep(float dt);
     void detachFromWorld();
+    void worldGone();
 
 private:
     struct Visual {
@@ -81,6 +83,7 @@ private:
     const WheelVehicleState* live() const;
 
     std::unique_ptr<WheelVehicleState> state_;
+    PhysicsWorld* physics_ = nullptr;  // the world it registered with; null when none
     std::vector<Visual> visuals_;
     float engineForce_ = 0, brakeForce_ = 0, steering_ = 0;
 };
