@@ -1,6 +1,7 @@
 #include "city/DrivableVehicle.h"
 
 #include "city/AICarMove.h"
+#include "city/TrafficAgent.h"
 #include "city/Traffic_Car.h"
 #include "hero/VehicleDriver.h"
 #include "platform/core/World.h"
@@ -44,8 +45,9 @@ void DrivableVehicle::Awake() {
 }
 
 void DrivableVehicle::leaveRoute() {
-    // Whatever drives the vehicle along a route lets go of it here. The traffic agent joins this
-    // when it comes; today the looping car's navigation agent is the only route driver.
+    // Whatever drives the vehicle along a route lets go of it here, for good: the traffic agent,
+    // or a looping car's navigation agent.
+    if (auto* agent = getComponent<TrafficAgent>()) agent->leaveRoute();
     if (auto* loop = getComponent<AICarMove>()) {
         loop->stopAllRoutines();
         loop->setEnabled(false);

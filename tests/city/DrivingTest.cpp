@@ -103,7 +103,7 @@ struct Evenness {
 struct DriveResult {
     Vec3 carEnd{0, 0, 0};
     Vec3 heroEnd{0, 0, 0};
-    Evenness cruise;  // from 6 to 9 s, at 20 m/s and more
+    Evenness cruise;  // from 7.5 to 10.5 s, at 20 m/s and more
 };
 
 // The drive at one frame step, with the checks that hold whatever the step.
@@ -116,8 +116,9 @@ DriveResult driveACar(double dt) {
     sc::World& world = game.world();
     Hero hero(world);
     EXPECT_TRUE(hero.complete());
-    DrivableVehicle* car = vehicleAt(world, {18.551f, kStreet, -64.3f});
-    EXPECT_NE(car, nullptr) << "the parked car the scenario gets into";
+    // A reference reads null once the car is gone (wrecked in a crash).
+    const sc::Ref<DrivableVehicle> car(vehicleAt(world, {18.551f, kStreet, -64.3f}));
+    EXPECT_TRUE(car) << "the parked car the scenario gets into";
     const Cameras cams = camerasOf(world);
     EXPECT_TRUE(cams.orbit && cams.chase && cams.camera);
     auto* controls = world.findObjectOfType<DrivingControls>();
@@ -136,7 +137,7 @@ DriveResult driveACar(double dt) {
         if (t >= 1.5 && !checkedSeat) {
             checkedSeat = true;
             EXPECT_TRUE(hero.seated());
-            EXPECT_EQ(hero.driver->vehicle.get(), car);
+            EXPECT_EQ(hero.driver->vehicle.get(), car.get());
             // The button's power path runs as before: the press started the shared cooldown.
             EXPECT_EQ(hero.powers->cooltime, AllPowers::kCoolingDown);
             EXPECT_FALSE(cams.orbit->enabled());
@@ -151,7 +152,8 @@ DriveResult driveACar(double dt) {
             checkedCooldown = true;
             EXPECT_EQ(hero.powers->cooltime, 0);
         }
-        if (t >= 6.0 && t < 9.0) result.cruise.add(*car, *cams.chase);
+        if (!car) break;  // wrecked: the checks below say so
+        if (t >= 7.5 && t < 10.5) result.cruise.add(*car, *cams.chase);
         if (hero.driver->driving()) {
             const Vec3 p = car->transform().position();
             drift = std::max(drift, std::abs(p.z - start.z));
@@ -162,6 +164,8 @@ DriveResult driveACar(double dt) {
     }
     EXPECT_TRUE(scenario.quitRequested());
     EXPECT_FALSE(scenario.pendingError()) << *scenario.pendingError();
+    EXPECT_TRUE(car) << "wrecked on the way";
+    if (!car) return result;
 
     result.carEnd = car->transform().position();
     result.heroEnd = hero.object->transform().position();
@@ -208,14 +212,15 @@ TEST(Driving, TheCarAndItsCameraMoveEvenlyAtAFrameStepOf50Milliseconds) {
     sc::Scenario scenario = sc::Scenario::load(sc::test::scenarioFile("drive-a-car.json"));
     sc::HeadlessLoop loop(game, &scenario);
     sc::World& world = game.world();
-    DrivableVehicle* car = vehicleAt(world, {18.551f, kStreet, -64.3f});
-    ASSERT_NE(car, nullptr);
+    const sc::Ref<DrivableVehicle> car(vehicleAt(world, {18.551f, kStreet, -64.3f}));
+    ASSERT_TRUE(car);
     const Cameras cams = camerasOf(world);
     ASSERT_TRUE(cams.chase);
     Evenness cruise;
-    while (world.clock().unscaledTime < 9.0) {
+    while (world.clock().unscaledTime < 10.5) {
         loop.frame(1.0 / 20.0);
-        if (world.clock().unscaledTime >= 6.0) cruise.add(*car, *cams.chase);
+        ASSERT_TRUE(car) << "wrecked on the way";
+        if (world.clock().unscaledTime >= 7.5) cruise.add(*car, *cams.chase);
     }
     cruise.expectEven();
 }
