@@ -8,6 +8,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/LocalAnalytics.h"
 #include "platform/anim/Register.h"
+#include "platform/model/Register.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Register.h"
 #include "platform/nav/Navigation.h"
@@ -82,6 +83,7 @@ Game::Game(GameOptions options)
     audio::registerAssetTypes(*assets_);
     render::registerAssetTypes(*assets_);
     anim::registerAssetTypes(*assets_);
+    model::registerAssetTypes(*assets_);
     scenes_ = std::make_unique<JsonSceneSource>(*assets_);
     mark("registry and assets");
 

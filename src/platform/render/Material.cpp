@@ -47,6 +47,14 @@ Material::Material(std::string name, std::string_view shader)
     }
 }
 
+void Material::setShader(std::string_view shader) {
+    const Material fresh(name_, shader);
+    shader_ = fresh.shader_;
+    kind_ = fresh.kind_;
+    for (const auto& [k, v] : fresh.colors_) colors_.emplace(k, v);
+    for (const auto& [k, v] : fresh.floats_) floats_.emplace(k, v);
+}
+
 MaterialRef Material::create(std::string name, const Color& color, std::string_view shader) {
     auto m = std::make_shared<Material>(std::move(name), shader);
     m->setColor(color);

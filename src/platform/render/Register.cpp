@@ -14,6 +14,7 @@ void registerComponents(Registry& registry) {
     registry.component<Camera>("Camera");
     registry.component<MeshFilter>("MeshFilter");
     registry.component<MeshRenderer>("MeshRenderer");
+    registry.component<SkinnedMeshRenderer>("SkinnedMeshRenderer");
     registry.component<Light>("Light");
     registry.component<RenderSettings>("RenderSettings");
     registry.component<LineRenderer>("LineRenderer");

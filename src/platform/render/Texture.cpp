@@ -10,6 +10,7 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 
 namespace sc::render {
@@ -44,19 +45,36 @@ std::shared_ptr<Texture> Texture::fromFile(std::string name, const std::filesyst
     return t;
 }
 
+std::shared_ptr<Texture> Texture::fromEncoded(std::string name, std::vector<uint8_t> encoded, const std::string& where) {
+    int w = 0, h = 0, channels = 0;
+    if (encoded.size() > size_t(INT32_MAX) ||
+        !stbi_info_from_memory(encoded.data(), int(encoded.size()), &w, &h, &channels))
+        throw DataError(where + ": not a PNG or JPEG image (" + failureReason() + ")");
+    if (w > 16384 || h > 16384) throw DataError(where + ": the image is larger than 16384 pixels");
+    std::shared_ptr<Texture> t(new Texture());
+    t->name_ = std::move(name);
+    t->width_ = w;
+    t->height_ = h;
+    t->encoded_ = std::move(encoded);
+    t->where_ = where;
+    return t;
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(file_.c_str(), &w, &h, &channels, 4);
+    stbi_uc* data = encoded_.empty() ? stbi_load(file_.c_str(), &w, &h, &channels, 4)
+                                     : stbi_load_from_memory(encoded_.data(), int(encoded_.size()), &w, &h, &channels, 4);
+    const std::string source = encoded_.empty() ? file_.string() : where_;
     if (data && w == width_ && h == height_) {
         pixels_.assign(data, data + size_t(w) * size_t(h) * 4);
     } else {
-        error_ = file_.string() + ": " +
-                 (data ? std::string("the image changed size after it was loaded") : failureReason());
+        error_ = source + ": " + (data ? std::string("the image changed size after it was loaded") : failureReason());
         pixels_.assign(size_t(width_) * size_t(height_) * 4, 128);
     }
     stbi_image_free(data);
+    std::vector<uint8_t>().swap(encoded_);  // decoded once: the bytes are no longer needed
     return pixels_;
 }
 
