@@ -195,11 +195,15 @@ DriveResult driveACar(double dt) {
 }
 
 TEST(Driving, InAtAParkedCarTwoHundredMetresAlongTheStreetAndOut) {
-    const DriveResult at60 = driveACar(1.0 / 60.0);
     const DriveResult at30 = driveACar(1.0 / 30.0);
     // At 1/30 s a frame holds one or two physics steps of 0.02 s: drawn where its body is, the
     // car would jump by uneven amounts from frame to frame.
     at30.cruise.expectEven();
+#if defined(__SANITIZE_ADDRESS__)
+    // The city's traffic makes each drive some 13 s under the sanitizers: one is enough there.
+    return;
+#endif
+    const DriveResult at60 = driveACar(1.0 / 60.0);
     // The same drive at either frame step: physics runs in fixed steps, the stick is read per frame.
     EXPECT_NEAR(at60.carEnd.x, at30.carEnd.x, 0.5f);
     EXPECT_NEAR(at60.heroEnd.z, at30.heroEnd.z, 0.05f);
