@@ -1,3 +1,4 @@
+#include "city/DrivableVehicle.h"
 #include "city/Register.h"
 
 #include "city/AICarMove.h"
@@ -29,6 +30,7 @@ void registerCityComponents(Registry& registry) {
     registry.component<EnemyAI>("EnemyAI");
     registry.component<EnemyTargetFinder>("EnemyTargetFinder");
     registry.component<Traffic_Car>("Traffic_Car");
+    registry.component<DrivableVehicle>("DrivableVehicle");
     registry.enumeration<Traffic_Car::Vehicles>("Traffic_Car.Vehicles", {{"Car", Traffic_Car::Vehicles::Car},
                                                                          {"Bus", Traffic_Car::Vehicles::Bus},
                                                                          {"Helicopter", Traffic_Car::Vehicles::Helicopter},

@@ -1,3 +1,6 @@
+#include "hero/DrivingControls.h"
+#include "hero/VehicleCamera.h"
+#include "hero/VehicleDriver.h"
 #include "hero/Register.h"
 
 #include "hero/AimBehaviourBasic.h"
@@ -59,6 +62,9 @@ void registerHeroComponents(Registry& registry) {
     registry.component<BeamToAimPoint>("BeamToAimPoint");
     registry.component<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
     registry.component<HeroRootMotion>("HeroRootMotion");
+    registry.component<VehicleDriver>("VehicleDriver");
+    registry.component<VehicleCamera>("VehicleCamera");
+    registry.component<DrivingControls>("DrivingControls");
     // Arrival at a mission's location.
     registry.component<CollisionBehaviour>("CollisionBehaviour");
     // Timed effect helpers of the scenes and templates.

@@ -61,6 +61,8 @@ const Documented kDocumented[] = {
      false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-background.json --pref TutorialCompleted=1 --seconds 100",
      {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/drive-a-car.json --scene 3 --seconds 18", {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/fly-the-helicopter.json --scene 3 --seconds 14", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
      {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/showcase.json --seconds 14", {}, true, nullptr},

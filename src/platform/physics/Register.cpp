@@ -4,6 +4,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelVehicle.h"
 
 namespace sc::physics {
 
@@ -18,6 +19,8 @@ void registerComponents(Registry& registry) {
     registry.component<CapsuleCollider>("CapsuleCollider");
     registry.component<MeshCollider>("MeshCollider");
     registry.component<Rigidbody>("Rigidbody");
+    registry.record<WheelSettings>("WheelSettings", [](TypeBinder<WheelSettings>& b) { WheelSettings::bind(b); });
+    registry.component<WheelVehicle>("WheelVehicle");
 }
 
 }  // namespace sc::physics
