@@ -3,7 +3,7 @@
 #include "city/DrivableVehicle.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/UserSettings.h"

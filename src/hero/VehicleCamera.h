@@ -13,7 +13,7 @@
 namespace sc {
 template <class T>
 class TypeBinder;
-namespace input {
+namespace ui {
 class TouchPad;
 }
 }  // namespace sc
@@ -22,7 +22,7 @@ class DrivableVehicle;
 
 class VehicleCamera : public sc::Component {
 public:
-    sc::Ref<sc::input::TouchPad> TouchPad;  // the camera touch pad
+    sc::Ref<sc::ui::TouchPad> TouchPad;  // the camera touch pad
     float followRate = 3.5f;      // 1/s: how fast the view swings in behind the vehicle
     float restPitch = -12;        // degrees of the view at rest (- looks down on the vehicle)
     float minPitch = -50, maxPitch = 55;

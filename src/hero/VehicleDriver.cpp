@@ -12,7 +12,7 @@
 #include "hero/VehicleCamera.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
