@@ -2,6 +2,7 @@
 
 #include "app/FpsBench.h"
 #include "app/Game.h"
+#include "app/MergeCommand.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
 #include "app/StartupMarks.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     bool benchFps = false;
     bool benchStartup = false;
     std::string benchPictures;
+    std::vector<std::string> mergeRequests;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(wholeCheck<int>("from 0 to 2147483647"));
@@ -128,6 +130,9 @@ int main(int argc, char** argv) {
                  "Report frames per second of the menu, of 2,000 boxes and of the city at each graphics quality "
                  "(--seconds each, default 5)");
     app.add_option("--bench-pictures", benchPictures, "With --bench-fps: write a picture of each city path and quality into this folder");
+    app.add_option("--merge", mergeRequests,
+                   "Bake meshes: run the MeshMerger of OBJECT in scene or template SCENE and write the result into "
+                   "its file and meshes/ (SCENE:OBJECT, repeatable; README, \"Baking meshes\")");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -162,6 +167,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
     if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
+    if (!mergeRequests.empty()) {
+        if (headless || benchFps || benchStartup || !scenarioFile.empty())
+            return usageError(app, "--merge runs on its own: drop --headless, --bench-fps, --bench-startup and --scenario");
+        return sc::runMergeCommand(assets, mergeRequests);
+    }
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
         std::optional<std::filesystem::path> pictures;
