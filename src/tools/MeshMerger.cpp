@@ -117,62 +117,49 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     if (vertexTotal > std::numeric_limits<uint32_t>::max())
         return fail(std::to_string(vertexTotal) + " vertices are more than 32-bit indices reach");
 
-    // 2-3. The geometry of each sub-mesh, gathered by material (first seen first).
+    // 2-3. Each used sub-mesh goes to the record of its material (first seen first). The records
+    // are planned first and the geometry then written once, straight to its place in the merged
+    // arrays (record after record, as step 4 lays them out): gathering it into per-record lists
+    // and copying those over would write every byte twice and grow each list many times.
+    struct Share {
+        const Transform* target;
+        size_t slot;    // material slot and sub-mesh of the target
+        size_t record;  // into `records`
+    };
     std::vector<SubMeshInfo> records;
-    const Vec3 pivot = _meshPivot->position();
+    std::vector<size_t> recordVertices, recordIndices;  // per record
+    std::vector<Share> shares;                          // per target and material slot, in visit order
     for (const Transform* target : targets) {
         const Mesh& mesh = *target->gameObject().getComponent<MeshFilter>()->mesh;
         const std::vector<MaterialRef>& materials = target->gameObject().getComponent<MeshRenderer>()->materials;
-        const Quat rotation = target->rotation();
-        const Vec3 scale = GetGlobalScale(*target);
-        const Vec3 offset = target->position() - pivot;
-        // The same rotation as a matrix: a third of the multiplications per vertex.
-        const glm::mat3 turn = glm::mat3_cast(rotation);
         for (size_t i = 0; i < materials.size(); ++i) {
-            const SubMesh& d = mesh.subMesh(i);
-            SubMeshInfo* record = nullptr;
-            for (SubMeshInfo& r : records)
-                if (r.VerticesMaterial == materials[i]) {
-                    record = &r;
-                    break;
-                }
-            if (!record) {
+            size_t k = 0;
+            while (k < records.size() && records[k].VerticesMaterial != materials[i]) ++k;
+            if (k == records.size()) {
                 records.push_back(SubMeshInfo{});
-                record = &records.back();
-                record->VerticesMaterial = materials[i];
+                records.back().VerticesMaterial = materials[i];
+                recordVertices.push_back(0);
+                recordIndices.push_back(0);
             }
-            const size_t base = record->Vertices.size();
-            const int32_t shift = int32_t(int64_t(base) - int64_t(d.firstVertex));
-            record->TriangleIndexes.reserve(record->TriangleIndexes.size() + d.indexCount);
-            for (uint32_t k = d.indexStart; k < d.indexStart + d.indexCount; ++k)
-                record->TriangleIndexes.push_back(int32_t(mesh.indices()[k]) + shift);
-
-            const size_t n = d.vertexCount;
-            record->Vertices.resize(base + n);
-            record->Normals.resize(base + n);
-            record->Tangents.resize(base + n);
-            const Vec3* v = mesh.vertices().data() + d.firstVertex;
-            const Vec3* nm = mesh.normals().data() + d.firstVertex;
-            const Vec4* tg = mesh.tangents().data() + d.firstVertex;
-            Vec3* outV = record->Vertices.data() + base;
-            Vec3* outN = record->Normals.data() + base;
-            Vec4* outT = record->Tangents.data() + base;
-            for (size_t j = 0; j < n; ++j) {
-                outV[j] = turn * (v[j] * scale) + offset;
-                outN[j] = turn * nm[j];
-                outT[j] = Vec4(turn * Vec3(tg[j]), tg[j].w);
-            }
-            const Vec2* uv = mesh.uv().data() + d.firstVertex;
-            record->UV.insert(record->UV.end(), uv, uv + n);
+            shares.push_back(Share{target, i, k});
+            recordVertices[k] += mesh.subMesh(i).vertexCount;
+            recordIndices[k] += mesh.subMesh(i).indexCount;
         }
     }
 
     // 4. One sub-mesh per record, in record order.
+    std::vector<SubMesh> descriptors;
+    std::vector<MaterialRef> resultMaterials;
     size_t vertexCount = 0, indexCount = 0;
-    for (const SubMeshInfo& r : records) {
-        vertexCount += r.Vertices.size();
-        indexCount += r.TriangleIndexes.size();
+    for (size_t k = 0; k < records.size(); ++k) {
+        resultMaterials.push_back(records[k].VerticesMaterial);
+        descriptors.push_back(SubMesh{uint32_t(indexCount), uint32_t(recordIndices[k]), uint32_t(vertexCount),
+                                      uint32_t(recordVertices[k]), 0});
+        vertexCount += recordVertices[k];
+        indexCount += recordIndices[k];
     }
+    // Record after record, each share of it in visit order: every array is written front to
+    // back, once, without being cleared first.
     std::vector<Vec3> vertices, normals;
     std::vector<Vec2> uv;
     std::vector<Vec4> tangents;
@@ -182,21 +169,34 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     uv.reserve(vertexCount);
     tangents.reserve(vertexCount);
     triangles.reserve(indexCount);
-    std::vector<SubMesh> descriptors;
-    std::vector<MaterialRef> resultMaterials;
-    for (const SubMeshInfo& r : records) {
-        resultMaterials.push_back(r.VerticesMaterial);
-        const auto first = uint32_t(vertices.size());
-        descriptors.push_back(SubMesh{uint32_t(triangles.size()), uint32_t(r.TriangleIndexes.size()), first,
-                                      uint32_t(r.Vertices.size()), 0});
-        for (const int32_t corner : r.TriangleIndexes) triangles.push_back(uint32_t(corner) + first);
-        vertices.insert(vertices.end(), r.Vertices.begin(), r.Vertices.end());
-        uv.insert(uv.end(), r.UV.begin(), r.UV.end());
-        tangents.insert(tangents.end(), r.Tangents.begin(), r.Tangents.end());
-        normals.insert(normals.end(), r.Normals.begin(), r.Normals.end());
-    }
-    records.clear();
+    const Vec3 pivot = _meshPivot->position();
+    for (size_t k = 0; k < records.size(); ++k) {
+        for (const Share& s : shares) {
+            if (s.record != k) continue;
+            const Mesh& mesh = *s.target->gameObject().getComponent<MeshFilter>()->mesh;
+            const SubMesh& d = mesh.subMesh(s.slot);
+            const Vec3 scale = GetGlobalScale(*s.target);
+            const Vec3 offset = s.target->position() - pivot;
+            // The world rotation as a matrix: a third of the multiplications of a quaternion.
+            const glm::mat3 turn = glm::mat3_cast(s.target->rotation());
+            // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
+            // (unsigned sums wrap, so the shift may be "negative").
+            const auto shift = uint32_t(vertices.size() - d.firstVertex);
+            const uint32_t* corners = mesh.indices().data() + d.indexStart;
+            for (uint32_t c = 0; c < d.indexCount; ++c) triangles.push_back(corners[c] + shift);
 
+            const Vec3* v = mesh.vertices().data() + d.firstVertex;
+            const Vec3* nm = mesh.normals().data() + d.firstVertex;
+            const Vec4* tg = mesh.tangents().data() + d.firstVertex;
+            for (size_t j = 0; j < d.vertexCount; ++j) {
+                vertices.push_back(turn * (v[j] * scale) + offset);  // RotateAndScaleVerticle, zero pivot, moved
+                normals.push_back(turn * nm[j]);
+                tangents.push_back(Vec4(turn * Vec3(tg[j]), tg[j].w));
+            }
+            const Vec2* from = mesh.uv().data() + d.firstVertex;
+            uv.insert(uv.end(), from, from + d.vertexCount);
+        }
+    }
     // 5.
     if (sources) *sources = targets;
     auto mesh = CreateMesh(std::move(vertices), std::move(triangles), std::move(uv), std::move(tangents),

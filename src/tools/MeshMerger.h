@@ -29,8 +29,10 @@ class TypeBinder;
 
 class MeshMerger : public sc::Component {
 public:
-    // The geometry gathered for one material. Vertices, UV, Tangents and Normals have equal
-    // length; every entry of TriangleIndexes is an index into them.
+    // The geometry of one material: Vertices, UV, Tangents and Normals have equal length; every
+    // entry of TriangleIndexes is an index into them. Merge() plans one record per material and
+    // writes the geometry straight into the merged mesh, where the records' lists lie one after
+    // another; it fills only VerticesMaterial.
     struct SubMeshInfo {
         std::vector<sc::Vec3> Vertices;  // pivot space, metres
         std::vector<sc::Vec2> UV;        // first texture channel
