@@ -47,12 +47,7 @@ std::string unusable(const Transform& target) {
         if (mesh.tangents().size() < end) return where + " has no tangents" + range + std::to_string(mesh.tangents().size()) + ")";
         if (mesh.normals().size() < end) return where + " has no normals" + range + std::to_string(mesh.normals().size()) + ")";
         if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where + " reaches past the index array";
-        for (uint32_t k = d.indexStart; k < d.indexStart + d.indexCount; ++k) {
-            const uint32_t v = mesh.indices()[k];
-            if (v < d.firstVertex || v >= end)
-                return where + " uses vertex " + std::to_string(v) + ", outside its vertices " +
-                       std::to_string(d.firstVertex) + " to " + last;
-        }
+        // Whether each index lies within the sub-mesh's vertices is checked as they are copied.
     }
     return "";
 }
@@ -183,7 +178,13 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
             // (unsigned sums wrap, so the shift may be "negative").
             const auto shift = uint32_t(vertices.size() - d.firstVertex);
             const uint32_t* corners = mesh.indices().data() + d.indexStart;
-            for (uint32_t c = 0; c < d.indexCount; ++c) triangles.push_back(corners[c] + shift);
+            for (uint32_t c = 0; c < d.indexCount; ++c) {
+                if (corners[c] - d.firstVertex >= d.vertexCount)  // below firstVertex wraps to a large value
+                    return fail(quoted(*s.target) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" +
+                                mesh.name() + "' uses vertex " + std::to_string(corners[c]) + ", outside its vertices " +
+                                std::to_string(d.firstVertex) + " to " + std::to_string(int64_t(d.firstVertex) + d.vertexCount - 1));
+                triangles.push_back(corners[c] + shift);
+            }
 
             const Vec3* v = mesh.vertices().data() + d.firstVertex;
             const Vec3* nm = mesh.normals().data() + d.firstVertex;
