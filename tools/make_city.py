@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the gameplay city: a 6 x 6 grid of blocks with streets, raised sidewalks, crossings and
 lane markings, towers of varied height and colour, a park, street lights, invisible boundary walls,
-the player's spawn point, four mission locations, traffic waypoint routes, looping-car routes,
+the player's spawn point, four mission locations, traffic waypoint routes with the vehicles that
+drive them (cars, vans and buses on the streets, helicopters on two high loops), looping-car routes,
 parked vehicles and the navigation surface, as the template assets/prefabs/City.json.
 
     tools/make_city.py                 # writes the template (deterministic for a seed)
@@ -503,8 +504,8 @@ def subdivide(points, closed, spacing):
     return out
 
 
-def chain(name, points, closed):
-    """Waypoint objects with their headings; links are added by link_chains."""
+def chain(name, points, closed, y=STREET_Y):
+    """Waypoint objects with their headings, at height y; links are added by link_chains."""
     nodes = []
     n = len(points)
     for i, (x, z) in enumerate(points):
@@ -515,10 +516,16 @@ def chain(name, points, closed):
             (qx, qz) = points[min(i + 1, n - 1)]
         # The heading through the node: along its lane, halfway round at a corner.
         dx, dz = qx - px, qz - pz
-        nodes.append({"name": f"W{i:02d}", "position": [x, STREET_Y, z], "rotation": [0, yaw_of(dx, dz), 0]})
+        nodes.append({"name": f"W{i:02d}", "position": [x, y, z], "rotation": [0, yaw_of(dx, dz), 0]})
     return {"name": name, "nodes": nodes, "closed": closed}
 
 
+# Ends of the lines along the exit streets (metres on the z axis, by street): northwards from
+# -LINE_START_NORTHWARDS to LINE_END_NORTH, southwards from LINE_START to -LINE_END_SOUTH.
+LINE_START_NORTHWARDS = 185.0
+LINE_END_NORTH = {2: 198.0, 4: 138.0}
+LINE_START = {2: 185.0, 4: 125.0}
+LINE_END_SOUTH = 198.0
 # Blocks with a loop of traffic round them; none inside a looping car's route, so they share no lane.
 BLOCK_LOOPS = [(0, 0), (2, 1), (5, 3), (3, 3), (1, 5), (4, 5)]
 # Looping cars' routes: the south-west block of each 2 x 2 group they drive round.
@@ -540,24 +547,34 @@ def make_traffic():
     for clockwise in (True, False):
         pts = subdivide(loop_corners(-RING, RING, -RING, RING, clockwise, inner_lane), True, spacing)
         chains.append(chain("Ring" + ("Clockwise" if clockwise else "Anticlockwise"), pts, True))
-    # Lines across the map on the exit streets, from boundary to boundary: a car reaching the end
-    # jumps to the start of the parallel line at the opposite edge.
-    end = INSIDE - 5.0
+    # Lines up and down the map on the north-south exit streets, inside the ring road: a vehicle
+    # reaching the end jumps to the start of the parallel line at the opposite side. No lane
+    # crosses another at grade: the vehicle with the right of way goes on through a vehicle
+    # already in the junction, which there would put one inside the other. In the frame a vehicle
+    # reaches a line's end it turns towards where it is about to jump, so nothing drives beside a
+    # line's end: the lines the other way start a vehicle's length short of it, and the line on
+    # street 4 ends before the loop round block (4, 5) comes alongside.
     lines = []
     for i in EXIT_STREETS:
         c = street_centre(i)
-        for heading, (dx, dz) in (("North", (0, 1)), ("South", (0, -1)), ("East", (1, 0)), ("West", (-1, 0))):
-            rx, rz = right_of(dx, dz)
-            if dz:
-                ox = c + rx * inner_lane
-                pts = [(ox, -dz * end), (ox, dz * end)]
-            else:
-                oz = c + rz * inner_lane
-                pts = [(-dx * end, oz), (dx * end, oz)]
+        for heading, dz in (("North", 1), ("South", -1)):
+            rx, _ = right_of(0, dz)
+            ox = c + rx * inner_lane
+            far = LINE_END_NORTH[i] if dz > 0 else LINE_END_SOUTH
+            near = LINE_START[i] if dz < 0 else -LINE_START_NORTHWARDS
+            pts = [(ox, near), (ox, far)] if dz > 0 else [(ox, near), (ox, -far)]
             ch = chain(f"Line{heading}_{i}", subdivide(pts, False, spacing), False)
             ch["heading"] = heading
             lines.append(ch)
     chains += lines
+    # High routes for the helicopters: loops over the roofs (the tallest tower with its mast stays
+    # under 100 m), one each way at its own height so that they never meet.
+    for name, half, height, clockwise in (("SkyLoopClockwise", 150.0, SKY_HEIGHTS[0], True),
+                                          ("SkyLoopAnticlockwise", 120.0, SKY_HEIGHTS[1], False)):
+        pts = subdivide(loop_corners(-half, half, -half, half, clockwise, 0.0), True, 20.0)
+        ch = chain(name, pts, True, STREET_Y + height)
+        ch["air"] = True
+        chains.append(ch)
     by_heading = {}
     for ch in lines:
         by_heading.setdefault(ch["heading"], []).append(ch)
@@ -626,6 +643,108 @@ def make_car_routes():
     return node("AICarRoutes", [0, 0, 0], rot=[0, 0, 0], children=routes)
 
 
+# ---- Traffic ------------------------------------------------------------------------------------
+
+# Per kind: base speed (m/s, each vehicle drawn within ±SPEED_SPREAD of it) and the distance
+# between centres at which it stops behind what is ahead. The stopping distance keeps a gap even
+# behind a bus (half a bus, 5.25 m, and its own half length); the trigger volume reaches 6 m past
+# the bonnet, so what it meets is always farther than that at first.
+TRAFFIC_KINDS = {"Car": (8.0, 8.5), "Van": (7.0, 9.0), "Bus": (6.0, 12.0), "Helicopter": (12.0, 14.0)}
+# The kinds on each kind of route. Long vehicles swing wide at a corner, into the lane beside, so
+# only cars go round the loops and the ring; vans and buses keep to the straight lines.
+TRAFFIC_MIX = {"BlockLoop": [("Car", 1.0)], "Ring": [("Car", 1.0)],
+               "Line": [("Car", 0.45), ("Van", 0.25), ("Bus", 0.3)]}
+SPEED_SPREAD = 0.4
+# Everything on the lines drives at one speed: a faster vehicle would close up behind a slower
+# one, and a queue at a line's end would land its vehicles onto each other at the other side.
+LINE_SPEED = 7.0
+# Metres between vehicles as they start, per kind of route; no vehicle starts within
+# JUNCTION_CLEARANCE of a lane that crosses its own.
+TRAFFIC_SPACING = {"BlockLoop": 48.0, "Ring": 60.0, "Line": 58.0, "SkyLoop": 250.0}
+JUNCTION_CLEARANCE = 10.0
+TRAFFIC_SEED = 5      # the traffic does not change with the city's seed
+SKY_HEIGHTS = (100.0, 110.0)  # metres over the street of the two helicopter loops
+# Lines across the map give way to the ring road where they cross it; everything else settles it
+# by speed, then by which vehicle was made last.
+PRIORITIES = {"Line": 1}
+OBSTACLES = {"ground": ["IaCar", "Player", "Enemy"], "air": ["IaCar"]}
+
+
+def chain_points(c):
+    pts = [(n["position"][0], n["position"][2]) for n in c["nodes"]]
+    return pts + ([pts[0]] if c["closed"] else [])
+
+
+def crosses_near(p, heading, chains, own, reach):
+    """Whether a lane of another ground route that is not parallel to `heading` passes within
+    `reach` of p."""
+    for c in chains:
+        if c is own or c.get("air"):
+            continue
+        pts = chain_points(c)
+        for a, b in zip(pts, pts[1:]):
+            vx, vz = b[0] - a[0], b[1] - a[1]
+            length = math.hypot(vx, vz)
+            if length < 1e-9 or abs(vx * heading[1] - vz * heading[0]) / length < 0.5:
+                continue  # parallel (or nearly): a lane beside this one
+            t = min(1.0, max(0.0, ((p[0] - a[0]) * vx + (p[1] - a[1]) * vz) / (length * length)))
+            if math.hypot(p[0] - a[0] - t * vx, p[1] - a[1] - t * vz) < reach:
+                return True
+    return False
+
+
+def make_traffic_vehicles(chains, root):
+    """Vehicles that drive the routes: spread along each one at its spacing, each heading for the
+    next node of its lane."""
+    rng = random.Random(TRAFFIC_SEED)
+    out = []
+    counts = {}
+    for c in chains:
+        family = next(f for f in TRAFFIC_SPACING if c["name"].startswith(f))
+        air = c.get("air", False)
+        nodes = c["nodes"]
+        pts = chain_points(c)
+        y = nodes[0]["position"][1]
+        lengths = [math.hypot(b[0] - a[0], b[1] - a[1]) for a, b in zip(pts, pts[1:])]
+        total = sum(lengths)
+        spacing = TRAFFIC_SPACING[family]
+        along = rng.uniform(0, spacing / 2)
+        last_end = -1e9
+        while along < total - (0 if c["closed"] else 12.0):
+            mix = TRAFFIC_MIX.get(family, [])
+            kind = "Helicopter" if air else rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
+            # The segment it starts on, and where on it.
+            seg, start = 0, 0.0
+            while start + lengths[seg] < along:
+                start += lengths[seg]
+                seg += 1
+            a, b = pts[seg], pts[seg + 1]
+            f = (along - start) / lengths[seg]
+            x, z = a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f
+            heading = ((b[0] - a[0]) / lengths[seg], (b[1] - a[1]) / lengths[seg])
+            half = VEHICLES[kind][1] / 2
+            # A bus needs its whole length clear of the one before; junctions stay clear.
+            if along - half - last_end < 4.0 or (not air and crosses_near((x, z), heading, chains, c, JUNCTION_CLEARANCE + half)):
+                along += 6.0
+                continue
+            speed, stop = TRAFFIC_KINDS[kind]
+            counts[kind] = counts.get(kind, 0) + 1
+            n = len(nodes)
+            prefix = f"{root}/TrafficRoutes/{c['name']}/"
+            agent = {"type": "TrafficAgent",
+                     "baseSpeed": LINE_SPEED if family == "Line" else round(speed + rng.uniform(-SPEED_SPREAD, SPEED_SPREAD), 2),
+                     "distanceAtStop": stop,
+                     "rightOfWayPriority": PRIORITIES.get(family, 0),
+                     "lastWayPoint": prefix + nodes[seg % n]["name"],
+                     "nextWayPoint": prefix + nodes[(seg + 1) % n]["name"],
+                     "obstacleTags": OBSTACLES["air" if air else "ground"]}
+            out.append({"name": f"{kind}{counts[kind] - 1:03d}", "prefab": f"Vehicle_{kind}",
+                        "position": [x, y, z], "rotation": [0, yaw_of(*heading), 0], "components": [agent]})
+            last_end = along + half
+            along += spacing * rng.uniform(0.8, 1.25)
+    return node("TrafficVehicles", children=out)
+
+
 # ---- Parked vehicles ----------------------------------------------------------------------------
 
 # Footprint across and along, and height, of each kind (metres), from the templates' box colliders;
@@ -687,6 +806,8 @@ def lane_segments(chains, car_routes):
     (not the jumps of the teleporting lines) and the looping cars' legs."""
     segs = []
     for c in chains:
+        if c.get("air"):
+            continue  # high over the streets: no lane to keep free
         pts = [(n["position"][0], n["position"][2]) for n in c["nodes"]]
         segs += list(zip(pts, pts[1:] + (pts[:1] if c["closed"] else [])))
     for route in car_routes["children"]:
@@ -922,6 +1043,7 @@ def make(seed):
     children.append(car_routes)
     children.append(make_parked_vehicles(node(root, children=children), chains, car_routes,
                                          [(l["position"][0], l["position"][2]) for l in locations]))
+    children.append(make_traffic_vehicles(chains, root))
     # Last, so every collider above exists when the surface gathers them as it wakes.
     children.append(node("Navigation", components=[
         {"type": "NavMeshSurface", "cacheFile": "gameplay.navmesh", "layerMask": -1, "settings": NAV_SETTINGS}]))

@@ -5,8 +5,8 @@ VehicleParts_Wheel.json, VehicleParts_Door.json, VehicleParts_Bonnet.json and Bl
 
 A vehicle's root is tagged "IaCar" and carries Traffic_Car, a kinematic rigid body (parked until a
 kick or a traffic agent moves it) and one box collider round the body; its model hangs below,
-and a child trigger volume reaching ahead of the bonnet is where the traffic agent will see its
-obstacles (on the Ignore Raycast layer so that aiming rays pass through it). Vehicles face +Z with
+and a child trigger volume reaching 6 m ahead of the bonnet is where its traffic agent (added by the
+city to the vehicles that drive) sees its obstacles (on the Ignore Raycast layer so that aiming rays pass through it). Vehicles face +Z with
 their wheels on y = 0; built-in shapes are 1 m across at scale 1 (the cylinder is 2 m tall).
 
 The upward throw on destruction is a force of 600 N over one 0.02 s physics step, 12 N·s in all,
@@ -167,9 +167,13 @@ def vehicle(kind):
            "BlastParts": ["Wreck_" + kind] + PARTS, "Carhealth": 50}
     for other, field in WRECK_FIELDS.items():
         car[field] = "Wreck_" + other
+    # Its bottom stays 0.3 m over the wheels' plane, clear of the street slab and the kerbs, so
+    # that it meets vehicles and people rather than the ground. The TrafficSensor on it hands its
+    # contacts to the vehicle's traffic agent (contacts reach only the volume's own object).
     sensor = {"name": "TrafficSensor", "layer": 2,
-              "components": [{"type": "BoxCollider", "isTrigger": True,
-                              "center": [0, h / 2, l / 2 + 3.0], "size": [w + 0.4, h, 6.0]}]}
+              "components": [{"type": "TrafficSensor"},
+                             {"type": "BoxCollider", "isTrigger": True,
+                              "center": [0, (h + 0.3) / 2, l / 2 + 3.0], "size": [w + 0.4, h - 0.3, 6.0]}]}
     return {"name": "Vehicle_" + kind, "tag": "IaCar",
             "components": [car,
                            {"type": "Rigidbody", "mass": k["mass"], "isKinematic": True},

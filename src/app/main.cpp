@@ -6,6 +6,7 @@
 #include "app/Run.h"
 #include "app/Scenario.h"
 #include "app/StartupMarks.h"
+#include "app/TrafficCheck.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/UiRenderer.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> prefArgs, screenshotArgs;
     bool benchFps = false;
     bool benchStartup = false;
+    bool checkTraffic = false;
     std::string benchPictures;
     std::vector<std::string> mergeRequests;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
@@ -129,6 +131,9 @@ int main(int argc, char** argv) {
     app.add_flag("--bench-fps", benchFps,
                  "Report frames per second of the menu, of 2,000 boxes and of the city at each graphics quality "
                  "(--seconds each, default 5)");
+    app.add_flag("--check-traffic", checkTraffic,
+                 "Headless: watch the traffic every frame (vehicles inside each other, standing with nothing ahead, "
+                 "below the street), print a report at the end and exit with 1 when it did not hold up");
     app.add_option("--bench-pictures", benchPictures, "With --bench-fps: write a picture of each city path and quality into this folder");
     app.add_option("--merge", mergeRequests,
                    "Bake meshes: run the MeshMerger of OBJECT in scene or template SCENE and write the result into "
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
         run.screenshots.push_back(*shot);
     }
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
+    if (checkTraffic && !headless) return usageError(app, "--check-traffic watches a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
     if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
@@ -251,8 +257,15 @@ int main(int argc, char** argv) {
     run.scenario = std::move(scenario);
     run.scenarioFile = scenarioFile;
     run.fonts = fonts ? &*fonts : nullptr;
+    std::optional<sc::TrafficCheck> trafficCheck;
+    if (checkTraffic) trafficCheck.emplace(world);
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
+    if (trafficCheck) {
+        trafficCheck->print(stdout);
+        if (status == 0 && !trafficCheck->passed()) status = 1;
+    }
+    trafficCheck.reset();
     hook.reset();
     game.reset();
     if (trace && trace->error()) {

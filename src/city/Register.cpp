@@ -2,9 +2,13 @@
 
 #include "city/AICarMove.h"
 #include "city/CameraRig.h"
+#include "city/CarView.h"
+#include "city/CarsMenu.h"
 #include "city/EnemyAI.h"
 #include "city/EnemyTargetFinder.h"
 #include "city/PlayMove.h"
+#include "city/TrafficAgent.h"
+#include "city/TrafficSensor.h"
 #include "city/TrafficWayPoint.h"
 #include "city/Traffic_Car.h"
 #include "city/test.h"
@@ -14,6 +18,10 @@ namespace sc {
 
 void registerCityComponents(Registry& registry) {
     registry.component<TrafficWayPoint>("TrafficWayPoint");
+    registry.component<TrafficAgent>("TrafficAgent");
+    registry.component<CarsMenu>("CarsMenu");
+    registry.component<CarView>("CarView");
+    registry.component<TrafficSensor>("TrafficSensor");
     registry.component<PlayMove>("PlayMove");
     registry.component<test>("test");
     registry.component<CameraRig>("CameraRig");

@@ -5,12 +5,14 @@
 #include "flow/GlobalGame_Manager.h"
 #include "flow/MenuTypes.h"
 #include "flow/Menu_Manager.h"
+#include "flow/SceneSwitch.h"
 #include "flow/SettingsPanel.h"
 #include "platform/data/Registry.h"
 
 namespace sc {
 
 void registerFlowComponents(Registry& registry) {
+    registry.component<SceneSwitch>("SceneSwitch");
     registry.enumeration<Panels>("Panels", {{"LoadingPanel", 0},
                                             {"MainPanel", 1},
                                             {"CharacterSelectionPanel", 2},

@@ -1,5 +1,6 @@
 #include "hero/SuperKick.h"
 
+#include "city/TrafficAgent.h"
 #include "hero/Weapons.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
@@ -20,6 +21,8 @@ void SuperKick::OnTriggerEnter(sc::physics::Collider& other) {
         }
         // A parked or driving vehicle becomes a free body for good.
         if (body->isKinematic) body->setKinematic(false);
+        // It stops driving its route for good; physics has it now.
+        if (TrafficAgent* agent = vehicle.getComponent<TrafficAgent>()) agent->leaveRoute();
         // The hero is the leg's nearest ancestor with the weapon controller. The push is not
         // normalised: a vehicle twice as far away is pushed twice as hard.
         const sc::Transform* hero = &transform();

@@ -66,8 +66,10 @@ protected:
         loaded_ = game_->world().loadSceneNow(0);
         if (!loaded_) return;
         game_->frame();
+        // The city's shapes that stand still: not the vehicles that drive its routes.
         for (auto* c : game_->world().findObjectsOfType<sc::physics::BoxCollider>())
-            if (!c->isTrigger && c->enabled()) boxes_.push_back(worldBox(*c));
+            if (!c->isTrigger && c->enabled() && c->gameObject().path().rfind("City/TrafficVehicles/", 0) != 0)
+                boxes_.push_back(worldBox(*c));
     }
     static void TearDownTestSuite() {
         delete game_;
@@ -149,9 +151,8 @@ TEST_F(GameplayCity, TrafficRoutesAreClosedWellLinkedChains) {
         const float gap = glm::distance(here, next);
         if (p->isTeleport) {
             ++teleports;
-            // At the map's edge, jumping to the start of a route at the opposite edge.
-            EXPECT_GT(std::max(std::abs(here.x), std::abs(here.z)), 220.0f) << name;
-            EXPECT_GT(gap, 400.0f) << name;
+            // At the end of a line across the map, jumping to the start of one at the opposite side.
+            EXPECT_GT(gap, 300.0f) << name;
             EXPECT_FALSE(p->nextWayPoint->isTeleport) << name << ": a jump lands on a waypoint that drives on";
         } else {
             EXPECT_GE(gap, 5.0f) << name;
@@ -180,9 +181,14 @@ TEST_F(GameplayCity, TrafficRoutesAreClosedWellLinkedChains) {
 }
 
 TEST_F(GameplayCity, TrafficKeepsToTheRightHalfOfTheStreetSurface) {
+    int high = 0;
     for (TrafficWayPoint* p : world().findObjectsOfType<TrafficWayPoint>()) {
         const std::string name = p->gameObject().path();
         const Vec3 here = p->transform().position();
+        if (here.y > kStreetY + 90.0f) {  // the helicopters' routes, over the roofs
+            ++high;
+            continue;
+        }
         EXPECT_NEAR(here.y, kStreetY, 0.01f) << name;
         EXPECT_NEAR(groundTop(here.x, here.z), kStreetY, 0.01f) << name << " is not over open street";
         const Vec3 f = p->transform().forward();
@@ -196,6 +202,7 @@ TEST_F(GameplayCity, TrafficKeepsToTheRightHalfOfTheStreetSurface) {
         EXPECT_GT(offset, 0.5f) << name;
         EXPECT_LT(offset, kHalfStreet - 0.5f) << name;
     }
+    EXPECT_GT(high, 20);
 }
 
 TEST_F(GameplayCity, SpawnAndMissionLocationsStandOnOpenGroundAtStreetHeight) {
@@ -294,7 +301,8 @@ TEST_F(GameplayCity, ParkedVehiclesStandClearOfTheDrivenLanesAndRoundEveryMissio
     // cars' legs, Start to T1 and round T1..Tn.
     std::vector<std::pair<Vec3, Vec3>> lanes;
     for (TrafficWayPoint* p : world().findObjectsOfType<TrafficWayPoint>())
-        if (!p->isTeleport && p->nextWayPoint) lanes.push_back({p->transform().position(), p->nextWayPoint->transform().position()});
+        if (!p->isTeleport && p->nextWayPoint && p->transform().position().y < kStreetY + 1.0f)
+            lanes.push_back({p->transform().position(), p->nextWayPoint->transform().position()});
     for (int r = 0; r < 3; ++r) {
         sc::Transform& route = at("City/AICarRoutes/Route" + std::to_string(r));
         const size_t n = route.childCount();

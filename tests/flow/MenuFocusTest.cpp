@@ -105,9 +105,9 @@ TEST_F(MenuPadTest, OnlyVisibleInteractableButtonsAreReached) {
     const std::string w = "Canvas/SettingsPanel/Window/";
     EXPECT_EQ(visited, (std::vector<std::string>{w + "RowInvertLook/Toggle", w + "RowMusic/Up", w + "RowVoice/Up",
                                                  w + "RowGraphics/Up", w + "RowFrameCap/Toggle",
-                                                 w + "RowFrameCap/Toggle"}));
+                                                 w + "Vehicles"}));
     // Up from the top row's + is the window's close button; left of the panel is BACK.
-    taps({"pad_up", "pad_up", "pad_up", "pad_up", "pad_up"});
+    taps({"pad_up", "pad_up", "pad_up", "pad_up", "pad_up", "pad_up"});
     EXPECT_EQ(focusedPath(), w + "Close");
     taps({"pad_left", "pad_left"});
     EXPECT_EQ(focusedPath(), "Canvas/Backbtn");

@@ -101,7 +101,8 @@ void Transform::setRotation(const Quat& q) {
 
 // ---- GameObject ------------------------------------------------------------------------------
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(World& world, std::string name)
+    : world_(&world), instanceId_(world.nextInstanceId()), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 

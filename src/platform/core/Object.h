@@ -249,6 +249,9 @@ public:
     void setActive(bool active);
 
     bool destroyed() const { return destroyed_; }
+    // A number no other object of this world had or will have, counted up in creation order
+    // from 1 (so the same scene gives the same numbers in every run).
+    int64_t instanceId() const { return instanceId_; }
     // Hierarchy path from the scene root, "Canvas/MainPanel/Play".
     std::string path() const;
 
@@ -320,6 +323,7 @@ private:
     Component& attach(std::unique_ptr<Component> component);
 
     World* world_;
+    int64_t instanceId_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;

@@ -171,6 +171,7 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
     // Called by objects and components; not for game code.
+    int64_t nextInstanceId() { return ++lastInstanceId_; }
     void onAttached(Component& c);
     void onActiveChanged(GameObject& object);
     void onEnabledChanged(Component& c);
@@ -217,6 +218,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // registered, in order; null where removed
     uint64_t nextOrder_ = 1;              // registration order of the next component
+    int64_t lastInstanceId_ = 0;          // the last object's instance identifier
     // Enabled components in the scene for FixedUpdate, Update and LateUpdate, in that order.
     ComponentList hookLists_[3];
     static constexpr uint8_t kHookBits[3] = {Component::kFixedUpdateHook, Component::kUpdateHook,
