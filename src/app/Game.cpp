@@ -7,7 +7,9 @@
 #include "platform/ads/TracedAds.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/LocalAnalytics.h"
+#include "platform/files/Files.h"
 #include "platform/anim/Register.h"
+#include "platform/model/Register.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Register.h"
 #include "platform/nav/Navigation.h"
@@ -24,13 +26,22 @@ namespace sc {
 
 std::filesystem::path defaultAssetsDir() {
     if (const char* env = std::getenv("STORMCITY_ASSETS"); env && *env) return env;
+#if defined(__ANDROID__)
+    // Relative paths are the package's assets (SDL_RWops reads them from the APK).
+    return {};
+#else
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
-            if (std::filesystem::exists(candidate / "scenes" / "scenes.json")) return candidate;
+        // A build folder (assets beside it or one up), then an installed prefix (bin/ and
+        // share/stormcity/), wherever the prefix was moved.
+        const std::filesystem::path bin = exe.parent_path();
+        for (const auto& candidate : {bin / "assets", bin.parent_path() / "assets",
+                                      (bin / STORMCITY_ASSETS_FROM_BIN).lexically_normal()})
+            if (files::exists(candidate / "scenes" / "scenes.json")) return candidate;
     }
     return STORMCITY_SOURCE_ASSETS;
+#endif
 }
 
 Game::Game(GameOptions options)
@@ -82,6 +93,7 @@ Game::Game(GameOptions options)
     audio::registerAssetTypes(*assets_);
     render::registerAssetTypes(*assets_);
     anim::registerAssetTypes(*assets_);
+    model::registerAssetTypes(*assets_);
     scenes_ = std::make_unique<JsonSceneSource>(*assets_);
     mark("registry and assets");
 
@@ -96,7 +108,7 @@ Game::Game(GameOptions options)
     services.mainThread = &mainThread_;
     services.input = &input_;
     services.audio = audio_.get();
-    navigation_ = std::make_unique<nav::Navigation>(log_, options_.assetsDir / "scenes");
+    navigation_ = std::make_unique<nav::Navigation>(log_, options_.cacheDir, options_.assetsDir / "scenes");
     services.navigation = navigation_.get();
     physics_ = std::make_unique<physics::PhysicsWorld>();
     services.physics = physics_.get();

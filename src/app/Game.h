@@ -3,6 +3,7 @@
 // world. The executable, the tests and the benchmarks all start the game through this class,
 // so they run the same thing.
 
+#include "app/AppLifecycle.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Traces.h"
@@ -47,6 +48,7 @@ enum class AdNetworks {
 struct GameOptions {
     std::filesystem::path assetsDir;           // holds scenes/ and prefabs/
     std::optional<std::filesystem::path> dataDir;  // prefs and analytics stores; none: in memory only
+    std::optional<std::filesystem::path> cacheDir;  // navigation meshes built here; none: not saved
     bool headless = true;
     bool echoLog = true;                       // log lines to standard error as well
     AdNetworks ads = AdNetworks::None;
@@ -54,7 +56,8 @@ struct GameOptions {
     StartupMarks* startup = nullptr;           // marks the steps of making the game when set
 };
 
-// The folder of assets: $STORMCITY_ASSETS, next to the executable, or the source tree's.
+// The folder of assets: $STORMCITY_ASSETS, beside the executable (a build folder), share/stormcity
+// of the prefix it is installed in, or the source tree's; on Android the package's assets.
 std::filesystem::path defaultAssetsDir();
 
 class Game {
@@ -75,11 +78,14 @@ public:
     // Loaded from the preference store when the game is made; after writing settings keys
     // straight into the store (--pref, tests) call settings().load() again.
     UserSettings& settings() { return *settings_; }
-    // The navigation mesh and its agents; cache files live in the assets' scenes folder.
+    // The navigation mesh and its agents; caches come with the assets' scenes and are written to
+    // GameOptions::cacheDir.
     nav::Navigation& navigation() { return *navigation_; }
     // Rigid bodies, colliders and casts; stepped once per fixed step after every FixedUpdate.
     physics::PhysicsWorld& physics() { return *physics_; }
     Trace& trace() { return *trace_; }
+    // Going to the background and back (SDL's app events, or the scenario's actions).
+    AppLifecycle& lifecycle() { return lifecycle_; }
     MemoryTrace* memoryTrace() { return memoryTrace_.get(); }  // null when an outside trace was given
     ads::ScriptedPrimaryAds* scriptedPrimary() { return scriptedPrimary_; }
     ads::ScriptedSecondaryAds* scriptedSecondary() { return scriptedSecondary_; }
@@ -115,6 +121,7 @@ private:
     std::unique_ptr<AssetLibrary> assets_;
     std::unique_ptr<JsonSceneSource> scenes_;
     std::unique_ptr<World> world_;
+    AppLifecycle lifecycle_{*this};
 };
 
 }  // namespace sc

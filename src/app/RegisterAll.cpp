@@ -9,6 +9,7 @@
 #include "platform/anim/Register.h"
 #include "platform/audio/Register.h"
 #include "platform/data/Registry.h"
+#include "platform/model/Register.h"
 #include "platform/nav/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
@@ -27,6 +28,7 @@ void registerAllComponents(Registry& registry) {
     registerAdsComponents(registry);
     audio::registerComponents(registry);
     anim::registerComponents(registry);
+    model::registerComponents(registry);
     nav::registerComponents(registry);
     physics::registerComponents(registry);
     registerMissionsComponents(registry);

@@ -62,7 +62,9 @@ int runGame(Game& game, RunOptions& options) {
     if (options.headless) return runHeadless(game, options, false);
 
     std::string error;
-    std::unique_ptr<Window> window = Window::open(WindowOptions{}, &error);
+    WindowOptions windowOptions;
+    windowOptions.gles = options.gles;
+    std::unique_ptr<Window> window = Window::open(windowOptions, &error);
     if (!window) {
         game.log().warning(error + "; the game runs on without a window, in real time");
         return runHeadless(game, options, true);
@@ -83,7 +85,7 @@ int runGame(Game& game, RunOptions& options) {
     int status = 0;
     {
         SdlInput sdlInput(game.input(), window->size(), &game.log());
-        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::kDefaultFontFile, options.fonts);
+        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::fontFileIn(game.assets().root()), options.fonts);
         ui::UiInput uiInput(game.world());
         if (options.startup) options.startup->mark("ui");
         World& world = game.world();
@@ -112,6 +114,10 @@ int runGame(Game& game, RunOptions& options) {
             firstFrameShown = true;
         });
 
+        window->onAppState = [&game](AppState state) {
+            if (state == AppState::Background) game.lifecycle().enterBackground();
+            else game.lifecycle().enterForeground();
+        };
         auto last = SteadyClock::now();
         while (window->pollEvents([&](const SDL_Event& e) {
             if (!uiRenderer.processEvent(e)) sdlInput.processEvent(e);

@@ -26,6 +26,7 @@ struct Screenshot {
 
 struct RunOptions {
     bool headless = false;
+    bool gles = false;       // an OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3 core
     double seconds = 0;      // stop after this much unscaled time; 0: run until closed or quit
     double dt = 1.0 / 60.0;  // headless frame step, s
     std::optional<uint64_t> dtJitterSeed;  // headless frame steps varying between 1/90 and 1/15 s instead

@@ -9,6 +9,7 @@
 #include "app/TrafficCheck.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/system/AppMain.h"
 #include "platform/ui/UiRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -103,11 +104,19 @@ int main(int argc, char** argv) {
     double dt = 1.0 / 60.0;
     std::string dataDir, scenarioFile, traceFile, assetsDir;
     std::vector<std::string> prefArgs, screenshotArgs;
+    // Phones have OpenGL ES only; desktops run OpenGL 3.3 core unless asked.
+#if defined(__ANDROID__)
+    bool gles = true;
+#else
+    bool gles = false;
+#endif
     bool benchFps = false;
     bool benchStartup = false;
     bool checkTraffic = false;
     std::string benchPictures;
     std::vector<std::string> mergeRequests;
+    app.set_version_flag("--version", std::string("stormcity ") + STORMCITY_VERSION);
+    app.add_flag("--gles", gles, "Draw with an OpenGL ES 3.0 context, as on a phone (default there), not OpenGL 3.3 core");
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(wholeCheck<int>("from 0 to 2147483647"));
@@ -142,6 +151,8 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usageError(app, e.what());
     }
@@ -168,6 +179,7 @@ int main(int argc, char** argv) {
         run.screenshots.push_back(*shot);
     }
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
+    if (headless && app.count("--gles") > 0) return usageError(app, "--gles chooses how a window draws: drop --headless");
     if (checkTraffic && !headless) return usageError(app, "--check-traffic watches a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
@@ -187,7 +199,7 @@ int main(int argc, char** argv) {
 
     // The UI's fonts are rasterised on a worker while the game, its window and renderer start.
     std::optional<sc::ui::PreparedFonts> fonts;
-    if (!headless) fonts.emplace();
+    if (!headless) fonts.emplace(sc::ui::fontFileIn(assets));
 
     std::unique_ptr<sc::FileTrace> trace;
     std::optional<sc::Scenario> scenario;
@@ -202,6 +214,7 @@ int main(int argc, char** argv) {
     sc::GameOptions options;
     options.assetsDir = assets;
     options.dataDir = dataDir.empty() ? sc::defaultDataDir() : std::filesystem::path(dataDir);
+    options.cacheDir = sc::defaultCacheDir();
     options.headless = headless;
     sc::NullTrace noTrace;
     options.trace = trace ? static_cast<sc::Trace*>(trace.get()) : &noTrace;
@@ -251,6 +264,7 @@ int main(int argc, char** argv) {
         seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
     }
     run.headless = headless;
+    run.gles = gles;
     run.seconds = seconds;
     run.dt = dt;
     run.dtJitterSeed = dtJitter;

@@ -3,6 +3,7 @@
 #include "hero/BasicBehaviour.h"
 #include "hero/MoveBehaviour.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/ClipPose.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -25,6 +26,7 @@ void HeroRootMotion::Awake() {
     body_ = getComponent<sc::physics::Rigidbody>();
     manager_ = getComponent<BasicBehaviour>();
     move_ = getComponent<MoveBehaviour>();
+    clips_ = getComponent<sc::anim::ClipPose>();
     speedFloat_ = sc::anim::Animator::stringToHash("Speed");
     flyBool_ = sc::anim::Animator::stringToHash("Fly");
     jumpBool_ = sc::anim::Animator::stringToHash("Jump");
@@ -57,7 +59,11 @@ void HeroRootMotion::FixedUpdate() {
     sc::Vec3 forward = transform().forward();
     forward.y = 0;
     if (glm::length2(forward) > 0) forward = glm::normalize(forward);
-    const sc::Vec3 ground = forward * groundSpeed(anim->getFloat(speedFloat_));
+    // With clips, their root motion carries him; the stand-in's speeds otherwise.
+    const sc::anim::ClipPose* clips = clips_.get();
+    const sc::Vec3 ground = clips && clips->enabled() && clips->playsRootMotion()
+                                ? clips->rootVelocity()
+                                : forward * groundSpeed(anim->getFloat(speedFloat_));
     float vertical = body->velocity().y;
     const bool resting = vertical <= kRestingRise && body->useGravity && manager_ && manager_->IsGrounded();
     if (resting && jumpStarted) {

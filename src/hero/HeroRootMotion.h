@@ -18,6 +18,8 @@
 //   - in flight ("Fly" on) the flight poses carry no motion of their own, so every step starts the
 //     body from rest and only that step's pushes (FlyBehaviour's acceleration) move it.
 // Forces added in a step (the jump's push forward, the flight's acceleration) act on top of it.
+// With a ClipPose on the same object playing a clip, the horizontal
+// velocity on foot is the clips' root motion instead of the "Speed" stand-in; the rest is as above.
 // Sits on the hero's root object beside the Animator and the Rigidbody, listed BEFORE the
 // locomotion behaviours so that their physics step reads the velocity it leaves.
 
@@ -29,6 +31,7 @@ template <class T>
 class TypeBinder;
 namespace anim {
 class Animator;
+class ClipPose;
 }
 namespace physics {
 class Rigidbody;
@@ -59,6 +62,7 @@ private:
     sc::Ref<sc::physics::Rigidbody> body_;
     sc::Ref<BasicBehaviour> manager_;
     sc::Ref<MoveBehaviour> move_;
+    sc::Ref<sc::anim::ClipPose> clips_;  // when the hero's model plays clips
     int speedFloat_ = 0, flyBool_ = 0, jumpBool_ = 0;
     bool wasJumping_ = false;  // the animator's "Jump" at the last physics step
 };

@@ -2,6 +2,7 @@
 
 #include "hero/AimBehaviourBasic.h"
 #include "hero/AimCrosshair.h"
+#include "hero/AuraControl.h"
 #include "hero/AllPowers.h"
 #include "hero/Allbuttons.h"
 #include "hero/BasicBehaviour.h"
@@ -37,6 +38,7 @@ void registerHeroComponents(Registry& registry) {
                                             {"ExitCar", 7},
                                             {"ChangeWeapon", 8}});
     registry.component<Allbuttons>("Allbuttons");
+    registry.component<AuraControl>("AuraControl");
     // What the hero's buttons show: keys, cooldowns, rounds, the hammer's next action.
     registry.enumeration<PowerButtonDisplay::Shows>("PowerButtonDisplay.Shows", {{"Key", 0},
                                                                                   {"Power", 1},

@@ -89,6 +89,7 @@ TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
         {"--assets ''", "--assets needs a path, not an empty text"},
         {"--scenario /nonexistent/file.json", "/nonexistent/file.json: cannot be opened"},
         {"--scenario /dev/zero", "/dev/zero: is not a regular file"},
+        {"--gles", "--gles chooses how a window draws: drop --headless"},
         {"--scenario '" + fifo + "'", fifo + ": is not a regular file"},
         {"--scenario '" + huge + "'", huge + ": is larger than 16 MiB"},
         {"--scenario '" + largest + "'", largest + ": not valid JSON"},  // read to the end: the cap is not one byte short

@@ -1,4 +1,5 @@
 #include "platform/anim/AimIK.h"
+#include "platform/anim/ClipPose.h"
 
 #include "platform/anim/HumanoidPose.h"
 #include "platform/data/Registry.h"
@@ -24,7 +25,8 @@ Vec3 AimIK::aimPoint() const { return targetTransform ? targetTransform->positio
 
 bool AimIK::drivenByPose() const {
     const auto* pose = getComponent<HumanoidPose>();
-    return pose && pose->enabled();
+    const auto* clips = getComponent<ClipPose>();
+    return (pose && pose->enabled()) || (clips && clips->enabled());
 }
 
 void AimIK::OnDisable() {

@@ -4,6 +4,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/anim/ClipPose.h"
 #include "platform/anim/HumanoidPose.h"
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
@@ -13,6 +14,7 @@ namespace sc::anim {
 void registerComponents(Registry& registry) {
     registry.component<Animator>("Animator");
     registry.component<HumanoidPose>("HumanoidPose");
+    registry.component<ClipPose>("ClipPose");
     registry.component<AimIK>("AimIK");
     registry.component<Animation>("Animation");
 }

@@ -131,6 +131,28 @@ void MeshRenderer::bind(TypeBinder<MeshRenderer>& b) {
         .field("receiveShadows", &MeshRenderer::receiveShadows);
 }
 
+void SkinnedMeshRenderer::appendJointRows(std::vector<Vec4>& rows) const {
+    const Mat4 toLocal = transform().worldToLocal();
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const Transform* bone = bones[i].get();
+        const Mat4& bind = i < bindPoses.size() ? bindPoses[i] : Mat4(1);
+        // A bone that is gone holds the mesh where it was bound.
+        const Mat4 m = bone ? toLocal * bone->localToWorld() * bind : Mat4(1);
+        rows.emplace_back(m[0][0], m[1][0], m[2][0], m[3][0]);
+        rows.emplace_back(m[0][1], m[1][1], m[2][1], m[3][1]);
+        rows.emplace_back(m[0][2], m[1][2], m[2][2], m[3][2]);
+    }
+}
+
+void SkinnedMeshRenderer::bind(TypeBinder<SkinnedMeshRenderer>& b) {
+    using S = SkinnedMeshRenderer;
+    b.field("materials", static_cast<std::vector<MaterialRef> S::*>(&MeshRenderer::materials))
+        .field("color", static_cast<Color S::*>(&MeshRenderer::color))
+        .field("castShadows", static_cast<bool S::*>(&MeshRenderer::castShadows))
+        .field("receiveShadows", static_cast<bool S::*>(&MeshRenderer::receiveShadows))
+        .field("bones", &S::bones);
+}
+
 // ---- Light and settings ----------------------------------------------------------------------------
 
 void Light::bind(TypeBinder<Light>& b) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
@@ -114,9 +115,15 @@ public:
     // The MeshFilter beside it (null: nothing to draw), found once and kept while it lives.
     MeshFilter* meshFilter();
 
+    // Non-null when this renderer deforms its mesh with joints (a SkinnedMeshRenderer).
+    const class SkinnedMeshRenderer* skinned() const { return skinned_; }
+
     ~MeshRenderer() override;
     void OnEnable() override;
     void OnDisable() override;
+
+protected:
+    const SkinnedMeshRenderer* skinned_ = nullptr;
 
 private:
     friend class RenderScene;
@@ -125,6 +132,26 @@ private:
     RenderScene* scene_ = nullptr;
     size_t sceneSlot_ = kNoSlot;  // index in the scene's list
     MeshFilter* filter_ = nullptr;  // cleared by the filter's destructor
+};
+
+// Draws a skinned mesh (joints and weights per vertex) deformed by its bones, on the GPU: every
+// frame the renderer reads each bone's world matrix. Bone i is the mesh's joint i; its bind pose is
+// the matrix from the mesh's space to the bone's space when the mesh was bound (a glTF skin's
+// inverse bind matrix). The mesh is drawn in this object's space, so its culling box moves with
+// the object; the model importer grows skinned meshes' boxes to hold their poses. Made by
+// ModelInstance for a model's skinned meshes.
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
+    std::vector<Ref<Transform>> bones;  // a bone gone (destroyed) keeps its bind pose
+    std::vector<Mat4> bindPoses;        // one per bone
+
+    SkinnedMeshRenderer() { skinned_ = this; }
+
+    // Each joint's matrix from the mesh's space to its deformed place in this object's space,
+    // as the three rows of its affine 3 × 4 matrix: 3 × bones.size() entries appended to `rows`.
+    void appendJointRows(std::vector<Vec4>& rows) const;
+
+    static void bind(TypeBinder<SkinnedMeshRenderer>& b);
 };
 
 // A directional light (the sun): it shines along its object's forward. The renderer uses the

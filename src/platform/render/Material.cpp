@@ -1,6 +1,7 @@
 #include "platform/render/Material.h"
 
 #include "platform/data/SceneFiles.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 
@@ -45,6 +46,14 @@ Material::Material(std::string name, std::string_view shader)
         floats_["_Edge"] = 0.1f;
         floats_["_RimPower"] = 1.0f;
     }
+}
+
+void Material::setShader(std::string_view shader) {
+    const Material fresh(name_, shader);
+    shader_ = fresh.shader_;
+    kind_ = fresh.kind_;
+    for (const auto& [k, v] : fresh.colors_) colors_.emplace(k, v);
+    for (const auto& [k, v] : fresh.floats_) floats_.emplace(k, v);
 }
 
 MaterialRef Material::create(std::string name, const Color& color, std::string_view shader) {
@@ -142,7 +151,7 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
 
 MaterialRef Material::load(AssetLibrary& library, std::string_view name) {
     const std::filesystem::path file = library.file("materials", name, ".json");
-    if (!std::filesystem::exists(file)) throw DataError("no material '" + std::string(name) + "' (" + file.string() + ")");
+    if (!files::exists(file)) throw DataError("no material '" + std::string(name) + "' (" + file.string() + ")");
     const Json doc = readJsonFile(file);
     try {
         return fromJson(std::string(name), doc,

@@ -60,6 +60,10 @@ public:
     const std::string& name() const { return name_; }
     const std::string& shader() const { return shader_; }
     ShaderKind shaderKind() const { return kind_; }
+    // Draws it with another shader from now on; the properties the new shader reads and the
+    // material lacks get that shader's defaults, the others stay. Throws sc::DataError for a
+    // shader name it does not know.
+    void setShader(std::string_view shader);
 
     // ---- Properties by name. Reading one that was never set gives transparent black, 0 or null.
     bool hasColor(std::string_view property) const { return colors_.find(property) != colors_.end(); }

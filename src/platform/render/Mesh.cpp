@@ -26,6 +26,12 @@ void Mesh::setTangents(std::vector<Vec4> t) {
     changed();
 }
 
+void Mesh::setSkinWeights(std::vector<Vec4> joints, std::vector<Vec4> weights) {
+    joints_ = std::move(joints);
+    weights_ = std::move(weights);
+    changed();
+}
+
 void Mesh::setTriangles(std::vector<uint32_t> indices) {
     const auto count = uint32_t(indices.size());
     indices_ = std::move(indices);
@@ -76,7 +82,10 @@ std::string Mesh::validate() const {
         return "";
     };
     for (const std::string& e : {sameLength(normals_.size(), "the normal array"), sameLength(uv_.size(), "the uv array"),
-                                 sameLength(tangents_.size(), "the tangent array")})
+                                 sameLength(tangents_.size(), "the tangent array"),
+                                 sameLength(joints_.size(), "the joint array"), sameLength(weights_.size(), "the weight array"),
+                                 joints_.size() == weights_.size() ? std::string()
+                                                                   : std::string("the joint and weight arrays differ in length")})
         if (!e.empty()) return e;
     for (size_t s = 0; s < subMeshes_.size(); ++s) {
         const SubMesh& d = subMeshes_[s];

@@ -55,6 +55,13 @@ public:
     void setNormals(std::vector<Vec3> n);
     void setUv(std::vector<Vec2> uv);
     void setTangents(std::vector<Vec4> t);
+    // Skinning: per vertex up to four joints (indices into the skin's joint list, held as whole
+    // numbers in floats) and their weights (summing to 1). Both empty, or both as long as the
+    // positions.
+    const std::vector<Vec4>& joints() const { return joints_; }
+    const std::vector<Vec4>& weights() const { return weights_; }
+    void setSkinWeights(std::vector<Vec4> joints, std::vector<Vec4> weights);
+    bool skinned() const { return !joints_.empty(); }
 
     // ---- Indices and sub-meshes -------------------------------------------------------------------
     const std::vector<uint32_t>& indices() const { return indices_; }
@@ -109,6 +116,8 @@ private:
     std::vector<Vec3> normals_;
     std::vector<Vec2> uv_;
     std::vector<Vec4> tangents_;
+    std::vector<Vec4> joints_;
+    std::vector<Vec4> weights_;
     std::vector<uint32_t> indices_;
     std::vector<SubMesh> subMeshes_;
     Bounds bounds_;

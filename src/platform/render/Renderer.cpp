@@ -32,8 +32,8 @@ public:
     }
 
     // Compiles and links `header` + `defines` + each source; false with the driver's message.
-    bool build(const std::string& what, const std::string& header, const std::string& defines, const char* vertex,
-               const char* fragment, std::string* error) {
+    bool build(const std::string& what, const std::string& header, const std::string& defines, const std::string& vertex,
+               const std::string& fragment, std::string* error) {
         const GLuint vs = compile(GL_VERTEX_SHADER, what + " vertex shader", header + defines + vertex, error);
         if (!vs) return false;
         const GLuint fs = compile(GL_FRAGMENT_SHADER, what + " fragment shader", header + defines + fragment, error);
@@ -55,11 +55,15 @@ public:
             id_ = 0;
             return false;
         }
-        // Texture units never change: main texture 0, shadow map 1, noise 2.
+        // Texture units never change: main texture 0, shadow map 1, noise 2, normal map 3,
+        // emission map 4, metallic-roughness map 5.
         glUseProgram(id_);
         set("u_mainTex", 0);
         set("u_shadowMap", 1);
         set("u_noiseTex", 2);
+        set("u_normalTex", 3);
+        set("u_emissionTex", 4);
+        set("u_mrTex", 5);
         return true;
     }
 
@@ -73,6 +77,7 @@ public:
     void set(const char* name, const Vec3& v) { glUniform3f(loc(name), v.x, v.y, v.z); }
     void set(const char* name, const Color& c) { glUniform4f(loc(name), c.r, c.g, c.b, c.a); }
     void set(const char* name, const Mat4& m) { glUniformMatrix4fv(loc(name), 1, GL_FALSE, glm::value_ptr(m)); }
+    void set(const char* name, const Vec4* v, int count) { glUniform4fv(loc(name), count, glm::value_ptr(*v)); }
 
 private:
     GLint loc(const char* name) {
@@ -132,6 +137,13 @@ struct Instance {
 };
 
 constexpr GLuint kModelAttrib = 4, kNormalMatAttrib = 8, kTintAttrib = 11, kReceiveAttrib = 12;
+constexpr GLuint kJointsAttrib = 13, kWeightsAttrib = 14;
+
+// Per-vertex skinning data of skinned meshes, in a buffer of their own.
+struct SkinVertex {
+    Vec4 joints;
+    Vec4 weights;
+};
 
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;  // expired: the mesh is gone (and its address may be reused)
@@ -141,12 +153,14 @@ struct GpuMesh {
     // Sub-mesh index ranges in the GPU's index buffer, base vertex already added (ES 3.0 has no
     // base-vertex draws).
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (first index, index count)
+    GLuint skinBuffer = 0;  // joints and weights, for skinned meshes
 
     void release() {
         if (vao) glDeleteVertexArrays(1, &vao);
         if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
         if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
-        vao = vertexBuffer = indexBuffer = 0;
+        if (skinBuffer) glDeleteBuffers(1, &skinBuffer);
+        vao = vertexBuffer = indexBuffer = skinBuffer = 0;
     }
 };
 
@@ -171,6 +185,8 @@ struct DrawItem {
     uint32_t program = 0;  // the mesh shader variant (ProgramKey) this frame's options give it
     float distance2 = 0;   // square metres from the camera being drawn
     GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
+    int32_t joints = -1;   // first row of its joint matrices in the frame's joint rows; -1 unskinned
+    int32_t jointCount = 0;
 };
 
 }  // namespace
@@ -185,6 +201,8 @@ struct detail::Batch {
     size_t first;
     int count;
     float nearest2;  // square metres from the camera to its nearest instance
+    int32_t joints = -1;  // a skinned mesh's joint rows (one instance a batch), or -1
+    int32_t jointCount = 0;
 };
 
 namespace {
@@ -193,22 +211,35 @@ using detail::Batch;
 
 // Which mesh shader variant draws a surface: its kind and what its pixels pay for.
 enum MeshKind : uint32_t { kLitKind = 0, kUnlitKind = 1, kAuraKind = 2, kOutlineKind = 3 };
+constexpr uint32_t kSkinnedBit = 256;
 struct ProgramKey {
     uint32_t kind = kLitKind;
     bool textured = false;
     int shadowTaps = 0;  // 0, 1 or 4
     bool vertexLight = false;
+    bool skinned = false;
+    bool normalMap = false;
+    bool emissionMap = false;
+    bool mrMap = false;
 
     uint32_t packed() const {
-        return kind | (textured ? 4u : 0u) | (uint32_t(shadowTaps) << 3) | (vertexLight ? 128u : 0u);
+        return kind | (textured ? 4u : 0u) | (uint32_t(shadowTaps) << 3) | (vertexLight ? 128u : 0u) |
+               (skinned ? kSkinnedBit : 0u) | (normalMap ? 512u : 0u) | (emissionMap ? 1024u : 0u) | (mrMap ? 2048u : 0u);
     }
-    static ProgramKey unpack(uint32_t k) { return {k & 3u, (k & 4u) != 0, int((k >> 3) & 15u), (k & 128u) != 0}; }
+    static ProgramKey unpack(uint32_t k) {
+        return {k & 3u, (k & 4u) != 0, int((k >> 3) & 15u), (k & 128u) != 0,
+                (k & kSkinnedBit) != 0, (k & 512u) != 0, (k & 1024u) != 0, (k & 2048u) != 0};
+    }
     std::string defines() const {
         static const char* const kinds[] = {"#define LIT\n", "", "#define AURA\n", "#define OUTLINE\n"};
         std::string d = kinds[kind];
         if (textured) d += "#define TEXTURED\n";
         if (shadowTaps > 0) d += "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n";
         if (vertexLight) d += "#define VERTEX_LIGHT\n";
+        if (skinned) d += "#define SKINNED\n";
+        if (normalMap) d += "#define NORMAL_MAP\n";
+        if (emissionMap) d += "#define EMISSION_MAP\n";
+        if (mrMap) d += "#define MR_MAP\n";
         return d;
     }
     std::string name() const {
@@ -217,6 +248,10 @@ struct ProgramKey {
         if (textured) n += " textured";
         if (shadowTaps > 0) n += " with " + std::to_string(shadowTaps) + " shadow taps";
         if (vertexLight) n += " lit per vertex";
+        if (skinned) n += " skinned";
+        if (normalMap) n += " normal-mapped";
+        if (emissionMap) n += " with an emission map";
+        if (mrMap) n += " with a metallic-roughness map";
         return n;
     }
 };
@@ -281,7 +316,7 @@ struct Renderer::Gpu {
     // Mesh shader variants by ProgramKey::packed(), compiled when first drawn with; a variant that
     // fails stays here invalid (its error logged once) and what needs it is not drawn.
     std::unordered_map<uint32_t, std::unique_ptr<Program>> meshPrograms;
-    std::unique_ptr<Program> depth, sky, line;
+    std::unique_ptr<Program> depth, depthSkinned, sky, line;
     GLuint emptyVao = 0, lineVao = 0, lineBuffer = 0, instanceBuffer = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
@@ -301,10 +336,12 @@ struct Renderer::Gpu {
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<LineVertex> lineVertices;
+    std::vector<Vec4> jointRows;  // skinned renderers' joint matrices this frame, three rows each
 
     ~Gpu() {
         meshPrograms.clear();
         depth.reset();
+        depthSkinned.reset();
         sky.reset();
         line.reset();
         for (auto& [_, m] : meshes) m.release();
@@ -351,20 +388,25 @@ struct Renderer::Gpu {
         if (it == meshPrograms.end()) {
             const ProgramKey key = ProgramKey::unpack(packed);
             auto p = std::make_unique<Program>();
-            p->build(key.name(), header, key.defines(), shaders::kMeshVertex, shaders::kMeshFragment, error);
+            p->build(key.name(), header, key.defines(), std::string(shaders::kSkinning) + shaders::kMeshVertex,
+                     shaders::kMeshFragment, error);
             it = meshPrograms.emplace(packed, std::move(p)).first;
         }
         return it->second->valid() ? it->second.get() : nullptr;
     }
-    Program* fixedProgram(std::unique_ptr<Program>& slot, const char* what, const char* vertex, const char* fragment,
-                          std::string* error) {
+    Program* fixedProgram(std::unique_ptr<Program>& slot, const char* what, const std::string& vertex, const char* fragment,
+                          std::string* error, const char* defines = "") {
         if (!slot) {
             slot = std::make_unique<Program>();
-            slot->build(what, header, "", vertex, fragment, error);
+            slot->build(what, header, defines, vertex, fragment, error);
         }
         return slot->valid() ? slot.get() : nullptr;
     }
     Program* depthProgram(std::string* e) { return fixedProgram(depth, "shadow", shaders::kDepthVertex, shaders::kDepthFragment, e); }
+    Program* depthSkinnedProgram(std::string* e) {
+        return fixedProgram(depthSkinned, "skinned shadow", std::string(shaders::kSkinning) + shaders::kDepthVertex,
+                            shaders::kDepthFragment, e, "#define SKINNED\n");
+    }
     Program* skyProgram(std::string* e) { return fixedProgram(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, e); }
     Program* lineProgram(std::string* e) { return fixedProgram(line, "line", shaders::kLineVertex, shaders::kLineFragment, e); }
 
@@ -467,7 +509,7 @@ struct Renderer::Gpu {
             meshes.erase(it);
             it = meshes.end();
         }
-        if (it == meshes.end()) it = meshes.emplace(mesh.get(), GpuMesh{mesh, 0, false, 0, 0, 0, {}}).first;
+        if (it == meshes.end()) it = meshes.emplace(mesh.get(), GpuMesh{mesh, 0, false, 0, 0, 0, {}, 0}).first;
         GpuMesh& g = it->second;
         if (g.version != mesh->version()) upload(g, *mesh, log);
         return g.valid ? &g : nullptr;
@@ -515,6 +557,20 @@ struct Renderer::Gpu {
         for (GLuint a = kModelAttrib; a <= kReceiveAttrib; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
+        }
+        if (mesh.skinned()) {
+            std::vector<SkinVertex> skin(n);
+            for (size_t i = 0; i < n; ++i) skin[i] = SkinVertex{mesh.joints()[i], mesh.weights()[i]};
+            if (!g.skinBuffer) glGenBuffers(1, &g.skinBuffer);
+            glBindBuffer(GL_ARRAY_BUFFER, g.skinBuffer);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(SkinVertex)), skin.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(kJointsAttrib);
+            glVertexAttribPointer(kJointsAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(SkinVertex), reinterpret_cast<void*>(offsetof(SkinVertex, joints)));
+            glEnableVertexAttribArray(kWeightsAttrib);
+            glVertexAttribPointer(kWeightsAttrib, 4, GL_FLOAT, GL_FALSE, sizeof(SkinVertex), reinterpret_cast<void*>(offsetof(SkinVertex, weights)));
+        } else {
+            glDisableVertexAttribArray(kJointsAttrib);
+            glDisableVertexAttribArray(kWeightsAttrib);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
@@ -742,12 +798,18 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
 bool Renderer::compileAllShaders(std::string* error) {
     Gpu& g = *gpu_;
     std::string why;
-    bool ok = g.depthProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why);
+    bool ok = g.depthProgram(&why) && g.depthSkinnedProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why);
+    // Every kind, texture, shadow and lighting choice, skinned or not, with no material map or all
+    // three (each map is a separate block of the shader: all together compile what each alone does).
     for (uint32_t kind : {kLitKind, kUnlitKind, kAuraKind, kOutlineKind})
         for (bool textured : {false, true})
             for (int taps : {0, 1, 4})
                 for (bool vertexLight : {false, true})
-                    if (ok) ok = g.meshProgram(ProgramKey{kind, textured, taps, vertexLight}.packed(), &why) != nullptr;
+                    for (bool skinned : {false, true})
+                        for (bool maps : {false, true})
+                            if (ok)
+                                ok = g.meshProgram(ProgramKey{kind, textured, taps, vertexLight, skinned, maps, maps, maps}.packed(),
+                                                   &why) != nullptr;
     if (!ok && error) *error = why;
     return ok;
 }
@@ -764,9 +826,13 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
         case ShaderKind::Aura: k.kind = kAuraKind; break;
     }
     k.textured = m.mainTexture() != nullptr;
+    k.emissionMap = m.getTexture("_EmissionMap") != nullptr;
     if (k.kind != kUnlitKind) {
         k.vertexLight = o.simpleLighting;
         k.shadowTaps = shadowsOn && !o.simpleLighting ? (o.shadowTaps >= 4 ? 4 : 1) : 0;
+        // The maps that shape per-pixel light; per-vertex light has nothing for them to shape.
+        k.normalMap = !o.simpleLighting && m.getTexture("_BumpMap") != nullptr;
+        k.mrMap = !o.simpleLighting && m.getTexture("_MetallicGlossMap") != nullptr;
     }
     return k.packed();
 }
@@ -774,6 +840,7 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
 void Renderer::gatherDrawList(World& world, Frame& f) {
     Gpu& g = *gpu_;
     g.items.clear();
+    g.jointRows.clear();
     g.parentMatrices.clear();
     g.lastParent = nullptr;
     const RenderScene* scene = world.services().renderScene;
@@ -808,6 +875,14 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
         const Vec3 center = Vec3(model * Vec4(b.center, 1));
         const float radius = glm::length(absM * b.extents);
         const bool mirrored = glm::determinant(m3) < 0;
+        // A skinned renderer's joints, once for all its sub-meshes.
+        int32_t joints = -1, jointCount = 0;
+        if (const SkinnedMeshRenderer* skin = r->skinned();
+            skin && filter->mesh->skinned() && !skin->bones.empty() && skin->bones.size() <= 64) {
+            joints = int32_t(g.jointRows.size());
+            jointCount = int32_t(skin->bones.size());
+            skin->appendJointRows(g.jointRows);
+        }
         // Sub-mesh i uses material i; without materials every sub-mesh uses the default.
         const size_t drawn = r->materials.empty() ? filter->mesh->subMeshCount()
                                                   : std::min(r->materials.size(), filter->mesh->subMeshCount());
@@ -817,8 +892,9 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
                 lastMaterial = m;
                 lastProgram = programFor(*m, options_, f.shadowsOn);
             }
-            g.items.push_back(DrawItem{gm, lastCoarse, uint32_t(i), m, model, r->color, center, radius, r->castShadows,
-                                       r->receiveShadows, mirrored, lastProgram, 0, gm});
+            g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, uint32_t(i), m, model, r->color, center,
+                                       radius, r->castShadows, r->receiveShadows, mirrored,
+                                       joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount});
         }
     }
 }
@@ -848,13 +924,16 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
                 g.visible.push_back(&it);
             }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
+            if (a->joints != b->joints) return a->joints < b->joints;
             return a->drawn != b->drawn ? a->drawn < b->drawn : a->subMesh < b->subMesh;
         });
         g.instances.clear();
         g.batches.clear();
         for (const DrawItem* it : g.visible) {
-            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh)
-                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0});
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh ||
+                g.batches.back().joints != it->joints)
+                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0,
+                                          it->joints, it->jointCount});
             g.addInstance(*it, false);
             ++g.batches.back().count;
         }
@@ -871,7 +950,21 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         g.uploadInstances();
         depth->use();
         depth->set("u_viewProj", sv.viewProj);
+        Program* current = depth;
         for (const Batch& b : g.batches) {
+            if (b.joints >= 0) {
+                // Skinned casters come last (sorted by their joints): the skinned variant from here on.
+                if (current == depth) {
+                    current = g.depthSkinnedProgram(&error);
+                    if (!current) {
+                        if (!error.empty()) f.log->error(error);
+                        break;
+                    }
+                    current->use();
+                    current->set("u_viewProj", sv.viewProj);
+                }
+                current->set("u_joints", &g.jointRows[size_t(b.joints)], b.jointCount * 3);
+            }
             g.drawBatch(b);
             ++stats_.drawCalls;
             ++stats_.shadowDrawCalls;
@@ -926,6 +1019,7 @@ void Renderer::buildViewBatches(Frame& f) {
         if (a->drawn != b->drawn) return a->drawn < b->drawn;
         if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
         if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
+        if (a->joints != b->joints) return a->joints < b->joints;
         return a->distance2 < b->distance2;
     });
     // Transparent: far to near, one call each.
@@ -937,9 +1031,10 @@ void Renderer::buildViewBatches(Frame& f) {
         const DrawItem* it = g.visible[i];
         const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
         if (i >= opaqueCount || !last || last->mesh != it->drawn || last->subMesh != it->subMesh ||
-            last->material != it->material || last->mirrored != it->mirrored || last->program != it->program)
+            last->material != it->material || last->mirrored != it->mirrored || last->program != it->program ||
+            last->joints != it->joints)
             g.batches.push_back(Batch{it->drawn, it->subMesh, it->material, it->mirrored, it->program,
-                                      g.instances.size(), 0, it->distance2});
+                                      g.instances.size(), 0, it->distance2, it->joints, it->jointCount});
         g.addInstance(*it, true);
         ++g.batches.back().count;
     }
@@ -1007,9 +1102,25 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             p->set("u_emission", rgb(m.getColor("_EmissionColor")));
             p->set("u_specular", m.getFloat("_Specular"));
             p->set("u_shininess", m.getFloat("_Shininess"));
-            if (ProgramKey::unpack(b.program).textured) {
+            const ProgramKey key = ProgramKey::unpack(b.program);
+            if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log));
+            }
+            if (key.normalMap) {
+                p->set("u_normalScale", m.hasFloat("_BumpScale") ? m.getFloat("_BumpScale") : 1.0f);
+                glActiveTexture(GL_TEXTURE3);
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.getTexture("_BumpMap"), *f.log));
+            }
+            if (key.emissionMap) {
+                glActiveTexture(GL_TEXTURE4);
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.getTexture("_EmissionMap"), *f.log));
+            }
+            if (key.mrMap) {
+                p->set("u_metallic", m.getFloat("_Metallic"));
+                p->set("u_roughness", 1.0f - m.getFloat("_Glossiness"));
+                glActiveTexture(GL_TEXTURE5);
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.getTexture("_MetallicGlossMap"), *f.log));
             }
             if (m.shaderKind() == ShaderKind::Aura) {
                 p->set("u_rimColor", m.getColor("_ColorR"));
@@ -1020,6 +1131,7 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             if (m.doubleSided()) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);
         }
+        if (b.joints >= 0) p->set("u_joints", &g.jointRows[size_t(b.joints)], b.jointCount * 3);
         drawBatch(b);
     }
 }
@@ -1126,16 +1238,26 @@ void Renderer::outlinePass(Frame& f) {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     Program* outline = nullptr;
+    bool outlineSkinned = false;
+    bool begun = false;
     for (const Batch& b : g.batches) {
         const Material& m = *b.material;
         if (m.shaderKind() != ShaderKind::Aura || m.getFloat("_Outline") <= 0) continue;
-        if (!outline) {
-            outline = useMeshProgram(f, ProgramKey{kOutlineKind, false, 0, false}.packed());
-            if (!outline) break;
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
-            glBlendFunc(GL_ONE, GL_ONE);
+        const bool skinned = b.joints >= 0;
+        if (!outline || skinned != outlineSkinned) {
+            ProgramKey key{kOutlineKind};
+            key.skinned = skinned;
+            outline = useMeshProgram(f, key.packed());
+            outlineSkinned = skinned;
+            if (!outline) continue;
+            if (!begun) {
+                begun = true;
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+                glBlendFunc(GL_ONE, GL_ONE);
+            }
         }
+        if (skinned) outline->set("u_joints", &g.jointRows[size_t(b.joints)], b.jointCount * 3);
         outline->set("u_outline", m.getFloat("_Outline") * 0.1f);
         outline->set("u_outlineZ", m.getFloat("_OutlineZ"));
         outline->set("u_outlineColor", m.getColor("_Color2"));

@@ -5,12 +5,35 @@
 //   TEXTURED                                     the material has a main texture (else none is sampled)
 //   SHADOW_TAPS 1 or 4                           hardware-compared shadow lookups per pixel (absent: no shadows)
 //   VERTEX_LIGHT                                 lit surfaces lit once per vertex: diffuse and ambient only
+//   SKINNED                                      the mesh is deformed by up to 64 joints (GPU skinning)
+//   NORMAL_MAP, EMISSION_MAP, MR_MAP             the material's normal, emission and metallic-roughness
+//                                                maps (glTF's: roughness in green, metallic in blue)
 // A pixel pays only for what its variant has: the city's untextured walls sample no texture, and
 // the lowest quality does no per-pixel lighting at all.
 // Everything here stays inside OpenGL ES 3.0 (GLSL ES 3.00) so the same sources run on phones:
 // explicit float literals, no implicit int/float mixing, no features beyond ES 3.0.
 
 namespace sc::render::shaders {
+
+// ---- Skinning: shared by the mesh and depth vertex shaders --------------------------------------------
+// Each joint's matrix (mesh space to its deformed place in the object's space) as the three rows
+// of an affine 3 x 4 matrix: 64 joints take 192 of the 256 vectors ES 3.0 guarantees a vertex shader.
+inline constexpr const char* kSkinning = R"(
+#ifdef SKINNED
+layout(location = 13) in vec4 a_joints;
+layout(location = 14) in vec4 a_weights;
+uniform vec4 u_joints[192];
+mat4 jointMatrix(float j) {
+    int i = int(j + 0.5) * 3;
+    vec4 r0 = u_joints[i], r1 = u_joints[i + 1], r2 = u_joints[i + 2];
+    return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
+}
+mat4 skinMatrix() {
+    return jointMatrix(a_joints.x) * a_weights.x + jointMatrix(a_joints.y) * a_weights.y +
+           jointMatrix(a_joints.z) * a_weights.z + jointMatrix(a_joints.w) * a_weights.w;
+}
+#endif
+)";
 
 // ---- Meshes (instanced) ------------------------------------------------------------------------------
 // Per vertex: position, normal, uv, tangent. Per instance: model matrix (4 columns), normal
@@ -19,6 +42,7 @@ inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_tangent;
 layout(location = 4) in vec4 a_model0;
 layout(location = 5) in vec4 a_model1;
 layout(location = 6) in vec4 a_model2;
@@ -49,25 +73,47 @@ uniform float u_outline;       // metres the shell grows along the normals
 uniform float u_outlineZ;      // metres the shell moves towards the camera (negative: away)
 #endif
 
+#if defined(TEXTURED) || defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(MR_MAP)
+#define USES_UV
+#endif
 out vec3 v_worldPos;
 out vec3 v_normal;
-#ifdef TEXTURED
+#ifdef USES_UV
 out vec2 v_uv;
+#endif
+#ifdef NORMAL_MAP
+out vec4 v_tangent;
 #endif
 out vec4 v_tint;
 
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     mat3 normalMat = mat3(a_normalMat0, a_normalMat1, a_normalMat2);
-    vec3 n = normalize(normalMat * a_normal);
-    vec4 world = model * vec4(a_position, 1.0);
+    vec4 position = vec4(a_position, 1.0);
+    vec3 normal = a_normal;
+#ifdef NORMAL_MAP
+    vec3 tangent = a_tangent.xyz;
+#endif
+#ifdef SKINNED
+    mat4 skin = skinMatrix();
+    position = skin * position;
+    normal = mat3(skin) * normal;
+#ifdef NORMAL_MAP
+    tangent = mat3(skin) * tangent;
+#endif
+#endif
+    vec3 n = normalize(normalMat * normal);
+#ifdef NORMAL_MAP
+    v_tangent = vec4(normalize(mat3(model) * tangent), a_tangent.w);
+#endif
+    vec4 world = model * position;
 #ifdef OUTLINE
     world.xyz += n * u_outline;
     world.xyz += normalize(u_cameraPos - world.xyz) * u_outlineZ;
 #endif
     v_worldPos = world.xyz;
     v_normal = n;
-#ifdef TEXTURED
+#ifdef USES_UV
     v_uv = a_uv;
 #endif
     v_tint = a_tint;
@@ -87,10 +133,26 @@ inline constexpr const char* kMeshFragment = R"(
 #ifdef GL_ES
 precision highp sampler2D;
 #endif
+#if defined(TEXTURED) || defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(MR_MAP)
+#define USES_UV
+#endif
 in vec3 v_worldPos;
 in vec3 v_normal;
-#ifdef TEXTURED
+#ifdef USES_UV
 in vec2 v_uv;
+#endif
+#ifdef NORMAL_MAP
+in vec4 v_tangent;
+uniform sampler2D u_normalTex;
+uniform float u_normalScale;
+#endif
+#ifdef EMISSION_MAP
+uniform sampler2D u_emissionTex;
+#endif
+#ifdef MR_MAP
+uniform sampler2D u_mrTex;
+uniform float u_metallic;    // 0..1, multiplies the map's blue
+uniform float u_roughness;   // 0..1, multiplies the map's green
 #endif
 in vec4 v_tint;
 #ifdef SHADOW_TAPS
@@ -178,12 +240,25 @@ void main() {
     vec4 base = u_color * v_tint;
 #endif
     vec3 color = base.rgb;
+    vec3 emission = u_emission;
+#ifdef EMISSION_MAP
+    emission *= texture(u_emissionTex, v_uv).rgb;
+#endif
 #ifdef VERTEX_LIGHT
     color = base.rgb * v_light;
 #endif
 #if defined(PIXEL_LIGHT) || defined(AURA)
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;  // the back of a double-sided surface
+#if defined(NORMAL_MAP) && defined(PIXEL_LIGHT)
+    {
+        vec3 t = normalize(v_tangent.xyz - n * dot(n, v_tangent.xyz));
+        vec3 b = cross(n, t) * v_tangent.w;
+        vec3 m = texture(u_normalTex, v_uv).xyz * 2.0 - 1.0;
+        m.xy *= u_normalScale;
+        n = normalize(t * m.x + b * m.y + n * m.z);
+    }
+#endif
     vec3 toEye = normalize(u_cameraPos - v_worldPos);
 #endif
 #ifdef PIXEL_LIGHT
@@ -195,14 +270,28 @@ void main() {
         shadow = mix(1.0, shadowLight(v_shadowPos), u_shadowStrength);
 #endif
     vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
-    float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(toLight + toEye)), 0.0), max(u_shininess, 1.0)) : 0.0;
-    color = base.rgb * (ambient + u_lightColor * diffuse * shadow) + u_lightColor * (highlight * u_specular * shadow);
+    float specular = u_specular;
+    float shininess = u_shininess;
+    vec3 albedo = base.rgb;
+#ifdef MR_MAP
+    // Metallic-roughness per pixel in the Blinn model: metal loses its diffuse light and tints its
+    // highlight, smooth surfaces get a tight bright one.
+    vec4 mr = texture(u_mrTex, v_uv);
+    float metal = clamp(u_metallic * mr.b, 0.0, 1.0);
+    float rough = clamp(u_roughness * mr.g, 0.04, 1.0);
+    float r2 = rough * rough;
+    shininess = clamp(2.0 / (r2 * r2) - 2.0, 2.0, 256.0);
+    specular = (0.04 + 0.6 * metal) * (1.0 - 0.7 * rough) + 0.05;
+    albedo = base.rgb * (1.0 - 0.5 * metal);
+#endif
+    float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(toLight + toEye)), 0.0), max(shininess, 1.0)) : 0.0;
+    color = albedo * (ambient + u_lightColor * diffuse * shadow) + u_lightColor * (highlight * specular * shadow);
 #endif
 #ifdef AURA
     float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), max(u_rimPower, 0.01));
     color += u_rimColor.rgb * (smoothstep(u_edge, 1.0, rim) * u_brightness * u_rimColor.a);
 #endif
-    o_color = vec4(applyFog(color + u_emission), base.a);
+    o_color = vec4(applyFog(color + emission), base.a);
 #endif
 }
 )";
@@ -216,7 +305,11 @@ layout(location = 6) in vec4 a_model2;
 layout(location = 7) in vec4 a_model3;
 uniform mat4 u_viewProj;
 void main() {
-    gl_Position = u_viewProj * (mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_position, 1.0));
+    vec4 position = vec4(a_position, 1.0);
+#ifdef SKINNED
+    position = skinMatrix() * position;
+#endif
+    gl_Position = u_viewProj * (mat4(a_model0, a_model1, a_model2, a_model3) * position);
 }
 )";
 

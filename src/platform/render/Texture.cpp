@@ -1,15 +1,17 @@
 #include "platform/render/Texture.h"
 
 #include "platform/data/Registry.h"
+#include "platform/files/Files.h"
 
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 // Private copy of the decoder: static functions, so another part of the program may use
 // stb_image too without clashing symbols.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 
 namespace sc::render {
@@ -29,11 +31,13 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> r
 }
 
 std::shared_ptr<Texture> Texture::fromFile(std::string name, const std::filesystem::path& file) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) throw DataError(file.string() + ": cannot open the texture file");
+    std::string why;
+    const std::optional<std::vector<unsigned char>> bytes = files::read(file, &why);
+    if (!bytes) throw DataError(file.string() + ": the texture file " + why);
+    if (bytes->size() > size_t(std::numeric_limits<int>::max()))
+        throw DataError(file.string() + ": the texture file is over 2 GiB");
     int w = 0, h = 0, channels = 0;
-    const int ok = stbi_info_from_file(f, &w, &h, &channels);
-    std::fclose(f);
+    const int ok = stbi_info_from_memory(bytes->data(), int(bytes->size()), &w, &h, &channels);
     if (!ok) throw DataError(file.string() + ": not a PNG image (" + failureReason() + ")");
     if (w > 16384 || h > 16384) throw DataError(file.string() + ": the image is larger than 16384 pixels");
     std::shared_ptr<Texture> t(new Texture());
@@ -44,19 +48,44 @@ std::shared_ptr<Texture> Texture::fromFile(std::string name, const std::filesyst
     return t;
 }
 
+std::shared_ptr<Texture> Texture::fromEncoded(std::string name, std::vector<uint8_t> encoded, const std::string& where) {
+    int w = 0, h = 0, channels = 0;
+    if (encoded.size() > size_t(INT32_MAX) ||
+        !stbi_info_from_memory(encoded.data(), int(encoded.size()), &w, &h, &channels))
+        throw DataError(where + ": not a PNG or JPEG image (" + failureReason() + ")");
+    if (w > 16384 || h > 16384) throw DataError(where + ": the image is larger than 16384 pixels");
+    std::shared_ptr<Texture> t(new Texture());
+    t->name_ = std::move(name);
+    t->width_ = w;
+    t->height_ = h;
+    t->encoded_ = std::move(encoded);
+    t->where_ = where;
+    return t;
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(file_.c_str(), &w, &h, &channels, 4);
+    std::string why;
+    std::optional<std::vector<unsigned char>> bytes;
+    if (encoded_.empty()) bytes = files::read(file_, &why);
+    const std::vector<unsigned char>* source = encoded_.empty() ? (bytes ? &*bytes : nullptr) : &encoded_;
+    stbi_uc* data = nullptr;
+    // Checked under 2 GiB when it was loaded; a file grown past that since reads as unreadable.
+    if (source && source->size() <= size_t(std::numeric_limits<int>::max()))
+        data = stbi_load_from_memory(source->data(), int(source->size()), &w, &h, &channels, 4);
+    const std::string where = encoded_.empty() ? file_.string() : where_;
     if (data && w == width_ && h == height_) {
         pixels_.assign(data, data + size_t(w) * size_t(h) * 4);
     } else {
-        error_ = file_.string() + ": " +
-                 (data ? std::string("the image changed size after it was loaded") : failureReason());
+        error_ = where + ": " +
+                 (data ? std::string("the image changed size after it was loaded")
+                       : !source ? "the texture file " + why : failureReason());
         pixels_.assign(size_t(width_) * size_t(height_) * 4, 128);
     }
     stbi_image_free(data);
+    std::vector<uint8_t>().swap(encoded_);  // decoded once: the bytes are no longer needed
     return pixels_;
 }
 

@@ -2,6 +2,7 @@
 // OpenGL 3.3 core context and once with OpenGL ES 3.0 (every shader must compile for both).
 // Skipped when no display can be opened.
 
+#include "platform/model/ModelInstance.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Components.h"
 #include "platform/render/Renderer.h"
@@ -358,6 +359,31 @@ TEST_P(RenderPixels, TransparentAndAuraMaterialsDrawOverTheOpaque) {
     Camera& cam = *Camera::main(world());
     const Pixel glow = atWorld(cam, {1.2f + 0.3f, 1.2f, 0});  // just outside the sphere (radius 0.25)
     EXPECT_GT(glow.g, 100) << "the outline shell glows green";
+}
+
+// The fixture column of tools/make_model_fixtures.py: its upper half bends with its Spine joint on
+// the GPU, in the picture and in the shadow pass alike.
+TEST_P(RenderPixels, SkinnedMeshFollowsItsJoints) {
+    Camera& cam = addCamera({-6, 1, 0.5f}, {0, 1, 0.5f}, {0, 0, 0, 1});
+    addLight({60, 30, 0});
+    auto detached = world().createDetached("Column");
+    auto& instance = detached->addComponent<sc::model::ModelInstance>();
+    instance.model = sc::model::Model::load(
+        "skinned", std::filesystem::path(STORMCITY_SOURCE_ASSETS).parent_path() / "tests/fixtures/models/skinned.gltf");
+    world().adopt(std::move(detached));
+    ASSERT_NE(instance.findNode("Spine"), nullptr);
+    auto covered = [&](const Vec3& p) { return brightness(atWorld(cam, p)) > 30; };
+
+    draw();
+    EXPECT_TRUE(covered({0, 1.7f, 0})) << "upright: the upper half stands above the joint";
+    EXPECT_FALSE(covered({0, 1.1f, 0.8f}));
+    // Bent 90 degrees about X: the upper half lies along +Z.
+    instance.findNode("Spine")->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+    draw();
+    EXPECT_FALSE(covered({0, 1.7f, 0}));
+    EXPECT_TRUE(covered({0, 1.0f, 0.8f})) << "the upper ring follows the Spine";
+    EXPECT_TRUE(covered({0, 0.5f, 0})) << "the lower half stays with the Hips";
+    EXPECT_GT(renderer->stats().shadowDrawCalls, 0) << "the skinned mesh casts its shadow";
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, RenderPixels, ::testing::Values(false, true), contextName);
