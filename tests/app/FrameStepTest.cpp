@@ -46,7 +46,7 @@ constexpr double kLongestStep = sc::kJitterLongest;  // s
 constexpr double kPositionSlack = 0.5;  // m
 constexpr double kEndMargin = 2 * kTimeSlack;  // s
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(STORMCITY_SANITIZED)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

@@ -70,7 +70,7 @@ TEST_F(CityTraffic, EveryRouteIsDrivenByVehiclesSetUpToDrive) {
 TEST_F(CityTraffic, AMinuteOfTrafficHoldsUp) {
     // A minute costs 2 s in the release build and 40 s under the sanitizers, where ten seconds
     // still drive every vehicle past several waypoints.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(STORMCITY_SANITIZED)
     constexpr double kSeconds = 10.0;
 #else
     constexpr double kSeconds = 60.0;

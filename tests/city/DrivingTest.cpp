@@ -199,7 +199,7 @@ TEST(Driving, InAtAParkedCarTwoHundredMetresAlongTheStreetAndOut) {
     // At 1/30 s a frame holds one or two physics steps of 0.02 s: drawn where its body is, the
     // car would jump by uneven amounts from frame to frame.
     at30.cruise.expectEven();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(STORMCITY_SANITIZED)
     // The city's traffic makes each drive some 13 s under the sanitizers: one is enough there.
     return;
 #endif
