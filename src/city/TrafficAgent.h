@@ -114,4 +114,9 @@ private:
     bool trackedCollider_ = false;
     bool leftRoute_ = false;
     sc::Vec3 nextPosition_{0, 0, 0};  // of nextWayPoint, as CheckWayPoints read it this frame
+    sc::Vec3 here_{0, 0, 0};          // of the vehicle, as CheckWayPoints read it this frame
+    // The waypoint driven to when last read and its transform, used while nextWayPoint still
+    // gives that same, living waypoint.
+    sc::Ref<TrafficWayPoint> nextTarget_;
+    const sc::Transform* nextTransform_ = nullptr;
 };
