@@ -14,6 +14,12 @@ void TrafficAgent::Awake() {
 
 void TrafficAgent::Update() {
     if (leftRoute_) return;
+    // Ask for this frame's scattered reads (the vehicle's transform, the waypoint driven to, the
+    // flag of the waypoint passed) all at once instead of waiting for each in turn. A prefetch
+    // never faults, so an address kept from a waypoint destroyed since is harmless.
+    __builtin_prefetch(&transform().localPosition());
+    __builtin_prefetch(nextPositionAddress_);
+    __builtin_prefetch(lastTeleportAddress_);
     // A tracked obstacle that is destroyed or put away sends no exit event: it is dropped before
     // this frame's speed is worked out, so nothing brakes for a vehicle that is not there.
     if (isDetectingObstacleAhead &&
@@ -84,10 +90,7 @@ bool TrafficAgent::CheckWayPoints() {
     // is kept from the last frame while it is the same waypoint (a component never changes its
     // object), which saves reading the waypoint component itself. The kept Ref, alive, means no
     // other waypoint can have taken its address.
-    if (next != nextTarget_.get()) {
-        nextTarget_ = next;
-        nextTransform_ = &next->transform();
-    }
+    if (next != nextTarget_.get()) keepNext(*next);
     nextPosition_ = nextTransform_->position();
     here_ = transform().position();
     if (glm::distance(here_, nextPosition_) >= wayPointTolerance) return true;
@@ -97,15 +100,23 @@ bool TrafficAgent::CheckWayPoints() {
     if (!after) return false;  // the end of the route: the vehicle stays here
     lastWayPoint = nextWayPoint;
     nextWayPoint = after;
-    nextTarget_ = after;
-    nextTransform_ = &after->transform();
+    keepNext(*after);
     nextPosition_ = nextTransform_->position();
     here_ = transform().position();  // a hook at the waypoint may have moved the vehicle
     return true;
 }
 
+void TrafficAgent::keepNext(TrafficWayPoint& next) {
+    nextTarget_ = &next;
+    nextTransform_ = &next.transform();
+    nextPositionAddress_ = &nextTransform_->localPosition();
+}
+
 void TrafficAgent::OnCheckWayPoints() {
-    if (const TrafficWayPoint* last = lastWayPoint.get(); last && last->isTeleport) JumpToNext();
+    const TrafficWayPoint* last = lastWayPoint.get();
+    if (!last) return;
+    lastTeleportAddress_ = &last->isTeleport;
+    if (last->isTeleport) JumpToNext();
 }
 
 void TrafficAgent::JumpToNext() {

@@ -61,6 +61,10 @@ private:
     // gives that same, living waypoint.
     const sc::Transform* nextTransform_ = nullptr;
     sc::Ref<TrafficWayPoint> nextTarget_;
+    // Only prefetched, never read: where the next frame's scattered reads will be.
+    const void* nextPositionAddress_ = nullptr;
+    const void* lastTeleportAddress_ = nullptr;
+    void keepNext(TrafficWayPoint& next);
 
 public:
     std::vector<std::string> obstacleTags;  // tags of the objects that count as obstacles
