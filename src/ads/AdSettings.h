@@ -5,9 +5,11 @@
 
 #include <string_view>
 
-// Address of the remote ad configuration document (read once per run at start-up).
+// Address of the remote ad configuration document (read once per run at start-up). Nothing
+// serves it unless a developer starts the local server of the README, so a plain run shows the
+// fall-back to the local ids.
 #ifndef STORMCITY_AD_CONFIG_URL
-#define STORMCITY_AD_CONFIG_URL "http://localhost:8080/stormcity/ad-config.json"
+#define STORMCITY_AD_CONFIG_URL "http://127.0.0.1:8417/stormcity/ad-config.json"
 #endif
 
 // Ad unit ids that the configuration document does not carry: the rewarded interstitial and the

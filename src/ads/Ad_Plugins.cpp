@@ -1,12 +1,15 @@
 #include "ads/Ad_Plugins.h"
 
+#include "ads/Data.h"
 #include "ads/InterstitialAdExample.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/system/System.h"
+#include "platform/web/WebClient.h"
 
+#include <limits>
 #include <utility>
 
 using sc::ads::AdPosition;
@@ -24,12 +27,106 @@ void Ad_Plugins::Awake() {
         return;
     }
     Instance = this;
+    // The run's settings may point the configuration elsewhere than the build's address.
+    if (!world().services().adConfigUrl.empty()) jsonURL = world().services().adConfigUrl;
 }
 
 void Ad_Plugins::Start() {
-    // The remote configuration routine (ids and switches from `jsonURL`) starts here once it is
-    // built; until then the switches and ids keep the scene's values.
+    startRoutine(ConfirmIDs());
     world().system().setScreenNeverSleep();
+}
+
+// ---- Remote configuration -------------------------------------------------------------------------
+
+namespace {
+const char* trueFalse(bool b) { return b ? "True" : "False"; }
+}  // namespace
+
+sc::Routine Ad_Plugins::ConfirmIDs() {
+    co_await sc::WaitForSeconds(0.3);
+    co_await GetData(jsonURL);
+    logInfo("<color=#00FF00>ADMOB INTERSTITIAL ID =   </color>" + Final_Interstitial_ID);
+    logInfo("<color=#00FF00>ADMOB BANNER ID =         </color>" + Final_banner_ID);
+    logInfo("<color=#00FF00>ADMOB APP ID =            </color>" + Final_App_ID);
+    logInfo(std::string("<color=#00FF00>All Bools =            </color>") + trueFalse(LoadLevelAd) + "Pausead==" +
+            trueFalse(PauseAd) + "completead==" + trueFalse(CompleteAd) + "failad==" + trueFalse(FailAd) +
+            "playbtnad==" + trueFalse(PlaybtnAd) + "ShowLoadingBanner==" + trueFalse(ShowLoadingBanner));
+    co_await sc::WaitForSeconds(1);
+    RequestAndLoadInterstitialAd();
+    if (InterstitialAdExample* secondary = getComponent<InterstitialAdExample>()) secondary->LoadAd();
+    Show_SMART_BannerAd();
+}
+
+sc::Routine Ad_Plugins::GetData(std::string url) {
+    co_await sc::WaitForSeconds(1);
+    sc::web::WebClient* web = world().services().web;
+    if (!web) {
+        // A world made without a web service (some tests) never hears back, like a download
+        // that never ends: the scene's values stay in effect.
+        co_await sc::WaitForSeconds(std::numeric_limits<double>::infinity());
+        co_return;
+    }
+    std::shared_ptr<sc::web::WebRequest> request = web->get(url);
+    // The transfer runs on the web client's thread; this routine looks once a frame, from the
+    // next one on (never in this frame, however fast the answer, so a run repeats), and goes on
+    // on the main thread.
+    do {
+        co_await sc::NextFrame();
+    } while (!request->done());
+
+    world().trace().record("web", sc::Json{{"url", url},
+                                           {"outcome", sc::web::outcomeName(request->outcome())},
+                                           {"status", request->status()}});
+    bool read = false;
+    std::string why = request->error();
+    Data data;
+    if (request->succeeded()) {
+        const sc::JsonRecord::Result result = Data::read(request->body(), data);
+        read = result.ok();
+        if (!read) why = "the document is " + result.error;
+        for (const std::string& note : result.notes)
+            world().log().warning("ad configuration " + url + ": member " + note + ", taken as its zero value");
+    }
+    if (read) {
+        Final_banner_ID = data.ServerBanner_ID;
+        Final_Interstitial_ID = data.ServerInterstitial_ID;
+        Final_App_ID = data.ServerApp_ID;
+        Final_Rewarded_ID = data.ServerRewarded_ID;
+        TopBannerDarvo = data.TopBannerDarvo;
+        FirstDarvoatLEVEL = data.FirstDarvoatLEVEL;
+        FirstDarvoatPAUSE = data.FirstDarvoatPAUSE;
+        FirstdarvoatCOM = data.FirstdarvoatCOM;
+        FirstdarvoatFAIL = data.FirstdarvoatFAIL;
+        FirstdarvoatPLAYbtn = data.FirstdarvoatPLAYbtn;
+        LoadLevelAd = data.LoadLevelAd;
+        PauseAd = data.PauseAd;
+        CompleteAd = data.CompleteAd;
+        FailAd = data.FailAd;
+        PlaybtnAd = data.PlaybtnAd;
+        ShowLoadingBanner = data.ShowLoadingBanner;
+        ShowTopBanner = data.ShowTopBanner;
+        Adtime = data.Adtime;
+        TimerAd = data.TimerAd;
+        FirstdarvoatTimerAdd = data.FirstdarvoatTimerAdd;
+    } else {
+        logInfo("Error");
+        // Why, for whoever reads the log; the game itself goes on with the local ids.
+        world().log().warning("ad configuration " + url + " not read (" + why + "): the local ad ids are used");
+        useLocalIds();
+    }
+    request.reset();
+}
+
+void Ad_Plugins::useLocalIds() {
+    Final_Rewarded_ID = Re_ID;
+    Final_Interstitial_ID = In_ID;
+    Final_banner_ID = Bn_ID;
+    Final_App_ID = App_ID;
+    ShowLoadingBanner = TopBannerDarvo = ShowTopBanner = true;
+    LoadLevelAd = PauseAd = CompleteAd = FailAd = PlaybtnAd = true;
+    FirstDarvoatLEVEL = FirstDarvoatPAUSE = FirstdarvoatCOM = FirstdarvoatFAIL = FirstdarvoatPLAYbtn = true;
+    TimerAd = FirstdarvoatTimerAdd = true;
+    // Adtime keeps its value.
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------

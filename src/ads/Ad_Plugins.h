@@ -94,6 +94,11 @@ private:
     std::string Final_banner_ID;
     std::string jsonURL{sc::adsettings::kConfigUrl};  // the configuration document's address
 
+    // ---- Remote configuration (start-up routines) ----
+    sc::Routine ConfirmIDs();
+    sc::Routine GetData(std::string url);
+    void useLocalIds();  // the fall-back of a failed download
+
     // ---- Handlers and helpers ----
     sc::ads::AdRequest CreateAdRequest() const;
     void HandleOnAdClosed();

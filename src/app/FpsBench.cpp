@@ -85,7 +85,7 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
         o.echoLog = false;
         Game game(o);
         setUp(game);
-        ui::UiRenderer ui(*window, game.world(), game.registry());
+        ui::UiRenderer ui(*window, game.world(), game.registry(), ui::fontFileIn(game.assets().root()));
         int frames = 0;
         const auto start = SteadyClock::now();
         auto last = start;
@@ -124,7 +124,7 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
             return 2;
         }
         render::applyGraphicsQuality(renderer->options(), quality);
-        ui::UiRenderer ui(*window, world, game.registry());
+        ui::UiRenderer ui(*window, world, game.registry(), ui::fontFileIn(game.assets().root()));
         struct Totals {
             int frames = 0;
             double wall = 0, stepCpu = 0, renderCpu = 0, ownCpu = 0;

@@ -7,6 +7,7 @@
 #include "platform/ads/TracedAds.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/LocalAnalytics.h"
+#include "platform/files/Files.h"
 #include "platform/anim/Register.h"
 #include "platform/model/Register.h"
 #include "platform/audio/Audio.h"
@@ -25,13 +26,22 @@ namespace sc {
 
 std::filesystem::path defaultAssetsDir() {
     if (const char* env = std::getenv("STORMCITY_ASSETS"); env && *env) return env;
+#if defined(__ANDROID__)
+    // Relative paths are the package's assets (SDL_RWops reads them from the APK).
+    return {};
+#else
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
-            if (std::filesystem::exists(candidate / "scenes" / "scenes.json")) return candidate;
+        // A build folder (assets beside it or one up), then an installed prefix (bin/ and
+        // share/stormcity/), wherever the prefix was moved.
+        const std::filesystem::path bin = exe.parent_path();
+        for (const auto& candidate : {bin / "assets", bin.parent_path() / "assets",
+                                      (bin / STORMCITY_ASSETS_FROM_BIN).lexically_normal()})
+            if (files::exists(candidate / "scenes" / "scenes.json")) return candidate;
     }
     return STORMCITY_SOURCE_ASSETS;
+#endif
 }
 
 Game::Game(GameOptions options)
@@ -62,9 +72,28 @@ Game::Game(GameOptions options)
     settings_->load();
     applyVolumes();
 
+    adScreen_ = std::make_unique<ads::AdScreen>(options_.adCloseAfterSeconds);
     std::shared_ptr<ads::PrimaryAdsSdk> primary;
     std::shared_ptr<ads::SecondaryAdsSdk> secondary;
-    if (options_.ads == AdNetworks::Scripted) {
+    if (options_.ads == AdNetworks::Local) {
+        if (options_.primaryNetwork.present) {
+            auto p = std::make_shared<ads::LocalPrimaryAds>(mainThread_, *adScreen_, options_.primaryNetwork,
+                                                            options_.adSeed);
+            localPrimary_ = p.get();
+            primary = p;
+        } else {
+            primary = std::make_shared<ads::NullPrimaryAds>(mainThread_);
+        }
+        if (options_.secondaryNetwork.present) {
+            // Its own fill sequence, so one network's loads do not change the other's luck.
+            auto s = std::make_shared<ads::LocalSecondaryAds>(*adScreen_, options_.secondaryNetwork,
+                                                              options_.adSeed ^ 0x5EC0'0DA5ull);
+            localSecondary_ = s.get();
+            secondary = s;
+        } else {
+            secondary = std::make_shared<ads::NullSecondaryAds>(mainThread_);
+        }
+    } else if (options_.ads == AdNetworks::Scripted) {
         auto p = std::make_shared<ads::ScriptedPrimaryAds>(mainThread_);
         auto s = std::make_shared<ads::ScriptedSecondaryAds>();
         scriptedPrimary_ = p.get();
@@ -98,16 +127,29 @@ Game::Game(GameOptions options)
     services.mainThread = &mainThread_;
     services.input = &input_;
     services.audio = audio_.get();
-    navigation_ = std::make_unique<nav::Navigation>(log_, options_.assetsDir / "scenes");
+    navigation_ = std::make_unique<nav::Navigation>(log_, options_.cacheDir, options_.assetsDir / "scenes");
     services.navigation = navigation_.get();
     physics_ = std::make_unique<physics::PhysicsWorld>();
     services.physics = physics_.get();
     services.settings = settings_.get();
     renderScene_ = std::make_unique<render::RenderScene>();
     services.renderScene = renderScene_.get();
+    if (options_.web) web_ = std::make_unique<web::CurlWebClient>(options_.webSettings);
+    services.web = web_.get();
+    services.adConfigUrl = options_.adConfigUrl;
     world_ = std::make_unique<World>(services);
     world_->setOperations(&registry_);
     world_->setSceneSource(scenes_.get());
+    if (options_.ads == AdNetworks::Local) {
+        // The local networks count the unscaled clock: full-screen ads whose time ran out close
+        // first, then loads whose delay has passed end.
+        world_->addHook(FramePhase::Input, [this] {
+            const double now = world_->clock().unscaledTime;
+            adScreen_->tick(now);
+            if (localPrimary_) localPrimary_->tick(now);
+            if (localSecondary_) localSecondary_->tick(now);
+        });
+    }
     // Agents move before Update, so game code reads where they are this frame.
     world_->addHook(FramePhase::Input, [this] { navigation_->step(float(world_->clock().deltaTime)); });
     // One physics step per fixed step, after that step's FixedUpdate calls; contact callbacks follow it.
@@ -121,6 +163,8 @@ void Game::mark(const char* step) {
 }
 
 Game::~Game() {
+    // No ad event may reach a component while the world goes.
+    if (localPrimary_) localPrimary_->shutdown();
     // The world goes first: its components still talk to the services while they shut down.
     world_.reset();
     if (auto* clocked = dynamic_cast<ClockedTrace*>(trace_)) clocked->setClock(nullptr);
@@ -131,6 +175,16 @@ void Game::runFor(double seconds, double dt) {
     do {
         world_->step(dt);
     } while (world_->clock().unscaledTime + 1e-9 < end && !world_->failure());
+}
+
+}  // namespace sc
+
+namespace sc {
+
+void Game::waitForAdsAndWeb() {
+    constexpr std::chrono::seconds kLimit{30};
+    if (web_) web_->waitIdle(kLimit);
+    if (localPrimary_) localPrimary_->waitIdle(kLimit);
 }
 
 }  // namespace sc

@@ -1,6 +1,7 @@
 #include "app/HeadlessLoop.h"
 
 #include "app/Game.h"
+#include "bot/CareerBot.h"
 
 namespace sc {
 
@@ -20,8 +21,8 @@ FrameStep jitteredStep(uint64_t seed, double shortest, double longest) {
     };
 }
 
-HeadlessLoop::HeadlessLoop(Game& game, Scenario* scenario)
-    : game_(game), scenario_(scenario), uiInput_(game.world()), self_(std::make_shared<HeadlessLoop*>(this)) {
+HeadlessLoop::HeadlessLoop(Game& game, Scenario* scenario, bot::CareerBot* bot)
+    : game_(game), scenario_(scenario), bot_(bot), uiInput_(game.world()), self_(std::make_shared<HeadlessLoop*>(this)) {
     game_.world().addHook(FramePhase::Input, [weak = std::weak_ptr<HeadlessLoop*>(self_)] {
         if (auto self = weak.lock()) (*self)->inputPhase();
     });
@@ -32,16 +33,22 @@ HeadlessLoop::~HeadlessLoop() = default;
 void HeadlessLoop::inputPhase() {
     game_.input().newFrame();
     if (scenario_) scenario_->apply(game_);
+    if (bot_) bot_->frame();
     uiInput_.update();
 }
 
-void HeadlessLoop::frame(double dt) { game_.world().step(dt); }
+void HeadlessLoop::frame(double dt) {
+    game_.world().step(dt);
+    // What the web client and the primary ad network's event thread were given this frame ends
+    // before the next one, so their answers reach the main thread in the same frame every run.
+    game_.waitForAdsAndWeb();
+}
 
 void HeadlessLoop::run(double seconds, const FrameStep& step) {
     World& world = game_.world();
     do {
         frame(step());
-    } while (!world.failure() && !(scenario_ && scenario_->quitRequested()) &&
+    } while (!world.failure() && !(scenario_ && scenario_->quitRequested()) && !(bot_ && bot_->finished()) &&
              !(seconds > 0 && world.clock().unscaledTime + 1e-9 >= seconds));
 }
 

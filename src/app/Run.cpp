@@ -3,9 +3,11 @@
 #include "app/Game.h"
 #include "app/HeadlessLoop.h"
 #include "app/StartupMarks.h"
+#include "bot/CareerBot.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/AdOverlay.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiRenderer.h"
 
@@ -24,6 +26,7 @@ std::optional<int> finished(Game& game, RunOptions& options) {
     World& world = game.world();
     if (world.failure()) return 2;
     if (options.scenario && options.scenario->quitRequested()) return 0;
+    if (options.bot && options.bot->finished()) return options.bot->won() ? 0 : 1;
     if (options.seconds > 0 && world.clock().unscaledTime + 1e-9 >= options.seconds) return 0;
     return std::nullopt;
 }
@@ -38,7 +41,7 @@ int scenarioStatus(RunOptions& options, int status) {
 }
 
 int runHeadless(Game& game, RunOptions& options, bool realTime) {
-    HeadlessLoop loop(game, options.scenario ? &*options.scenario : nullptr);
+    HeadlessLoop loop(game, options.scenario ? &*options.scenario : nullptr, options.bot);
     FrameStep step = options.dtJitterSeed ? jitteredStep(*options.dtJitterSeed) : fixedStep(options.dt);
     if (realTime) {
         // Without a window: frames as long as the real time between them, at the player's frame cap.
@@ -62,7 +65,9 @@ int runGame(Game& game, RunOptions& options) {
     if (options.headless) return runHeadless(game, options, false);
 
     std::string error;
-    std::unique_ptr<Window> window = Window::open(WindowOptions{}, &error);
+    WindowOptions windowOptions;
+    windowOptions.gles = options.gles;
+    std::unique_ptr<Window> window = Window::open(windowOptions, &error);
     if (!window) {
         game.log().warning(error + "; the game runs on without a window, in real time");
         return runHeadless(game, options, true);
@@ -83,22 +88,27 @@ int runGame(Game& game, RunOptions& options) {
     int status = 0;
     {
         SdlInput sdlInput(game.input(), window->size(), &game.log());
-        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::kDefaultFontFile, options.fonts);
+        ui::UiRenderer uiRenderer(*window, game.world(), game.registry(), ui::fontFileIn(game.assets().root()), options.fonts);
         ui::UiInput uiInput(game.world());
+        ui::AdOverlay adOverlay(game.adScreen(), game.assetsDir() / "ads", game.log());
         if (options.startup) options.startup->mark("ui");
         World& world = game.world();
         bool firstFrameShown = false;
         world.addHook(FramePhase::Input, [&] {
             sdlInput.newFrame();
             if (options.scenario) options.scenario->apply(game);
+            if (options.bot) options.bot->frame();
             uiInput.update();
         });
         world.addHook(FramePhase::Render, [&] {
             // The UI is laid out first: behind a full-screen opaque panel (a loading screen) the
             // 3D scene would not show, and drawing it would cost the frame most of its time.
             uiRenderer.beginFrame();
-            if (renderer && uiRenderer.coversView()) renderer->renderCovered(world);
+            // A full-screen ad hides the scene as a loading panel does.
+            const bool covered = uiRenderer.coversView() || game.adScreen().fullScreen().has_value();
+            if (renderer && covered) renderer->renderCovered(world);
             else if (renderer) renderer->render(world);
+            adOverlay.draw();
             uiRenderer.render();
             for (Screenshot& shot : options.screenshots) {
                 if (shot.taken || world.clock().unscaledTime + 1e-9 < shot.at) continue;
@@ -112,9 +122,13 @@ int runGame(Game& game, RunOptions& options) {
             firstFrameShown = true;
         });
 
+        window->onAppState = [&game](AppState state) {
+            if (state == AppState::Background) game.lifecycle().enterBackground();
+            else game.lifecycle().enterForeground();
+        };
         auto last = SteadyClock::now();
         while (window->pollEvents([&](const SDL_Event& e) {
-            if (!uiRenderer.processEvent(e)) sdlInput.processEvent(e);
+            if (!uiRenderer.processEvent(e) && !adOverlay.takesEvent(e)) sdlInput.processEvent(e);
         })) {
             const auto now = SteadyClock::now();
             const double step = std::min(std::chrono::duration<double>(now - last).count(), 1.0 / 3.0);

@@ -19,7 +19,8 @@ namespace sc {
 namespace {
 
 const std::vector<std::string> kKinds = {"click", "down", "up", "call", "joystick", "touchpad", "key",
-                                         "pointer", "teleport", "probe", "aim", "quit"};
+                                         "pointer", "teleport", "probe", "aim", "quit", "background",
+                                         "foreground"};
 
 std::runtime_error bad(const std::string& where, size_t index, const std::string& what) {
     return std::runtime_error(where + ": action " + std::to_string(index) + ": " + what);
@@ -323,6 +324,11 @@ bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string
     }
     if (kind == "quit") {
         quit_ = true;
+        return true;
+    }
+    if (kind == "background" || kind == "foreground") {
+        if (kind == "background") game.lifecycle().enterBackground();
+        else game.lifecycle().enterForeground();
         return true;
     }
     why = "unknown kind";

@@ -4,10 +4,14 @@
 #include "app/Game.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
+#include "app/Soak.h"
 #include "app/StartupMarks.h"
+#include "bot/CareerBot.h"
 #include "app/TrafficCheck.h"
+#include "platform/ads/AdRunSettings.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/system/AppMain.h"
 #include "platform/ui/UiRenderer.h"
 
 #include <CLI/CLI.hpp>
@@ -102,10 +106,24 @@ int main(int argc, char** argv) {
     double dt = 1.0 / 60.0;
     std::string dataDir, scenarioFile, traceFile, assetsDir;
     std::vector<std::string> prefArgs, screenshotArgs;
+    // Phones have OpenGL ES only; desktops run OpenGL 3.3 core unless asked.
+#if defined(__ANDROID__)
+    bool gles = true;
+#else
+    bool gles = false;
+#endif
     bool benchFps = false;
     bool benchStartup = false;
+    bool playBot = false;
+    int soakCareers = 0;
+    uint64_t botSeed = 1;
     bool checkTraffic = false;
     std::string benchPictures;
+    app.set_version_flag("--version", std::string("stormcity ") + STORMCITY_VERSION);
+    app.add_flag("--gles", gles, "Draw with an OpenGL ES 3.0 context, as on a phone (default there), not OpenGL 3.3 core");
+    std::string configUrl, adNetworks;
+    std::optional<double> configTimeout, adDelay, adFill, adCloseAfter;
+    std::optional<uint64_t> adSeed;
     app.add_flag("--headless", headless, "Run without a window or audio device, frames of --dt as fast as the CPU allows");
     app.add_option("--scene", scene, "Start in the scene with this build index (0 menu, 1 cut-scene, 2 training, 3 gameplay)")
         ->check(wholeCheck<int>("from 0 to 2147483647"));
@@ -124,6 +142,16 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
+    app.add_flag("--bot", playBot,
+                 "Play the whole career from the menu by touch input (joystick, camera pad, buttons); print a summary; "
+                 "exit 0 when the career is won, 1 when the bot gives up");
+    app.add_option("--soak", soakCareers,
+                   "Play this many careers with the bot in one process, pausing, resuming, restarting and going home at "
+                   "seeded random moments; the stored progress is reset between careers; print the memory after each")
+        ->check(numberCheck("of careers from 1 to 2147483647",
+                            [](double n) { return n >= 1 && n <= 2147483647 && n == std::floor(n); }));
+    app.add_option("--bot-seed", botSeed, "Seed of the soak's random moments (default 1)")
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     app.add_flag("--bench-startup", benchStartup,
                  "Start in a window, show the first menu frame, quit, and print when each step of the start ended");
     app.add_flag("--bench-fps", benchFps,
@@ -133,9 +161,26 @@ int main(int argc, char** argv) {
                  "Headless: watch the traffic every frame (vehicles inside each other, standing with nothing ahead, "
                  "below the street), print a report at the end and exit with 1 when it did not hold up");
     app.add_option("--bench-pictures", benchPictures, "With --bench-fps: write a picture of each city path and quality into this folder");
+    app.add_option("--config-url", configUrl, "Address of the remote ad configuration document (http or https)");
+    app.add_option("--config-timeout", configTimeout, "Seconds the configuration download may take (default 60)")
+        ->check(numberCheck("from 0.001 to 3600", [](double s) { return s >= 0.001 && s <= 3600; }));
+    app.add_option("--ad-networks", adNetworks, "Local ad networks present: both (default), primary, secondary or none")
+        ->check(CLI::IsMember({"both", "primary", "secondary", "none"}));
+    app.add_option("--ad-delay", adDelay, "Seconds a local ad network takes to answer a load (default 1)")
+        ->check(numberCheck("from 0 to 3600", [](double s) { return s >= 0 && s <= 3600; }));
+    app.add_option("--ad-fill", adFill, "Share of loads the local ad networks fill, from 0 to 1 (default 1)")
+        ->check(numberCheck("from 0 to 1", [](double s) { return s >= 0 && s <= 1; }));
+    app.add_option("--ad-close-after", adCloseAfter,
+                   "Seconds a full-screen ad stays before it closes by itself (default 5 headless, 0 in a window: "
+                   "until its close button is pressed)")
+        ->check(numberCheck("from 0 to 3600", [](double s) { return s >= 0 && s <= 3600; }));
+    app.add_option("--ad-seed", adSeed, "Seed of the local ad networks' fill sequence (default 1)")
+        ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usageError(app, e.what());
@@ -150,6 +195,8 @@ int main(int argc, char** argv) {
         if (app.count(flag) > 0 && value->empty()) return usageError(app, std::string(flag) + " needs a path, not an empty text");
     }
 
+    if (app.count("--config-url") > 0 && configUrl.empty()) return usageError(app, "--config-url needs an address, not an empty text");
+
     std::vector<PrefSetting> prefs;
     for (const std::string& p : prefArgs) {
         auto parsed = parsePref(p);
@@ -163,10 +210,15 @@ int main(int argc, char** argv) {
         run.screenshots.push_back(*shot);
     }
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
+    if (headless && app.count("--gles") > 0) return usageError(app, "--gles chooses how a window draws: drop --headless");
     if (checkTraffic && !headless) return usageError(app, "--check-traffic watches a headless run: add --headless");
     if (headless && !run.screenshots.empty()) return usageError(app, "--screenshot needs a window: drop --headless");
+    if (soakCareers > 0 && !headless) return usageError(app, "--soak runs headless: add --headless");
+    if ((playBot || soakCareers > 0) && (!scenarioFile.empty() || scene != 0))
+        return usageError(app, "the bot plays from the menu by itself: drop --scenario and --scene");
+    if (soakCareers > 0 && playBot) return usageError(app, "--soak plays its own careers: drop --bot");
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
-    if (benchStartup && (headless || benchFps || !scenarioFile.empty()))
+    if (benchStartup && (headless || benchFps || !scenarioFile.empty() || playBot || soakCareers > 0))
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
@@ -177,7 +229,7 @@ int main(int argc, char** argv) {
 
     // The UI's fonts are rasterised on a worker while the game, its window and renderer start.
     std::optional<sc::ui::PreparedFonts> fonts;
-    if (!headless) fonts.emplace();
+    if (!headless) fonts.emplace(sc::ui::fontFileIn(assets));
 
     std::unique_ptr<sc::FileTrace> trace;
     std::optional<sc::Scenario> scenario;
@@ -192,7 +244,31 @@ int main(int argc, char** argv) {
     sc::GameOptions options;
     options.assetsDir = assets;
     options.dataDir = dataDir.empty() ? sc::defaultDataDir() : std::filesystem::path(dataDir);
+    options.cacheDir = sc::defaultCacheDir();
     options.headless = headless;
+
+    // Ads: the settings file beside the preference store, then the flags.
+    sc::ads::AdRunSettings adSettings;
+    for (const std::string& warning : sc::ads::readAdSettingsFile(*options.dataDir / sc::ads::kAdSettingsFileName, adSettings))
+        std::fprintf(stderr, "stormcity: warning: %s\n", warning.c_str());
+    if (app.count("--config-url") > 0) adSettings.configUrl = configUrl;
+    if (configTimeout) adSettings.requestTimeoutSeconds = *configTimeout;
+    if (!adNetworks.empty()) {
+        adSettings.primary.present = adNetworks == "both" || adNetworks == "primary";
+        adSettings.secondary.present = adNetworks == "both" || adNetworks == "secondary";
+    }
+    if (adDelay) adSettings.primary.loadDelaySeconds = adSettings.secondary.loadDelaySeconds = *adDelay;
+    if (adFill) adSettings.primary.fillRate = adSettings.secondary.fillRate = *adFill;
+    if (adCloseAfter) adSettings.closeAfterSeconds = *adCloseAfter;
+    if (adSeed) adSettings.seed = *adSeed;
+    options.ads = sc::AdNetworks::Local;
+    options.primaryNetwork = adSettings.primary;
+    options.secondaryNetwork = adSettings.secondary;
+    options.adSeed = adSettings.seed;
+    options.adCloseAfterSeconds = adSettings.closeAfterSeconds.value_or(headless ? 5.0 : 0.0);
+    options.web = true;
+    options.webSettings.timeoutSeconds = adSettings.requestTimeoutSeconds;
+    options.adConfigUrl = adSettings.configUrl;
     sc::NullTrace noTrace;
     options.trace = trace ? static_cast<sc::Trace*>(trace.get()) : &noTrace;
     if (benchStartup) options.startup = &startup;
@@ -240,7 +316,21 @@ int main(int argc, char** argv) {
         run.startup = &startup;
         seconds = 1e-9;  // the run ends once the first frame (at time 0) is shown: 0 + 1e-9 ≥ this
     }
+    if (soakCareers > 0) {
+        sc::SoakOptions soak;
+        soak.careers = soakCareers;
+        soak.seed = botSeed;
+        soak.dt = dt;
+        const int soakStatus = sc::runSoak(*game, soak, stdout);
+        hook.reset();
+        game.reset();
+        return trace && trace->error() ? 2 : soakStatus;
+    }
+    std::optional<sc::bot::CareerBot> bot;
+    if (playBot) bot.emplace(world);
+    run.bot = bot ? &*bot : nullptr;
     run.headless = headless;
+    run.gles = gles;
     run.seconds = seconds;
     run.dt = dt;
     run.dtJitterSeed = dtJitter;
@@ -251,6 +341,15 @@ int main(int argc, char** argv) {
     if (checkTraffic) trafficCheck.emplace(world);
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
+    if (bot) {
+        const std::string step = !headless ? "real time" : dtJitter ? "varying" : std::to_string(dt) + " s";
+        std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(), step.c_str());
+        if (bot->failure()) std::fprintf(stderr, "stormcity: bot: %s\n", bot->failure()->c_str());
+        else if (!bot->won() && status == 0) {
+            std::fprintf(stderr, "stormcity: bot: the run ended before the career was won\n");
+            status = 1;
+        }
+    }
     if (trafficCheck) {
         trafficCheck->print(stdout);
         if (status == 0 && !trafficCheck->passed()) status = 1;

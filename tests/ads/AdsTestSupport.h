@@ -38,6 +38,16 @@ public:
     static bool isShowingAppOpenAd(const Ad_Plugins& a) { return a.isShowingAppOpenAd; }
     static void setBannerId(Ad_Plugins& a, std::string id) { a.Final_banner_ID = std::move(id); }
     static const std::string& jsonURL(const Ad_Plugins& a) { return a.jsonURL; }
+
+    // The ids and the three private switches the configuration sets.
+    struct InEffect {
+        std::string app, rewarded, interstitial, banner;
+        bool ShowLoadingBanner, TopBannerDarvo, ShowTopBanner;
+    };
+    static InEffect inEffect(const Ad_Plugins& a) {
+        return {a.Final_App_ID,       a.Final_Rewarded_ID, a.Final_Interstitial_ID, a.Final_banner_ID,
+                a.ShowLoadingBanner, a.TopBannerDarvo,    a.ShowTopBanner};
+    }
 };
 
 namespace sc::test {
@@ -54,11 +64,14 @@ inline std::string adsObject(const std::string& adFields = "", bool withSecondar
 // A game whose scene 0 holds the ad service object, loaded and run for one frame.
 class AdsGame {
 public:
+    // `tune` changes the game's options before it is made (a web client, the address...).
     explicit AdsGame(const std::string& adFields = "", bool withSecondary = true,
-                     const std::string& moreObjects = "") {
+                     const std::string& moreObjects = "", const std::function<void(GameOptions&)>& tune = {}) {
         assets_.scene("menu", "[" + adsObject(adFields, withSecondary) +
                                   (moreObjects.empty() ? "" : ", " + moreObjects) + "]");
-        game_ = std::make_unique<Game>(testOptions(assets_.root()));
+        GameOptions options = testOptions(assets_.root());
+        if (tune) tune(options);
+        game_ = std::make_unique<Game>(options);
     }
 
     // Loads the scene and runs its first frame; load policies set before this apply from Awake on.

@@ -83,12 +83,17 @@ TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
         {"--dt-jitter -1", "'-1' is not a whole number from 0 to 2^64 - 1"},
         {"--dt-jitter 3 --dt 0.05", ""},
         {"--screenshot inf:shot.png", "--screenshot takes T:FILE.png"},
+        {"--soak 0", "--soak: '0' is not a number of careers from 1 to 2147483647"},
+        {"--soak 2.5", "'2.5' is not a number of careers from 1"},
+        {"--bot --scene 3", "the bot plays from the menu by itself"},
+        {"--soak 2 --bot", "--soak plays its own careers: drop --bot"},
         {"--data-dir ''", "--data-dir needs a path, not an empty text"},
         {"--trace ''", "--trace needs a path, not an empty text"},
         {"--scenario ''", "--scenario needs a path, not an empty text"},
         {"--assets ''", "--assets needs a path, not an empty text"},
         {"--scenario /nonexistent/file.json", "/nonexistent/file.json: cannot be opened"},
         {"--scenario /dev/zero", "/dev/zero: is not a regular file"},
+        {"--gles", "--gles chooses how a window draws: drop --headless"},
         {"--scenario '" + fifo + "'", fifo + ": is not a regular file"},
         {"--scenario '" + huge + "'", huge + ": is larger than 16 MiB"},
         {"--scenario '" + largest + "'", largest + ": not valid JSON"},  // read to the end: the cap is not one byte short
@@ -195,7 +200,10 @@ TEST_F(CommandLine, TheGameAndTheTestsPlayAScenarioFrameForFrame) {
     for (std::string line; std::getline(in, line);) fromGame.push_back(sc::Json::parse(line));
 
     sc::GameOptions options = sc::test::testOptions(sc::test::realAssets());
-    options.ads = sc::AdNetworks::None;
+    // As the executable runs headless: the local ad networks, ads closing after 5 s, downloads.
+    options.ads = sc::AdNetworks::Local;
+    options.adCloseAfterSeconds = 5;
+    options.web = true;
     options.dataDir = assets.root() / "in-process";
     sc::Game game(options);
     ASSERT_TRUE(game.world().loadSceneNow(0));

@@ -59,11 +59,14 @@ const Documented kDocumented[] = {
     {"./play --headless --scenario docs/scenarios/training-course.json --seconds 75", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/mission-one-fight.json --pref TutorialCompleted=1 --seconds 95", {},
      false, nullptr},
+    {"./play --headless --scenario docs/scenarios/career-background.json --pref TutorialCompleted=1 --seconds 100",
+     {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
      {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/showcase.json --seconds 14", {}, true, nullptr},
     {"./play --headless --scene 3 --seconds 600 --dt 0.0333333 --check-traffic", {}, false,
      "ten minutes of the city, some 20 s of CPU: a minute of it at 1/30 s is CityTraffic.AMinuteOfTrafficHoldsUp"},
+    {"./play --headless --bot", {}, false, "the whole career: CareerBotTest plays it in-process, once"},
 };
 
 void PrintTo(const Documented& d, std::ostream* os) { *os << d.command; }

@@ -2,6 +2,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/data/SceneFiles.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,7 +213,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::fromJson(std::stri
 
 std::shared_ptr<const AnimatorController> AnimatorController::load(const AssetLibrary& library, std::string_view name) {
     const std::filesystem::path file = library.file("anim", name, ".json");  // throws on a bad name
-    if (!std::filesystem::exists(file)) throw DataError("no animator graph '" + std::string(name) + "' (" + file.string() + ")");
+    if (!files::exists(file)) throw DataError("no animator graph '" + std::string(name) + "' (" + file.string() + ")");
     const Json doc = readJsonFile(file);
     try {
         return fromJson(std::string(name), doc);

@@ -44,4 +44,10 @@ std::unique_ptr<Audio> openAudio(bool headless, Log& log) {
     return std::make_unique<SilentAudio>();
 }
 
+void Audio::setSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    suspendedChanged(suspended);
+}
+
 }  // namespace sc

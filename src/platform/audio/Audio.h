@@ -49,11 +49,19 @@ public:
     void listenerDisabled();
     bool hearing() const { return listeners_ > 0; }
 
+    // While the app is in the background the device is silent: every playing sound holds where
+    // it is and goes on from there when resumed, so exactly what was playing plays again. The
+    // sources' own state (the game's clock) is not touched.
+    void setSuspended(bool suspended);
+    bool suspended() const { return suspended_; }
+
 protected:
     virtual void hearingChanged(bool hearing) = 0;
+    virtual void suspendedChanged(bool) {}
 
 private:
     int listeners_ = 0;
+    bool suspended_ = false;
     float groupVolumes_[3] = {1, 1, 1};  // by AudioGroup
 };
 

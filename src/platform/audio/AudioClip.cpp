@@ -1,5 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/files/Files.h"
+
 #include <SDL.h>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -9,20 +11,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace sc {
 
 namespace {
-
-bool readFile(const std::filesystem::path& file, std::vector<unsigned char>& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
@@ -50,12 +43,19 @@ std::shared_ptr<const AudioClip> AudioClip::load(std::string name, const std::fi
     if (!error) error = &scratch;
     const std::string ext = lowerExtension(file);
 
+    if (ext != ".ogg" && ext != ".wav") {
+        *error = file.string() + ": unknown audio format '" + ext + "' (expected .ogg or .wav)";
+        return nullptr;
+    }
+    std::string why;
+    std::optional<std::vector<unsigned char>> read = files::read(file, &why);
+    if (!read) {
+        *error = file.string() + ": " + why;
+        return nullptr;
+    }
+    std::vector<unsigned char> data = std::move(*read);
+
     if (ext == ".ogg") {
-        std::vector<unsigned char> data;
-        if (!readFile(file, data)) {
-            *error = file.string() + ": cannot be read";
-            return nullptr;
-        }
         if (data.size() > size_t(std::numeric_limits<int>::max())) {
             *error = file.string() + ": the file is too large";
             return nullptr;
@@ -103,7 +103,8 @@ std::shared_ptr<const AudioClip> AudioClip::load(std::string name, const std::fi
         SDL_AudioSpec spec;
         Uint8* buffer = nullptr;
         Uint32 bytes = 0;
-        if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) {
+        if (data.size() > size_t(std::numeric_limits<int>::max()) ||
+            !SDL_LoadWAV_RW(SDL_RWFromConstMem(data.data(), int(data.size())), 1, &spec, &buffer, &bytes)) {
             *error = file.string() + ": not a readable WAVE file (" + SDL_GetError() + ")";
             return nullptr;
         }
@@ -133,8 +134,7 @@ std::shared_ptr<const AudioClip> AudioClip::load(std::string name, const std::fi
         return std::make_shared<const AudioClip>(std::move(name), int(spec.channels), spec.freq, std::move(samples));
     }
 
-    *error = file.string() + ": unknown audio format '" + ext + "' (expected .ogg or .wav)";
-    return nullptr;
+    return nullptr;  // not reached: the extension was checked above
 }
 
 bool AudioClip::decoded() const {

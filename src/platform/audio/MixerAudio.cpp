@@ -119,6 +119,7 @@ Audio::Voice MixerAudio::play(const std::shared_ptr<const AudioClip>& clip, floa
         if (channel < 0) return 0;
     }
     Mix_Volume(channel, mixerVolume(volume));
+    if (suspended()) Mix_Pause(channel);  // started in the background: heard once the app is back
     const Voice voice = ++next_;
     channelVoice_[size_t(channel)] = voice;
     return voice;
@@ -154,5 +155,12 @@ int MixerAudio::channelVolume(Voice voice) const {
 int MixerAudio::masterVolume() const { return Mix_MasterVolume(-1); }
 
 void MixerAudio::hearingChanged(bool hearing) { Mix_MasterVolume(hearing ? MIX_MAX_VOLUME : 0); }
+
+// The game never pauses a channel itself, so resuming every paused one resumes exactly those
+// that were playing.
+void MixerAudio::suspendedChanged(bool suspended) {
+    if (suspended) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
 
 }  // namespace sc

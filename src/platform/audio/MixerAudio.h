@@ -35,6 +35,7 @@ public:
 
 protected:
     void hearingChanged(bool hearing) override;
+    void suspendedChanged(bool suspended) override;
 
 private:
     MixerAudio() = default;

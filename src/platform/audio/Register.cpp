@@ -6,6 +6,8 @@
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
 
+#include "platform/files/Files.h"
+
 #include <filesystem>
 
 namespace sc::audio {
@@ -21,8 +23,8 @@ void registerAssetTypes(AssetLibrary& library) {
         "audio clip", [](const AssetLibrary& lib, std::string_view name) -> std::shared_ptr<const AudioClip> {
             const std::filesystem::path ogg = lib.file("audio", name, ".ogg");  // throws on a bad name
             const std::filesystem::path wav = lib.file("audio", name, ".wav");
-            const std::filesystem::path* found = std::filesystem::exists(ogg)   ? &ogg
-                                                 : std::filesystem::exists(wav) ? &wav
+            const std::filesystem::path* found = files::exists(ogg)   ? &ogg
+                                                 : files::exists(wav) ? &wav
                                                                                 : nullptr;
             if (!found)
                 throw DataError("no audio clip '" + std::string(name) + "' (looked for " + ogg.string() + " and " +

@@ -1,5 +1,6 @@
 #pragma once
-// The debug log: information, warning and error lines to standard error and to the trace.
+// The debug log: information, warning and error lines to the trace and, echoed, through SDL's
+// log (Android's log on a phone; standard error elsewhere, as "[level] text").
 
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ std::string_view logLevelName(LogLevel level);  // "info", "warning", "error"
 
 class Log {
 public:
-    // `trace` may be null; `echo` writes lines to standard error as well.
+    // `trace` may be null; `echo` writes lines to SDL's log as well.
     explicit Log(Trace* trace = nullptr, bool echo = true) : trace_(trace), echo_(echo) {}
 
     void setTrace(Trace* trace) { trace_ = trace; }

@@ -2,6 +2,8 @@
 // The platform services a world hands to its components. The one who builds the world (the
 // app, a test fixture, a benchmark) owns them; every pointer must outlive the world.
 
+#include <string>
+
 namespace sc {
 
 class Log;
@@ -21,6 +23,9 @@ class Navigation;
 }
 namespace render {
 class RenderScene;
+}
+namespace web {
+class WebClient;
 }
 namespace ads {
 class PrimaryAdsSdk;
@@ -42,6 +47,8 @@ struct Services {
     nav::Navigation* navigation = nullptr;     // optional: worlds without it have no navigation mesh
     UserSettings* settings = nullptr;          // the player's settings; null in bare worlds (some runtime tests)
     render::RenderScene* renderScene = nullptr;  // optional: what the renderer draws; worlds without it draw nothing
+    web::WebClient* web = nullptr;  // optional: worlds without it never hear back from a download
+    std::string adConfigUrl;        // the ad configuration's address for this run; empty: the build's
 };
 
 }  // namespace sc

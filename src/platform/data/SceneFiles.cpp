@@ -1,10 +1,9 @@
 #include "platform/data/SceneFiles.h"
 
 #include "platform/data/JsonReader.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 namespace sc {
@@ -28,11 +27,10 @@ std::string joinPath(const std::string& parent, const std::string& name) {
 }  // namespace
 
 Json readJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DataError(file.string() + ": cannot be opened");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseJsonText(text.str(), file.string());
+    std::string why;
+    const std::optional<std::string> text = files::readText(file, &why);
+    if (!text) throw DataError(file.string() + ": " + why);
+    return parseJsonText(*text, file.string());
 }
 
 // A template read from its file. Reading it builds its objects once, which checks every field
@@ -197,7 +195,7 @@ PrefabRef AssetLibrary::load(World& world, std::string_view name, bool asInstanc
         parsedAhead_.erase(ahead);
         doc = parsed.get();  // waits while the worker is still on it; a parse error is thrown as read in place
     } else {
-        if (!std::filesystem::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
+        if (!files::exists(path)) throw DataError("no template '" + std::string(name) + "' (" + path.string() + ")");
         doc = readJsonFile(path);
     }
     if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object())
@@ -226,21 +224,21 @@ AssetLibrary::~AssetLibrary() {
 
 void AssetLibrary::readTemplatesAhead() {
     if (readingAhead_.joinable()) return;
-    std::vector<std::pair<uintmax_t, std::string>> files;  // size in bytes, name
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root_ / "prefabs", ec)) {
-        const std::filesystem::path& p = entry.path();
+    std::vector<std::pair<uint64_t, std::string>> found;  // size in bytes, name
+    // Inside a package the folder cannot be listed: nothing is read ahead there.
+    for (const files::FolderEntry& entry : files::list(root_ / "prefabs")) {
+        const std::filesystem::path p = entry.name;
         if (p.extension() != ".json" || prefabs_.count(p.stem().string())) continue;
         try {
             file("prefabs", p.stem().string(), ".json");  // only names a data file could give
         } catch (const DataError&) {
             continue;
         }
-        files.emplace_back(entry.file_size(ec), p.stem().string());
+        found.emplace_back(entry.bytes, p.stem().string());
     }
-    std::sort(files.begin(), files.end());
+    std::sort(found.begin(), found.end());
     std::vector<std::pair<std::filesystem::path, std::promise<Json>>> jobs;
-    for (auto& [size, name] : files) {
+    for (auto& [size, name] : found) {
         std::promise<Json> parsed;
         parsedAhead_.emplace(name, parsed.get_future());
         jobs.emplace_back(root_ / "prefabs" / (name + ".json"), std::move(parsed));

@@ -7,6 +7,7 @@
 
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,19 +55,17 @@ bool insideFolder(const FolderFs& f, const std::string& path, std::string* why) 
 }
 
 // Existence is told as it is; reading a file outside the folder is what fails, with the reason.
-bool fileExists(const std::string& path, void*) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
+bool fileExists(const std::string& path, void*) { return files::exists(path); }
 std::string expandPath(const std::string& path, void*) { return path; }
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
     if (!insideFolder(*static_cast<FolderFs*>(user), path, err)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (err) *err = "cannot open '" + path + "'";
+    std::string why;
+    std::optional<std::vector<unsigned char>> bytes = files::read(path, &why);
+    if (!bytes) {
+        if (err) *err = "'" + path + "' " + why;
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    *out = std::move(*bytes);
     return true;
 }
 bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
@@ -574,7 +573,7 @@ private:
 std::shared_ptr<const Model> Model::load(std::string name, const std::filesystem::path& file) {
     const std::string where = file.string();
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw DataError(where + ": no such model file");
+    if (!files::exists(file)) throw DataError(where + ": no such model file");
     tinygltf::TinyGLTF loader;
     FolderFs folder{file.parent_path().empty() ? fs::path(".") : file.parent_path()};
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&fileExists, &expandPath, &readWholeFile, &writeWholeFile, &folder});

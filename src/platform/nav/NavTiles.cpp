@@ -1,5 +1,7 @@
 #include "platform/nav/NavTiles.h"
 
+#include "platform/files/Files.h"
+
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
@@ -13,7 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <fcntl.h>
-#include <fstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -437,23 +439,14 @@ TileBuild buildTiles(const NavInput& in, const NavBuildSettings& s) {
 
 CacheLoad loadCache(const std::filesystem::path& file, uint64_t fingerprint) {
     CacheLoad out;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        out.problem = "it cannot be opened";
+    // A shipped cache may sit inside a package: read through the game's file service.
+    std::string why;
+    std::optional<std::vector<unsigned char>> read = files::read(file, &why);
+    if (!read || read->size() > kMaxCacheBytes) {
+        out.problem = read ? "it is over 1 GiB" : "it " + why;
         return out;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length < 0 || size_t(length) > kMaxCacheBytes) {
-        out.problem = "its size cannot be read or is over 1 GiB";
-        return out;
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        out.problem = "it cannot be read";
-        return out;
-    }
+    const std::vector<unsigned char> bytes = std::move(*read);
 
     char magic[8];
     uint32_t version = 0, detourVersion = 0;

@@ -1,6 +1,7 @@
 #include "platform/nav/Navigation.h"
 
 #include "platform/core/Log.h"
+#include "platform/files/Files.h"
 #include "platform/nav/AgentState.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavTiles.h"
@@ -90,10 +91,12 @@ uint64_t NavInput::fingerprint(const NavBuildSettings& settings) const {
 // ---- The world's navigation ------------------------------------------------------------------------
 
 struct Navigation::Impl {
-    Impl(Log& l, std::filesystem::path dir) : log(l), cacheDir(std::move(dir)) {}
+    Impl(Log& l, std::optional<std::filesystem::path> dir, std::filesystem::path shipped)
+        : log(l), cacheDir(std::move(dir)), shippedDir(std::move(shipped)) {}
 
     Log& log;
-    std::filesystem::path cacheDir;
+    std::optional<std::filesystem::path> cacheDir;
+    std::filesystem::path shippedDir;  // empty: none
 
     // Destroyed in reverse: the crowd and the query refer to the mesh.
     NavMeshPtr mesh;
@@ -644,8 +647,8 @@ void agentDetach(AgentState& s) {
 
 // ---- Navigation ------------------------------------------------------------------------------------
 
-Navigation::Navigation(Log& log, std::filesystem::path cacheDir)
-    : impl_(std::make_unique<Impl>(log, std::move(cacheDir))) {}
+Navigation::Navigation(Log& log, std::optional<std::filesystem::path> cacheDir, std::filesystem::path shippedDir)
+    : impl_(std::make_unique<Impl>(log, std::move(cacheDir), std::move(shippedDir))) {}
 
 Navigation::~Navigation() {
     for (auto& s : impl_->agents) s->agent->setState(nullptr);
@@ -663,10 +666,11 @@ bool Navigation::build(const NavInput& input, const NavBuildSettings& settings, 
     const size_t triangleCount = input.triangles.size() / 3;
     const uint64_t fingerprint = input.fingerprint(settings);
 
-    std::filesystem::path cachePath;
+    std::filesystem::path cachePath, shippedPath;
     if (!cacheFile.empty()) {
         if (isPlainFileName(cacheFile)) {
-            cachePath = impl_->cacheDir / cacheFile;
+            if (impl_->cacheDir) cachePath = *impl_->cacheDir / cacheFile;
+            if (!impl_->shippedDir.empty()) shippedPath = impl_->shippedDir / cacheFile;
         } else {
             impl_->log.warning("Navigation cache name '" + cacheFile +
                                "' is not a plain file name (letters, digits, '.', '-', '_'); the mesh is built and "
@@ -674,22 +678,22 @@ bool Navigation::build(const NavInput& input, const NavBuildSettings& settings, 
         }
     }
 
-    if (!cachePath.empty()) {
-        std::error_code ec;
-        if (std::filesystem::exists(cachePath, ec)) {
-            CacheLoad loaded = loadCache(cachePath, fingerprint);
-            if (loaded.mesh) {
-                const int tiles = loaded.tiles;
-                impl_->setMesh(std::move(loaded.mesh), tiles, true);
-                impl_->log.info("Navigation mesh loaded from " + cachePath.string() + ": " +
-                                std::to_string(triangleCount) + " triangles, " + std::to_string(tiles) + " tiles in " +
-                                std::to_string(int(std::lround(millisecondsSince(started)))) + " ms");
-                return true;
-            }
-            if (!loaded.problem.empty())
-                impl_->log.warning("Navigation cache " + cachePath.string() + " is unusable (" + loaded.problem +
-                                   "); building the mesh again");
+    // The cache that came with the game, then the one this game wrote; a shipped cache of other
+    // geometry is passed over quietly (the game's own copy may match).
+    for (const std::filesystem::path* candidate : {&shippedPath, &cachePath}) {
+        if (candidate->empty() || !files::exists(*candidate)) continue;
+        CacheLoad loaded = loadCache(*candidate, fingerprint);
+        if (loaded.mesh) {
+            const int tiles = loaded.tiles;
+            impl_->setMesh(std::move(loaded.mesh), tiles, true);
+            impl_->log.info("Navigation mesh loaded from " + candidate->string() + ": " +
+                            std::to_string(triangleCount) + " triangles, " + std::to_string(tiles) + " tiles in " +
+                            std::to_string(int(std::lround(millisecondsSince(started)))) + " ms");
+            return true;
         }
+        if (!loaded.problem.empty())
+            impl_->log.warning("Navigation cache " + candidate->string() + " is unusable (" + loaded.problem +
+                               (candidate == &cachePath || cachePath.empty() ? "); building the mesh again" : ")"));
     }
 
     TileBuild built = buildTiles(input, settings);
@@ -698,7 +702,9 @@ bool Navigation::build(const NavInput& input, const NavBuildSettings& settings, 
     impl_->setMesh(std::move(built.mesh), tiles, false);
     const double ms = millisecondsSince(started);
     if (!cachePath.empty()) {
-        if (std::string why = saveCache(cachePath, fingerprint, *impl_->mesh); !why.empty())
+        std::error_code made;
+        std::filesystem::create_directories(cachePath.parent_path().empty() ? "." : cachePath.parent_path(), made);
+        if (std::string why = made ? made.message() : saveCache(cachePath, fingerprint, *impl_->mesh); !why.empty())
             impl_->log.warning("Navigation cache " + cachePath.string() + " could not be written (" + why +
                                "); the mesh stays in memory only");
     }

@@ -47,9 +47,12 @@ struct NavInput {
 
 class Navigation {
 public:
-    // `cacheDir`: where cache files named by NavMeshSurface live (the assets' scenes folder);
+    // `cacheDir`: the writable folder where cache files named by NavMeshSurface are kept (the
+    // user's cache folder; made when first written); none: built meshes are not saved.
+    // `shippedDir`: a read-only folder of caches that come with the game (the assets' scenes
+    // folder, read through the file service so that it may be inside a package), tried first.
     // `log` gets one line per build or cache load and every problem with a cache file.
-    Navigation(Log& log, std::filesystem::path cacheDir);
+    Navigation(Log& log, std::optional<std::filesystem::path> cacheDir, std::filesystem::path shippedDir = {});
     ~Navigation();
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/render/Material.h"
 
 #include "platform/data/SceneFiles.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 
@@ -150,7 +151,7 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
 
 MaterialRef Material::load(AssetLibrary& library, std::string_view name) {
     const std::filesystem::path file = library.file("materials", name, ".json");
-    if (!std::filesystem::exists(file)) throw DataError("no material '" + std::string(name) + "' (" + file.string() + ")");
+    if (!files::exists(file)) throw DataError("no material '" + std::string(name) + "' (" + file.string() + ")");
     const Json doc = readJsonFile(file);
     try {
         return fromJson(std::string(name), doc,

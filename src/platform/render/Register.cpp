@@ -2,6 +2,7 @@
 
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
+#include "platform/files/Files.h"
 #include "platform/render/Components.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -29,7 +30,7 @@ void registerAssetTypes(AssetLibrary& library) {
     });
     library.addAssetType<Texture>("texture", [](const AssetLibrary& l, std::string_view name) -> std::shared_ptr<const Texture> {
         const std::filesystem::path file = l.file("textures", name, ".png");
-        if (std::filesystem::exists(file)) return Texture::fromFile(std::string(name), file);
+        if (files::exists(file)) return Texture::fromFile(std::string(name), file);
         if (auto t = Texture::builtIn(name)) return t;
         throw DataError("no texture '" + std::string(name) + "' (" + file.string() + ")");
     });

@@ -1,9 +1,10 @@
 #include "platform/render/Texture.h"
 
 #include "platform/data/Registry.h"
+#include "platform/files/Files.h"
 
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 // Private copy of the decoder: static functions, so another part of the program may use
 // stb_image too without clashing symbols.
@@ -30,11 +31,13 @@ Texture::Texture(std::string name, int width, int height, std::vector<uint8_t> r
 }
 
 std::shared_ptr<Texture> Texture::fromFile(std::string name, const std::filesystem::path& file) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) throw DataError(file.string() + ": cannot open the texture file");
+    std::string why;
+    const std::optional<std::vector<unsigned char>> bytes = files::read(file, &why);
+    if (!bytes) throw DataError(file.string() + ": the texture file " + why);
+    if (bytes->size() > size_t(std::numeric_limits<int>::max()))
+        throw DataError(file.string() + ": the texture file is over 2 GiB");
     int w = 0, h = 0, channels = 0;
-    const int ok = stbi_info_from_file(f, &w, &h, &channels);
-    std::fclose(f);
+    const int ok = stbi_info_from_memory(bytes->data(), int(bytes->size()), &w, &h, &channels);
     if (!ok) throw DataError(file.string() + ": not a PNG image (" + failureReason() + ")");
     if (w > 16384 || h > 16384) throw DataError(file.string() + ": the image is larger than 16384 pixels");
     std::shared_ptr<Texture> t(new Texture());
@@ -64,13 +67,21 @@ const std::vector<uint8_t>& Texture::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = encoded_.empty() ? stbi_load(file_.c_str(), &w, &h, &channels, 4)
-                                     : stbi_load_from_memory(encoded_.data(), int(encoded_.size()), &w, &h, &channels, 4);
-    const std::string source = encoded_.empty() ? file_.string() : where_;
+    std::string why;
+    std::optional<std::vector<unsigned char>> bytes;
+    if (encoded_.empty()) bytes = files::read(file_, &why);
+    const std::vector<unsigned char>* source = encoded_.empty() ? (bytes ? &*bytes : nullptr) : &encoded_;
+    stbi_uc* data = nullptr;
+    // Checked under 2 GiB when it was loaded; a file grown past that since reads as unreadable.
+    if (source && source->size() <= size_t(std::numeric_limits<int>::max()))
+        data = stbi_load_from_memory(source->data(), int(source->size()), &w, &h, &channels, 4);
+    const std::string where = encoded_.empty() ? file_.string() : where_;
     if (data && w == width_ && h == height_) {
         pixels_.assign(data, data + size_t(w) * size_t(h) * 4);
     } else {
-        error_ = source + ": " + (data ? std::string("the image changed size after it was loaded") : failureReason());
+        error_ = where + ": " +
+                 (data ? std::string("the image changed size after it was loaded")
+                       : !source ? "the texture file " + why : failureReason());
         pixels_.assign(size_t(width_) * size_t(height_) * 4, 128);
     }
     stbi_image_free(data);

@@ -82,6 +82,9 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&)>& handler) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) closeRequested_ = true;
+        if (onAppState && (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND))
+            onAppState(AppState::Background);
+        if (onAppState && e.type == SDL_APP_DIDENTERFOREGROUND) onAppState(AppState::Foreground);
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
         handler(e);
     }

@@ -16,6 +16,9 @@ union SDL_Event;
 
 namespace sc {
 
+// The app's place on a phone: SDL's app events, given to Window::onAppState.
+enum class AppState { Background, Foreground };
+
 struct WindowOptions {
     std::string title = "Storm City";
     int width = 1280;   // pixels
@@ -45,7 +48,10 @@ public:
     bool fullscreen() const { return fullscreen_; }
 
     // Hands every pending event to `handler`; false once the window has been asked to close.
+    // The app leaving for the background ("will enter", or "did enter" when that was missed)
+    // and coming back ("did enter foreground") go to `onAppState` first, when set.
     bool pollEvents(const std::function<void(const SDL_Event&)>& handler);
+    std::function<void(AppState)> onAppState;
     void swap();
 
     // The current back buffer as RGBA8, top row first.

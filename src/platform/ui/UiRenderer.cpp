@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/files/Files.h"
 #include "platform/input/Input.h"
 #include "platform/input/OnScreenControls.h"
 #include "platform/render/Window.h"
@@ -17,8 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace sc::ui {
 
@@ -64,9 +65,9 @@ struct PreparedFonts::Atlas {
 PreparedFonts::PreparedFonts(std::filesystem::path fontFile) : fontFile_(std::move(fontFile)) {
     job_ = std::async(std::launch::async, [file = fontFile_]() -> std::unique_ptr<Atlas> {
         auto a = std::make_unique<Atlas>();
-        std::ifstream in(file, std::ios::binary);
-        a->fontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if ((!in.good() && !in.eof()) || a->fontData.size() < 12) return nullptr;
+        std::optional<std::vector<unsigned char>> bytes = files::read(file);
+        if (!bytes || bytes->size() < 12) return nullptr;
+        a->fontData = std::move(*bytes);
         // The same atlas UiRenderer::loadFonts lays out on a GPU that takes kAtlasWidth.
         a->atlas.TexDesiredWidth = kAtlasWidth;
         for (float px : kFontLadder) {
@@ -131,12 +132,11 @@ UiRenderer::~UiRenderer() {
 
 void UiRenderer::loadFonts(const std::filesystem::path& fontFile) {
     ImGuiIO& io = ImGui::GetIO();
-    std::ifstream in(fontFile, std::ios::binary);
-    fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) fontData_.clear();
+    std::string why = "is too short for a font";
+    std::optional<std::vector<unsigned char>> bytes = files::read(fontFile, &why);
+    fontData_ = bytes ? std::move(*bytes) : std::vector<unsigned char>();
     if (fontData_.size() < 12) {  // no file, or not a font a rasteriser can start on
-        world_.log().warning("font " + fontFile.string() +
-                             " cannot be read (Debian package fonts-dejavu-core); using Dear ImGui's built-in font");
+        world_.log().warning("font " + fontFile.string() + " " + why + "; using Dear ImGui's built-in font");
         fontData_.clear();
         io.Fonts->Clear();
         ImFont* fallback = io.Fonts->AddFontDefault();

@@ -9,7 +9,8 @@
 //   ui.render();       // the inspector when shown, then everything into the back buffer
 // and for every SDL event: `if (!ui.processEvent(e)) sdlInput.processEvent(e);`.
 //
-// Text is DejaVu Sans (Debian's fonts-dejavu-core), rasterised at a ladder of pixel sizes and
+// Text is DejaVu Sans (from Debian's fonts-dejavu-core, shipped in assets/fonts with its
+// licence, so a phone has it too), rasterised at a ladder of pixel sizes and
 // drawn with the nearest size at or above the one needed, so it stays crisp from a desktop
 // window to a phone. Layout and scaling are UiLayout.h's.
 
@@ -38,8 +39,10 @@ namespace ui {
 class Inspector;
 class Text;
 
-// Where the game's font comes from.
-inline const std::filesystem::path kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The game's font inside the assets folder.
+inline std::filesystem::path fontFileIn(const std::filesystem::path& assetsDir) {
+    return assetsDir / "fonts" / "DejaVuSans.ttf";
+}
 
 // The text font's atlas, rasterised on a worker thread while the game starts (its window,
 // renderer and first scene take far longer), so that the UI renderer only takes it. Rasterising
@@ -48,7 +51,7 @@ class PreparedFonts {
 public:
     struct Atlas;
     // Starts rasterising `fontFile` at once.
-    explicit PreparedFonts(std::filesystem::path fontFile = kDefaultFontFile);
+    explicit PreparedFonts(std::filesystem::path fontFile);
     ~PreparedFonts();  // waits for the worker
     PreparedFonts(const PreparedFonts&) = delete;
     PreparedFonts& operator=(const PreparedFonts&) = delete;
@@ -71,7 +74,7 @@ public:
     // window (and its GL context) must outlive the renderer. With `prepared` the fonts are
     // taken from it (its font file, not `fontFile`) when they fit this GPU's textures.
     UiRenderer(Window& window, World& world, Registry& registry,
-               const std::filesystem::path& fontFile = kDefaultFontFile, PreparedFonts* prepared = nullptr);
+               const std::filesystem::path& fontFile, PreparedFonts* prepared = nullptr);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;

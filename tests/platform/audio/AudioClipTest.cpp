@@ -127,7 +127,7 @@ TEST(AudioClip, BadFilesGiveAnErrorNamingTheFile) {
     }
     std::string error;
     EXPECT_FALSE(AudioClip::load("x", dir.path / "absent.ogg", &error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
 }
 
 // Clips named in scene files: read once from assets/audio, shared by every field naming them.

@@ -39,8 +39,16 @@ protected:
     void SetUp() override {
         assets.scene("level", kScene);
         assets.scene("empty", "[]");
-        game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));
+        boot();
     }
+    // A new run over the same assets and cache folder.
+    void boot() {
+        game.reset();
+        sc::GameOptions options = sc::test::testOptions(assets.root());
+        options.cacheDir = cacheDir();
+        game = std::make_unique<sc::Game>(options);
+    }
+    std::filesystem::path cacheDir() const { return assets.root() / "user-cache" / "stormcity"; }
     bool straight(const Vec3& from, const Vec3& to) {
         NavMeshPath path;
         return game->navigation().calculatePath(from, to, kAllAreas, path) && path.corners.size() == 2;
@@ -73,7 +81,8 @@ TEST_F(NavSurface, StaticSolidCollidersOnItsLayersBecomeTheMesh) {
 TEST_F(NavSurface, ReloadUsesTheCacheAndTheMeshLeavesWithItsScene) {
     ASSERT_TRUE(game->world().loadSceneNow(0));
     EXPECT_FALSE(game->navigation().loadedFromCache());
-    EXPECT_TRUE(std::filesystem::exists(assets.root() / "scenes" / "test.navmesh"));
+    EXPECT_TRUE(std::filesystem::exists(cacheDir() / "test.navmesh")) << "the user's cache folder is made";
+    EXPECT_FALSE(std::filesystem::exists(assets.root() / "scenes" / "test.navmesh")) << "the assets stay read-only";
 
     // Restart: the same scene again, served from the file.
     game->world().loadScene(0);
@@ -85,6 +94,17 @@ TEST_F(NavSurface, ReloadUsesTheCacheAndTheMeshLeavesWithItsScene) {
     game->world().loadScene(1);
     game->frame();
     EXPECT_FALSE(game->navigation().hasMesh()) << "no stale city under the menu";
+}
+
+TEST_F(NavSurface, ACacheShippedWithTheScenesIsReadFirstAndNothingIsWritten) {
+    ASSERT_TRUE(game->world().loadSceneNow(0));
+    std::filesystem::rename(cacheDir() / "test.navmesh", assets.root() / "scenes" / "test.navmesh");
+    boot();
+    ASSERT_TRUE(game->world().loadSceneNow(0));
+    EXPECT_TRUE(game->navigation().loadedFromCache());
+    EXPECT_NE(navLines().back().find((assets.root() / "scenes" / "test.navmesh").string()), std::string::npos)
+        << navLines().back();
+    EXPECT_FALSE(std::filesystem::exists(cacheDir() / "test.navmesh"));
 }
 
 TEST_F(NavSurface, TurnedAndMirroredBoxesFaceOutwards) {

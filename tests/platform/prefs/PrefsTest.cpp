@@ -492,6 +492,7 @@ class DataDirTest : public testing::Test {
 protected:
     void SetUp() override {
         saveVariable("XDG_DATA_HOME");
+        saveVariable("XDG_CACHE_HOME");
         saveVariable("HOME");
     }
     void TearDown() override {
@@ -532,6 +533,26 @@ TEST_F(DataDirTest, FollowsXdgThenHomeThenTheCurrentFolder) {
         setVariable("HOME", c.home);
         EXPECT_EQ(defaultDataDir(), c.expected)
             << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST_F(DataDirTest, TheCacheFollowsXdgThenHomeAndIsNoneWithoutEither) {
+    struct Case {
+        const char* xdg;   // XDG_CACHE_HOME; null: unset
+        const char* home;  // null: unset
+        std::optional<fs::path> expected;
+    };
+    const Case cases[] = {
+        {"/cache/xdg", "/home/ann", fs::path("/cache/xdg/stormcity")},
+        {"relative/xdg", "/home/ann", fs::path("/home/ann/.cache/stormcity")},
+        {nullptr, "/home/ann", fs::path("/home/ann/.cache/stormcity")},
+        {nullptr, nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        setVariable("XDG_CACHE_HOME", c.xdg);
+        setVariable("HOME", c.home);
+        EXPECT_EQ(defaultCacheDir(), c.expected)
+            << "XDG_CACHE_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
 

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(UiRendererTest, DrawsImagesTextAndButtonStates) {
     buildCanvas();
-    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
     EXPECT_GT(ui.fontSizes().size(), 4u) << "the text font at a ladder of sizes";
 
     std::vector<uint8_t> px = draw(ui);
@@ -107,7 +107,7 @@ TEST_F(UiRendererTest, DrawsImagesTextAndButtonStates) {
 
 TEST_F(UiRendererTest, TheFocusedButtonIsRingedInWhite) {
     buildCanvas();
-    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
     // The button covers 270..370 × 160..200 window pixels; the ring runs just outside it.
     std::vector<uint8_t> px = draw(ui);
     EXPECT_EQ(brightPixels(px, 250, 145, 390, 215), 0);
@@ -141,25 +141,25 @@ TEST_F(UiRendererTest, FontsRasterisedAheadDrawTheSameAsFontsRasterisedInPlace) 
     std::vector<uint8_t> inPlace;
     std::vector<float> sizes;
     {
-        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
         sizes = ui.fontSizes();
         inPlace = draw(ui);
     }
-    sc::ui::PreparedFonts prepared;
+    sc::ui::PreparedFonts prepared(sc::ui::fontFileIn(sc::test::realAssets()));
     {
-        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &prepared);
+        sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()), &prepared);
         EXPECT_EQ(ui.fontSizes(), sizes);
         EXPECT_TRUE(draw(ui) == inPlace) << "the same glyphs at the same places";
     }
     // Taken once: a second renderer rasterises its own.
-    sc::ui::UiRenderer again(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &prepared);
+    sc::ui::UiRenderer again(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()), &prepared);
     EXPECT_EQ(again.fontSizes(), sizes);
     EXPECT_TRUE(draw(again) == inPlace);
 
     // A font file that cannot be read ahead is named and replaced as when read in place.
     sc::ui::PreparedFonts missing("/nonexistent/DejaVuSans.ttf");
     game_->memoryTrace()->clear();
-    sc::ui::UiRenderer fallback(*window_, game_->world(), game_->registry(), sc::ui::kDefaultFontFile, &missing);
+    sc::ui::UiRenderer fallback(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()), &missing);
     const auto logs = sc::test::logTexts(*game_->memoryTrace());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("/nonexistent/DejaVuSans.ttf"), std::string::npos) << logs[0];
