@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev
   libcurl4-openssl-dev libsqlite3-dev libcli11-dev libstb-dev libtinygltf-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev clang libclang-rt-14-dev
   fonts-dejavu-core espeak-ng sox xvfb xauth libgl1-mesa-dri
 )
 

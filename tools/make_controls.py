@@ -175,10 +175,11 @@ def power_buttons(shield_bubble):
                             shows="Power", power="LightningFromSky"),
         "WaveBtn": Btn("WaveBtn", "WAVE", "LightningWave", COL[1], ROW[2], P, POWER, font=16, shows="Power",
                        power="LightningWave"),
+        # Getting in and out is bound beside the power path, which still runs its cooldown.
         "EnterCarBtn": Btn("EnterCarBtn", "ENTER\nCAR", "EnterCar", COL[1], ROW[3], 68, CAR, font=13, shows="Power",
-                           power="EnterCar"),
+                           power="EnterCar", on_click=[call(HERO, "VehicleDriver", "EnterCar")]),
         "ExitCarBtn": Btn("ExitCarBtn", "EXIT\nCAR", "ExitCar", COL[0], ROW[3], 68, CAR, font=13, shows="Power",
-                          power="ExitCar"),
+                          power="ExitCar", on_click=[call(HERO, "VehicleDriver", "ExitCar")]),
     }
 
 
@@ -197,6 +198,19 @@ def weapon_buttons():
         "SwapBtn": Btn("SwapBtn", "SWAP", "ChangeWeapon", -264, 494, 68, WEAPON, font=14, shows="Power",
                        power="ChangeWeapon"),
     }
+
+
+# Shown only at the wheel, where JUMP and SPRINT were (hidden there), on the same keys.
+VEHICLE = "#FF7043E8"
+
+
+def vehicle_buttons():
+    def hold(name, label, shortcut, x, y, size, on, off, font):
+        return Btn(name, label, shortcut, x, y, size, VEHICLE, True, font=font,
+                   on_down=[call(HERO, "VehicleDriver", on)], on_up=[call(HERO, "VehicleDriver", off)])
+    return [hold("BrakeBtn", "BRAKE", "Jump", -124, 112, 148, "HoldBrake", "ReleaseBrake", 26),
+            hold("UpBtn", "UP", "Jump", -124, 112, 148, "HoldClimb", "ReleaseClimb", 28),
+            hold("DownBtn", "DOWN", "Sprint", -300, 86, 104, "HoldDive", "ReleaseDive", 21)]
 
 
 def group(name, children):
@@ -224,6 +238,10 @@ def crosshair(p):
         ]}
 
 
+def order_powers_on_foot():
+    return ["KickBtn", "LaserBtn", "BoltBtn", "ShieldBtn", "SkyStrikeBtn", "WaveBtn"]
+
+
 def controls(scene, joystick_top, shield_bubble):
     move = movement_buttons()
     powers = power_buttons(shield_bubble)
@@ -242,14 +260,23 @@ def controls(scene, joystick_top, shield_bubble):
         group("FlyControls", [move["JumpBtn"].build(f"{p}/FlyControls/JumpBtn")]),
     ]
     children.append(crosshair(p))
+    for b in vehicle_buttons():
+        built = b.build(f"{p}/{b.name}")
+        built["active"] = False
+        children.append(built)
+    # What the hero cannot do at the wheel hides while he drives; the joystick and the camera pad
+    # drive and look, and the car buttons stay.
+    on_foot = [f"{p}/SprintBtn", f"{p}/FlyBtn", f"{p}/AimBtn", f"{p}/FlyControls", f"{p}/Crosshair"]
     if scene == "gameplay":
         order = ["KickBtn", "LaserBtn", "BoltBtn", "ShieldBtn", "SkyStrikeBtn", "WaveBtn", "EnterCarBtn", "ExitCarBtn"]
         children.append(group("Powers", [powers[n].build(f"{p}/Powers/{n}") for n in order]))
         order = ["HammerBtn", "MissileBtn", "RifleBtn", "SwapBtn"]
         children.append(group("Weapons", [weapons[n].build(f"{p}/Weapons/{n}") for n in order]))
+        on_foot += [f"{p}/Powers/{n}" for n in order_powers_on_foot()] + [f"{p}/Weapons"]
     else:
         # The training teaches the kick and the thrown lightning only, at their gameplay places.
         children.append(group("Powers", [powers[n].build(f"{p}/Powers/{n}") for n in ("KickBtn", "BoltBtn")]))
+        on_foot.append(f"{p}/Powers")
     return {
         "name": "Controls",
         "components": [
@@ -257,6 +284,8 @@ def controls(scene, joystick_top, shield_bubble):
              "gamepadNavigation": False},
             stretch(),
             {"type": "TouchRouter"},
+            {"type": "DrivingControls", "onFoot": on_foot, "inCar": [f"{p}/BrakeBtn"],
+             "inAir": [f"{p}/UpBtn", f"{p}/DownBtn"]},
         ],
         "children": children,
     }

@@ -144,6 +144,8 @@ def controllers(items, rifle_muzzle):
          "ClipSize": 30, "fireRate": 0.2, "speed": RIFLE_SPEED,
          "BMissle": "Missile", "Missleflash": "Hero/MissileSpawn/MissileFlash",
          "MissleSpawnPoint": "Hero/MissileSpawn", "MfireRate": 2.0},
+        # Gets in and out of vehicles (the car buttons); the model hides while he drives.
+        {"type": "VehicleDriver", "heroModel": "Hero/Model"},
     ]
 
 

@@ -4,9 +4,11 @@ assets/prefabs/Vehicle_<Kind>.json (Car, Bus, Van, Helicopter), Wreck_<Kind>.jso
 VehicleParts_Wheel.json, VehicleParts_Door.json, VehicleParts_Bonnet.json and Blast.json.
 
 A vehicle's root is tagged "IaCar" and carries Traffic_Car, a kinematic rigid body (parked until a
-kick or a traffic agent moves it) and one box collider round the body; its model hangs below,
-and a child trigger volume reaching 6 m ahead of the bonnet is where its traffic agent (added by the
-city to the vehicles that drive) sees its obstacles (on the Ignore Raycast layer so that aiming rays pass through it). Vehicles face +Z with
+kick, a traffic agent or a driver moves it), one box collider round the body, DrivableVehicle and,
+on wheels, a WheelVehicle that the first driver switches on; its model hangs below, and a child
+trigger volume reaching 6 m ahead of the bonnet is where its traffic agent (added by the city to
+the vehicles that drive) sees its obstacles (on the Ignore Raycast layer so that aiming rays pass
+through it). Vehicles face +Z with
 their wheels on y = 0; built-in shapes are 1 m across at scale 1 (the cylinder is 2 m tall).
 
 The upward throw on destruction is a force of 600 N over one 0.02 s physics step, 12 N·s in all,
@@ -159,6 +161,38 @@ def collider_of(size):
     return {"type": "BoxCollider", "center": [0, h / 2 + 0.1, 0], "size": [w, h - 0.2, l]}
 
 
+# How each kind drives (DrivableVehicle) and where its wheels are (WheelVehicle), metres, m/s and
+# degrees. Wheels stand where the model draws them: (track, [(axle z, label)], diameter).
+DRIVING = {
+    "Car": {"seat": [-0.4, 0.3, -0.1], "exitOffset": 1.75, "topSpeed": 28, "reverseSpeed": 8, "acceleration": 6.5,
+            "braking": 10, "maxSteer": 34, "steerAtTopSpeed": 7, "cameraDistance": 7.0, "cameraHeight": 2.1},
+    "Van": {"seat": [-0.45, 0.45, 1.9], "exitOffset": 1.8, "topSpeed": 24, "reverseSpeed": 7, "acceleration": 5.0,
+            "braking": 9, "maxSteer": 32, "steerAtTopSpeed": 7, "cameraDistance": 8.5, "cameraHeight": 2.8},
+    "Bus": {"seat": [-0.7, 0.9, 4.4], "exitOffset": 2.1, "topSpeed": 18, "reverseSpeed": 5, "acceleration": 3.2,
+            "braking": 7, "maxSteer": 38, "steerAtTopSpeed": 9, "cameraDistance": 14.0, "cameraHeight": 4.3},
+    "Helicopter": {"flies": True, "seat": [-0.4, 0.9, 1.6], "exitOffset": 1.9, "topSpeed": 32, "yawRate": 70,
+                   "response": 1.4, "maxAcceleration": 12, "cameraDistance": 15.0, "cameraHeight": 4.5},
+}
+WHEELS = {"Car": (1.9, [(1.35, "F"), (-1.35, "R")], 0.76), "Van": (2.0, [(1.7, "F"), (-1.6, "R")], 0.8),
+          "Bus": (2.3, [(3.6, "F"), (-3.4, "R")], 1.0)}
+
+
+def driving(kind):
+    root = "Vehicle_" + kind
+    d = {"type": "DrivableVehicle", "model": root + "/Model", **DRIVING[kind]}
+    if kind == "Helicopter":
+        d["rotors"] = [root + "/Model/RotorA", root + "/Model/RotorB"]
+        return [d]
+    track, axles, diameter = WHEELS[kind]
+    wheels = []
+    for z, label in axles:
+        for side, x in (("L", -track / 2), ("R", track / 2)):
+            wheels.append({"position": [x, diameter / 2, z], "radius": diameter / 2, "steered": label == "F",
+                           "powered": True, "visual": f"{root}/Model/Wheel{label}{side}"})
+    # Switched on by the first driver: until then the body is parked (kinematic) or moved by its route.
+    return [d, {"type": "WheelVehicle", "enabled": False, "wheels": wheels, "suspensionRestLength": 0.25}]
+
+
 def vehicle(kind):
     k = KINDS[kind]
     w, h, l = k["size"]
@@ -174,10 +208,13 @@ def vehicle(kind):
               "components": [{"type": "TrafficSensor"},
                              {"type": "BoxCollider", "isTrigger": True,
                               "center": [0, (h + 0.3) / 2, l / 2 + 3.0], "size": [w + 0.4, h - 0.3, 6.0]}]}
+    # A helicopter stands on its skids: its body reaches down to them.
+    collider = collider_of(k["size"]) if kind != "Helicopter" else {"type": "BoxCollider", "center": [0, h / 2, 0],
+                                                                    "size": [w, h, l]}
     return {"name": "Vehicle_" + kind, "tag": "IaCar",
             "components": [car,
                            {"type": "Rigidbody", "mass": k["mass"], "isKinematic": True},
-                           collider_of(k["size"])],
+                           collider] + driving(kind),
             "children": [{"name": "Model", "children": MODELS[kind](k["paint"], False)}, sensor]}
 
 

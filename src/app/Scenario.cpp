@@ -18,10 +18,6 @@ namespace sc {
 
 namespace {
 
-const std::vector<std::string> kKinds = {"click", "down", "up", "call", "joystick", "touchpad", "key",
-                                         "pointer", "teleport", "probe", "aim", "quit", "background",
-                                         "foreground"};
-
 std::runtime_error bad(const std::string& where, size_t index, const std::string& what) {
     return std::runtime_error(where + ": action " + std::to_string(index) + ": " + what);
 }
@@ -50,6 +46,295 @@ Value toValue(const Json& j) {
 }
 
 Json vec(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+
+// ---- The actions ------------------------------------------------------------------------------
+// One entry per kind, in the order of the README's action table: what the file must give (checked
+// when it is read) and what applying it does. A handler returns false, saying why, while its
+// target is not there (yet).
+
+struct ActionContext {
+    Game& game;
+    World& world;
+    const Json& a;            // the action as written
+    const std::string& kind;  // its "do"
+    std::string& why;
+    std::vector<std::string>& releaseNextFrame;  // keys to let go of at the next frame
+    bool& quit;
+};
+
+using CheckAction = void (*)(const Json& a, const std::string& kind, const std::string& where, size_t i);
+using RunAction = bool (*)(ActionContext& c);
+
+struct ActionKind {
+    const char* kind;
+    CheckAction check;  // null: nothing beyond "at" and "do"
+    RunAction run;
+};
+
+void checkButton(const Json& a, const std::string& kind, const std::string& where, size_t i) {
+    int targets = 0;
+    for (const char* key : {"button", "power", "op"})
+        if (a.contains(key)) {
+            requireString(a, key, where, i);
+            ++targets;
+        }
+    if (targets != 1) throw bad(where, i, "a " + kind + " names one of \"button\", \"power\" or \"op\"");
+}
+
+bool runButton(ActionContext& c) {
+    const Json& a = c.a;
+    // The enabled buttons, in registration order (the order of a search of the scene).
+    ui::Button* target = nullptr;
+    if (a.contains("button") || a.contains("power")) {
+        const bool byButton = a.contains("button"), power = a.contains("power");
+        const EnumInfo* info = c.game.registry().enumeration(byButton ? typeid(buttons) : typeid(Powers));
+        const std::string wanted = a[byButton ? "button" : "power"].get<std::string>();
+        target = c.world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
+            const Allbuttons* ab = b.getComponent<Allbuttons>();
+            if (!ab || ab->usePower != power) return false;
+            const std::string* name = info ? info->nameOf(byButton ? int(ab->AllButtons) : int(ab->SelectYourPower)) : nullptr;
+            return name && *name == wanted;
+        });
+    } else {
+        const std::string op = a["op"].get<std::string>();
+        target = c.world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
+            const EventList& list = c.kind == "click" ? b.onClick : c.kind == "down" ? b.onDown : b.onUp;
+            return list.bindsOperation(op);
+        });
+    }
+    if (!target) {
+        c.why = "no active button found";
+        return false;
+    }
+    if (c.kind == "click") target->click();
+    else if (c.kind == "down") target->press();
+    else target->release();
+    return true;
+}
+
+void checkCall(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireString(a, "type", where, i);
+    requireString(a, "op", where, i);
+    if (a.contains("arg") && !(a["arg"].is_number() || a["arg"].is_boolean() || a["arg"].is_string()))
+        throw bad(where, i, "\"arg\" must be a number, true/false or a text");
+    if (a.contains("all") && !a["all"].is_boolean()) throw bad(where, i, "\"all\" must be true or false");
+}
+
+bool runCall(ActionContext& c) {
+    const Json& a = c.a;
+    Registry& registry = c.game.registry();
+    const TypeInfo* type = registry.type(a["type"].get<std::string>());
+    if (!type || !type->isInstance) {
+        c.why = "'" + a["type"].get<std::string>() + "' is not a component type";
+        return false;
+    }
+    // With "all", every active component of the type at this moment; the list is taken
+    // before the first call so that what the operation creates or removes does not change it.
+    const bool all = a.value("all", false);
+    std::vector<Component*> targets;
+    for (Component* component : c.world.allComponents()) {
+        if (!component->gameObject().activeInHierarchy() || !type->isInstance(*component)) continue;
+        targets.push_back(component);
+        if (!all) break;
+    }
+    if (targets.empty()) {
+        c.why = "no active " + type->name;
+        return false;
+    }
+    const std::string op = a["op"].get<std::string>();
+    const Value arg = a.contains("arg") ? toValue(a["arg"]) : Value{};
+    // Checked on the first target before any is called, so a wrong name or argument applies
+    // to none rather than to some.
+    const TypeInfo* actual = registry.typeOf(*targets.front());
+    const OperationInfo* info = actual ? actual->operation(op) : nullptr;
+    if (!info) {
+        c.why = (actual ? actual->name : type->name) + " has no operation '" + op + "'";
+        return false;
+    }
+    if (info->accepts && !info->accepts(arg, &c.why)) return false;
+    for (Component* component : targets) {
+        std::string error;
+        if (!registry.callOperation(*component, op, arg, &error)) {
+            c.why = error;
+            return false;
+        }
+    }
+    return true;
+}
+
+void checkJoystick(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireNumber(a, "h", where, i);
+    requireNumber(a, "v", where, i);
+}
+
+bool runJoystick(ActionContext& c) {
+    c.game.input().setJoystick({c.a["h"].get<float>(), c.a["v"].get<float>()});
+    return true;
+}
+
+void checkTouchpad(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireNumber(a, "x", where, i);
+    requireNumber(a, "y", where, i);
+}
+
+bool runTouchpad(ActionContext& c) {
+    c.game.input().setTouchpad({c.a["x"].get<float>(), c.a["y"].get<float>()});
+    return true;
+}
+
+void checkKey(const Json& a, const std::string&, const std::string& where, size_t i) { requireString(a, "key", where, i); }
+
+bool runKey(ActionContext& c) {
+    const std::string key = c.a["key"].get<std::string>();
+    c.game.input().keyDown(key);
+    c.releaseNextFrame.push_back(key);
+    return true;
+}
+
+void checkPointer(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireNumber(a, "x", where, i);
+    requireNumber(a, "y", where, i);
+    requireString(a, "state", where, i);
+    const std::string st = a["state"].get<std::string>();
+    if (st != "down" && st != "up" && st != "move") throw bad(where, i, "\"state\" is down, up or move");
+}
+
+bool runPointer(ActionContext& c) {
+    const std::string st = c.a["state"].get<std::string>();
+    c.game.input().pointerEvent({c.a["x"].get<float>(), c.a["y"].get<float>()},
+                                st == "down" ? PointerState::Down : st == "up" ? PointerState::Up : PointerState::Move);
+    return true;
+}
+
+void checkTeleport(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireString(a, "tag", where, i);
+    const bool ok = a.contains("to") && (a["to"].is_string() || (a["to"].is_array() && a["to"].size() == 3 &&
+                                                                   a["to"][0].is_number() && a["to"][1].is_number() &&
+                                                                   a["to"][2].is_number()));
+    if (!ok) throw bad(where, i, "\"to\" is a tag or [x, y, z]");
+    if (a.contains("offset") && !(a["offset"].is_array() && a["offset"].size() == 3 && a["offset"][0].is_number() &&
+                                  a["offset"][1].is_number() && a["offset"][2].is_number()))
+        throw bad(where, i, "\"offset\" is [x, y, z]");
+}
+
+// The first active object with the action's "tag", or null with `why` said.
+GameObject* taggedObject(ActionContext& c) {
+    GameObject* object = c.world.findWithTag(c.a["tag"].get<std::string>());
+    if (!object) c.why = "no active object tagged \"" + c.a["tag"].get<std::string>() + "\"";
+    return object;
+}
+
+bool runTeleport(ActionContext& c) {
+    const Json& a = c.a;
+    GameObject* object = taggedObject(c);
+    if (!object) return false;
+    Vec3 to;
+    if (a["to"].is_string()) {
+        GameObject* dest = c.world.findWithTag(a["to"].get<std::string>());
+        if (!dest) {
+            c.why = "no active object tagged \"" + a["to"].get<std::string>() + "\" to go to";
+            return false;
+        }
+        to = dest->transform().position();
+    } else {
+        to = {a["to"][0].get<float>(), a["to"][1].get<float>(), a["to"][2].get<float>()};
+    }
+    if (a.contains("offset")) to += Vec3{a["offset"][0].get<float>(), a["offset"][1].get<float>(), a["offset"][2].get<float>()};
+    // A body moves with its object at once and keeps its velocity.
+    if (physics::Rigidbody* body = object->getComponent<physics::Rigidbody>()) body->setPosition(to);
+    else object->transform().setPosition(to);
+    return true;
+}
+
+void checkAim(const Json& a, const std::string&, const std::string& where, size_t i) {
+    requireString(a, "tag", where, i);
+    requireString(a, "target", where, i);
+}
+
+bool runAim(ActionContext& c) {
+    // The bot's aim: the object (the hero) and its orbit camera turn towards the nearest active
+    // object with the other tag, at the middle of its collider, so that the view's centre (what
+    // the powers and weapons aim at) lies on it.
+    GameObject* self = taggedObject(c);
+    if (!self) return false;
+    const Vec3 from = self->transform().position();
+    GameObject* nearest = nullptr;
+    for (GameObject* o : c.world.findAllWithTag(c.a["target"].get<std::string>()))
+        if (!nearest || glm::distance(o->transform().position(), from) < glm::distance(nearest->transform().position(), from))
+            nearest = o;
+    if (!nearest) {
+        c.why = "no active object tagged \"" + c.a["target"].get<std::string>() + "\" to aim at";
+        return false;
+    }
+    Vec3 point = nearest->transform().position();
+    if (const physics::Collider* collider = nearest->getComponent<physics::Collider>()) point = collider->bounds().center;
+    ThirdPersonOrbitCamBasic* cam = c.world.findObjectOfType<ThirdPersonOrbitCamBasic>();
+    Vec3 eye = from + Vec3{0, 1.7f, 0};
+    if (cam) eye = cam->transform().position();
+    const Vec3 d = point - eye;
+    const float heading = glm::degrees(std::atan2(d.x, d.z));
+    const float pitch = glm::degrees(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+    const Quat facing = math::euler({0, heading, 0});
+    if (physics::Rigidbody* body = self->getComponent<physics::Rigidbody>()) body->setRotation(facing);
+    else self->transform().setRotation(facing);
+    if (cam) {
+        cam->angleH = heading;
+        cam->angleV = pitch;
+    }
+    return true;
+}
+
+void checkTagged(const Json& a, const std::string&, const std::string& where, size_t i) { requireString(a, "tag", where, i); }
+
+bool runProbe(ActionContext& c) {
+    GameObject* object = taggedObject(c);
+    if (!object) return false;
+    Json record{{"object", object->path()},
+                {"position", vec(object->transform().position())},
+                {"euler", vec(object->transform().eulerAngles())},
+                {"active", object->activeInHierarchy()}};
+    if (physics::Rigidbody* body = object->getComponent<physics::Rigidbody>()) record["velocity"] = vec(body->velocity());
+    c.world.trace().record("probe", record);
+    return true;
+}
+
+bool runQuit(ActionContext& c) {
+    c.quit = true;
+    return true;
+}
+
+bool runBackground(ActionContext& c) {
+    c.game.lifecycle().enterBackground();
+    return true;
+}
+
+bool runForeground(ActionContext& c) {
+    c.game.lifecycle().enterForeground();
+    return true;
+}
+
+const ActionKind kActions[] = {
+    {"click", checkButton, runButton},
+    {"down", checkButton, runButton},
+    {"up", checkButton, runButton},
+    {"call", checkCall, runCall},
+    {"joystick", checkJoystick, runJoystick},
+    {"touchpad", checkTouchpad, runTouchpad},
+    {"key", checkKey, runKey},
+    {"pointer", checkPointer, runPointer},
+    {"teleport", checkTeleport, runTeleport},
+    {"aim", checkAim, runAim},
+    {"probe", checkTagged, runProbe},
+    {"quit", nullptr, runQuit},
+    {"background", nullptr, runBackground},
+    {"foreground", nullptr, runForeground},
+};
+
+const ActionKind* findKind(const std::string& kind) {
+    for (const ActionKind& k : kActions)
+        if (kind == k.kind) return &k;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -84,55 +369,13 @@ Scenario Scenario::parse(const Json& doc, const std::string& where) {
         requireNumber(a, "at", where, i);
         requireString(a, "do", where, i);
         const std::string kind = a["do"].get<std::string>();
-        if (std::find(kKinds.begin(), kKinds.end(), kind) == kKinds.end())
-            throw bad(where, i, "unknown kind \"" + kind + "\"");
+        const ActionKind* handler = findKind(kind);
+        if (!handler) throw bad(where, i, "unknown kind \"" + kind + "\"");
         const double at = a["at"].get<double>();
         if (!(at >= 0)) throw bad(where, i, "\"at\" must be 0 or more seconds");
         if (at < last) throw bad(where, i, "actions must be in order of \"at\"");
         last = at;
-        if (kind == "click" || kind == "down" || kind == "up") {
-            int targets = 0;
-            for (const char* key : {"button", "power", "op"})
-                if (a.contains(key)) {
-                    requireString(a, key, where, i);
-                    ++targets;
-                }
-            if (targets != 1) throw bad(where, i, "a " + kind + " names one of \"button\", \"power\" or \"op\"");
-        } else if (kind == "call") {
-            requireString(a, "type", where, i);
-            requireString(a, "op", where, i);
-            if (a.contains("arg") && !(a["arg"].is_number() || a["arg"].is_boolean() || a["arg"].is_string()))
-                throw bad(where, i, "\"arg\" must be a number, true/false or a text");
-            if (a.contains("all") && !a["all"].is_boolean()) throw bad(where, i, "\"all\" must be true or false");
-        } else if (kind == "joystick") {
-            requireNumber(a, "h", where, i);
-            requireNumber(a, "v", where, i);
-        } else if (kind == "touchpad") {
-            requireNumber(a, "x", where, i);
-            requireNumber(a, "y", where, i);
-        } else if (kind == "key") {
-            requireString(a, "key", where, i);
-        } else if (kind == "pointer") {
-            requireNumber(a, "x", where, i);
-            requireNumber(a, "y", where, i);
-            requireString(a, "state", where, i);
-            const std::string st = a["state"].get<std::string>();
-            if (st != "down" && st != "up" && st != "move") throw bad(where, i, "\"state\" is down, up or move");
-        } else if (kind == "teleport") {
-            requireString(a, "tag", where, i);
-            const bool ok = a.contains("to") && (a["to"].is_string() || (a["to"].is_array() && a["to"].size() == 3 &&
-                                                                           a["to"][0].is_number() && a["to"][1].is_number() &&
-                                                                           a["to"][2].is_number()));
-            if (!ok) throw bad(where, i, "\"to\" is a tag or [x, y, z]");
-            if (a.contains("offset") && !(a["offset"].is_array() && a["offset"].size() == 3 && a["offset"][0].is_number() &&
-                                          a["offset"][1].is_number() && a["offset"][2].is_number()))
-                throw bad(where, i, "\"offset\" is [x, y, z]");
-        } else if (kind == "probe") {
-            requireString(a, "tag", where, i);
-        } else if (kind == "aim") {
-            requireString(a, "tag", where, i);
-            requireString(a, "target", where, i);
-        }
+        if (handler->check) handler->check(a, kind, where, i);
         s.actions_.push_back(ScenarioAction{at, kind, a});
     }
     return s;
@@ -162,177 +405,13 @@ std::optional<std::string> Scenario::pendingError() const {
 }
 
 bool Scenario::run(Game& game, const ScenarioAction& action, size_t, std::string& why) {
-    World& world = game.world();
-    const Json& a = action.spec;
-    const std::string& kind = action.kind;
-
-    if (kind == "click" || kind == "down" || kind == "up") {
-        // The enabled buttons, in registration order (the order of a search of the scene).
-        ui::Button* target = nullptr;
-        if (a.contains("button") || a.contains("power")) {
-            const bool byButton = a.contains("button"), power = a.contains("power");
-            const EnumInfo* info = game.registry().enumeration(byButton ? typeid(buttons) : typeid(Powers));
-            const std::string wanted = a[byButton ? "button" : "power"].get<std::string>();
-            target = world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
-                const Allbuttons* ab = b.getComponent<Allbuttons>();
-                if (!ab || ab->usePower != power) return false;
-                const std::string* name = info ? info->nameOf(byButton ? int(ab->AllButtons) : int(ab->SelectYourPower)) : nullptr;
-                return name && *name == wanted;
-            });
-        } else {
-            const std::string op = a["op"].get<std::string>();
-            target = world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
-                const EventList& list = kind == "click" ? b.onClick : kind == "down" ? b.onDown : b.onUp;
-                return list.bindsOperation(op);
-            });
-        }
-        if (!target) {
-            why = "no active button found";
-            return false;
-        }
-        if (kind == "click") target->click();
-        else if (kind == "down") target->press();
-        else target->release();
-        return true;
+    const ActionKind* handler = findKind(action.kind);
+    if (!handler) {
+        why = "unknown kind";
+        return false;
     }
-    if (kind == "call") {
-        const TypeInfo* type = game.registry().type(a["type"].get<std::string>());
-        if (!type || !type->isInstance) {
-            why = "'" + a["type"].get<std::string>() + "' is not a component type";
-            return false;
-        }
-        // With "all", every active component of the type at this moment; the list is taken
-        // before the first call so that what the operation creates or removes does not change it.
-        const bool all = a.value("all", false);
-        std::vector<Component*> targets;
-        for (Component* c : world.allComponents()) {
-            if (!c->gameObject().activeInHierarchy() || !type->isInstance(*c)) continue;
-            targets.push_back(c);
-            if (!all) break;
-        }
-        if (targets.empty()) {
-            why = "no active " + type->name;
-            return false;
-        }
-        const std::string op = a["op"].get<std::string>();
-        const Value arg = a.contains("arg") ? toValue(a["arg"]) : Value{};
-        // Checked on the first target before any is called, so a wrong name or argument applies
-        // to none rather than to some.
-        const TypeInfo* actual = game.registry().typeOf(*targets.front());
-        const OperationInfo* info = actual ? actual->operation(op) : nullptr;
-        if (!info) {
-            why = (actual ? actual->name : type->name) + " has no operation '" + op + "'";
-            return false;
-        }
-        if (info->accepts && !info->accepts(arg, &why)) return false;
-        for (Component* c : targets) {
-            std::string error;
-            if (!game.registry().callOperation(*c, op, arg, &error)) {
-                why = error;
-                return false;
-            }
-        }
-        return true;
-    }
-    if (kind == "joystick") {
-        game.input().setJoystick({a["h"].get<float>(), a["v"].get<float>()});
-        return true;
-    }
-    if (kind == "touchpad") {
-        game.input().setTouchpad({a["x"].get<float>(), a["y"].get<float>()});
-        return true;
-    }
-    if (kind == "key") {
-        const std::string key = a["key"].get<std::string>();
-        game.input().keyDown(key);
-        releaseNextFrame_.push_back(key);
-        return true;
-    }
-    if (kind == "pointer") {
-        const std::string st = a["state"].get<std::string>();
-        game.input().pointerEvent({a["x"].get<float>(), a["y"].get<float>()},
-                                  st == "down" ? PointerState::Down : st == "up" ? PointerState::Up : PointerState::Move);
-        return true;
-    }
-    if (kind == "teleport" || kind == "probe") {
-        GameObject* object = world.findWithTag(a["tag"].get<std::string>());
-        if (!object) {
-            why = "no active object tagged \"" + a["tag"].get<std::string>() + "\"";
-            return false;
-        }
-        physics::Rigidbody* body = object->getComponent<physics::Rigidbody>();
-        if (kind == "probe") {
-            Json record{{"object", object->path()},
-                        {"position", vec(object->transform().position())},
-                        {"euler", vec(object->transform().eulerAngles())},
-                        {"active", object->activeInHierarchy()}};
-            if (body) record["velocity"] = vec(body->velocity());
-            world.trace().record("probe", record);
-            return true;
-        }
-        Vec3 to;
-        if (a["to"].is_string()) {
-            GameObject* dest = world.findWithTag(a["to"].get<std::string>());
-            if (!dest) {
-                why = "no active object tagged \"" + a["to"].get<std::string>() + "\" to go to";
-                return false;
-            }
-            to = dest->transform().position();
-        } else {
-            to = {a["to"][0].get<float>(), a["to"][1].get<float>(), a["to"][2].get<float>()};
-        }
-        if (a.contains("offset")) to += Vec3{a["offset"][0].get<float>(), a["offset"][1].get<float>(), a["offset"][2].get<float>()};
-        // A body moves with its object at once and keeps its velocity.
-        if (body) body->setPosition(to);
-        else object->transform().setPosition(to);
-        return true;
-    }
-    if (kind == "aim") {
-        // The bot's aim: the object (the hero) and its orbit camera turn towards the nearest active
-        // object with the other tag, at the middle of its collider, so that the view's centre (what
-        // the powers and weapons aim at) lies on it.
-        GameObject* self = world.findWithTag(a["tag"].get<std::string>());
-        if (!self) {
-            why = "no active object tagged \"" + a["tag"].get<std::string>() + "\"";
-            return false;
-        }
-        const Vec3 from = self->transform().position();
-        GameObject* nearest = nullptr;
-        for (GameObject* o : world.findAllWithTag(a["target"].get<std::string>()))
-            if (!nearest || glm::distance(o->transform().position(), from) < glm::distance(nearest->transform().position(), from))
-                nearest = o;
-        if (!nearest) {
-            why = "no active object tagged \"" + a["target"].get<std::string>() + "\" to aim at";
-            return false;
-        }
-        Vec3 point = nearest->transform().position();
-        if (const physics::Collider* c = nearest->getComponent<physics::Collider>()) point = c->bounds().center;
-        ThirdPersonOrbitCamBasic* cam = world.findObjectOfType<ThirdPersonOrbitCamBasic>();
-        Vec3 eye = from + Vec3{0, 1.7f, 0};
-        if (cam) eye = cam->transform().position();
-        const Vec3 d = point - eye;
-        const float heading = glm::degrees(std::atan2(d.x, d.z));
-        const float pitch = glm::degrees(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
-        const Quat facing = math::euler({0, heading, 0});
-        if (physics::Rigidbody* body = self->getComponent<physics::Rigidbody>()) body->setRotation(facing);
-        else self->transform().setRotation(facing);
-        if (cam) {
-            cam->angleH = heading;
-            cam->angleV = pitch;
-        }
-        return true;
-    }
-    if (kind == "quit") {
-        quit_ = true;
-        return true;
-    }
-    if (kind == "background" || kind == "foreground") {
-        if (kind == "background") game.lifecycle().enterBackground();
-        else game.lifecycle().enterForeground();
-        return true;
-    }
-    why = "unknown kind";
-    return false;
+    ActionContext context{game, game.world(), action.spec, action.kind, why, releaseNextFrame_, quit_};
+    return handler->run(context);
 }
 
 }  // namespace sc

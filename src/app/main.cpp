@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     };
     std::optional<TraceFailureHook> hook;
     if (trace) {
-        hook.emplace(trace.get());
+        hook.emplace(TraceFailureHook{trace.get()});
         trace->onFailure([&world, &traceFailureReported](const std::string& error) {
             traceFailureReported = true;
             world.fail(error);

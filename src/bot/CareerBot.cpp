@@ -7,7 +7,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Components.h"
 #include "platform/ui/Ui.h"
@@ -77,8 +77,8 @@ struct CareerBot::Seen {
     Vec3 heroAt{0};
     GameObject* camera = nullptr;
     Vec3 eye{0}, view{0, 0, 1};  // the camera's position and view direction
-    input::FloatingJoystick* joystick = nullptr;  // shown: the controls are up
-    input::TouchPad* pad = nullptr;
+    ui::FloatingJoystick* joystick = nullptr;  // shown: the controls are up
+    ui::TouchPad* pad = nullptr;
     GameObject* marker = nullptr;         // the mission's location marker on show
     std::vector<GameObject*> enemies;     // the gangsters on show, standing or fallen
     bool tapped = false;  // a tap this frame already
@@ -175,9 +175,9 @@ void CareerBot::look(Seen& s) {
         s.eye = s.camera->transform().position();
         s.view = s.camera->transform().rotation() * Vec3(0, 0, 1);
     }
-    s.joystick = world_.findObjectOfType<input::FloatingJoystick>();
+    s.joystick = world_.findObjectOfType<ui::FloatingJoystick>();
     if (s.joystick && !s.joystick->isActiveAndEnabled()) s.joystick = nullptr;
-    s.pad = world_.findObjectOfType<input::TouchPad>();
+    s.pad = world_.findObjectOfType<ui::TouchPad>();
     if (s.pad && !s.pad->isActiveAndEnabled()) s.pad = nullptr;
 }
 
@@ -200,7 +200,7 @@ bool CareerBot::tap(Seen& s, ui::Button* b) {
 
 void CareerBot::thumb(Vec2 stick) {
     Input& in = world_.input();
-    input::FloatingJoystick* j = world_.findObjectOfType<input::FloatingJoystick>();
+    ui::FloatingJoystick* j = world_.findObjectOfType<ui::FloatingJoystick>();
     const bool usable = j && j->isActiveAndEnabled();
     if (glm::length(stick) < 1e-3f || !usable) {
         if (thumbDown_) in.fingerUp(kThumb, thumbHome_);
@@ -383,7 +383,10 @@ void CareerBot::training(Seen& s) {
         return;
     }
     waitFor("the training task '" + task + "' to be done");
-    // Flight ends where the flying task does.
+    // Flight ends where the flying task does, or when the exit-car task seats him in its car.
+    if (flying_ && task == "Exit Car" &&
+        s.button(world_, [&](ui::Button& b) { return b.onClick.bindsOperation("ExitCar") && s.element(b.gameObject()); }))
+        flying_ = false;
     if (flying_ && task != "Fly") {
         standStill();
         if (s.now >= nextFlyPress_ && tap(s, s.downOp(world_, "FlyNow"))) {
@@ -412,6 +415,30 @@ void CareerBot::training(Seen& s) {
     if (ui::Button* exit = s.clickOp(world_, "TaskCompleted"); exit && s.element(exit->gameObject())) {
         standStill();
         tap(s, exit);
+        return;
+    }
+    if (task == "Exit Car") {
+        // The task seats the hero in its car when he stands by it; getting out is the task. A
+        // hero elsewhere walks to the car under the task's arrow and gets in first.
+        const auto shown = [&](const char* op) {
+            return s.button(world_, [&](ui::Button& b) {
+                return b.onClick.bindsOperation(op) && s.element(b.gameObject()) != nullptr;
+            });
+        };
+        if (ui::Button* exitCar = shown("ExitCar")) {
+            flying_ = false;  // seated: the flight is over
+            standStill();
+            if (s.now >= nextExit_ && tap(s, exitCar)) nextExit_ = s.now + 1.0;
+            return;
+        }
+        const Transform* arrow = group ? group->transform().find("Arrow") : nullptr;
+        if (!arrow || !s.hero || flying_) return;
+        if (flatDistance(arrow->position(), s.heroAt) > 2.5f) {
+            walkTo(s, arrow->position(), 0.3f);
+            return;
+        }
+        standStill();
+        if (s.now >= nextExit_ && tap(s, shown("EnterCar"))) nextExit_ = s.now + 1.0;
         return;
     }
     if (task == "Fly" && ring) {

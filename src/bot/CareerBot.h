@@ -139,7 +139,7 @@ private:
     bool timerSeenAfterComplete_ = false;
     std::vector<const GameObject*> fallen_;  // gangsters already counted as killed
     double nextAttack_ = 0, nextHammer_ = 0, hammerThrownAt_ = -1;
-    double nextJump_ = 0, nextFlyPress_ = 0, nextKick_ = 0;
+    double nextJump_ = 0, nextFlyPress_ = 0, nextKick_ = 0, nextExit_ = 0;
     // Unsticking: where the hero was when last checked, and a way round while it lasts.
     Vec3 lastCheck_{0};
     double lastCheckAt_ = 0;

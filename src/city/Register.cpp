@@ -1,3 +1,4 @@
+#include "city/DrivableVehicle.h"
 #include "city/Register.h"
 
 #include "city/AICarMove.h"
@@ -29,10 +30,11 @@ void registerCityComponents(Registry& registry) {
     registry.component<EnemyAI>("EnemyAI");
     registry.component<EnemyTargetFinder>("EnemyTargetFinder");
     registry.component<Traffic_Car>("Traffic_Car");
-    registry.enumeration<Traffic_Car::Vehicles>("Traffic_Car.Vehicles", {{"Car", int(Traffic_Car::Vehicles::Car)},
-                                                                         {"Bus", int(Traffic_Car::Vehicles::Bus)},
-                                                                         {"Helicopter", int(Traffic_Car::Vehicles::Helicopter)},
-                                                                         {"Van", int(Traffic_Car::Vehicles::Van)}});
+    registry.component<DrivableVehicle>("DrivableVehicle");
+    registry.enumeration<Traffic_Car::Vehicles>("Traffic_Car.Vehicles", {{"Car", Traffic_Car::Vehicles::Car},
+                                                                         {"Bus", Traffic_Car::Vehicles::Bus},
+                                                                         {"Helicopter", Traffic_Car::Vehicles::Helicopter},
+                                                                         {"Van", Traffic_Car::Vehicles::Van}});
 }
 
 }  // namespace sc

@@ -2,6 +2,7 @@
 
 #include "ads/AnalyticsEvents.h"
 #include "flow/AdService.h"
+#include "flow/SceneIndex.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -9,8 +10,6 @@
 #include "platform/system/System.h"
 
 namespace {
-constexpr int kTrainingBuildIndex = 2;
-constexpr int kGameplayBuildIndex = 3;
 constexpr float kSkipOfferedAfter = 5;  // seconds after the start
 }  // namespace
 
@@ -34,7 +33,7 @@ void CutSceneScript::Skip() { leave(sc::analyticsevents::kCutSceneSkip); }
 
 void CutSceneScript::leave(std::string_view event) {
     if (world().prefs().getInt("TutorialCompleted") == 1) startRoutine(RestartLoading());
-    else world().loadScene(kTrainingBuildIndex);
+    else world().loadScene(SceneIndex::Training);
     world().analytics().logEvent(event);
     if (Ad_Plugins* ads = sc::flow::adService(*this, "interstitial at the cut-scene's end"))
         if (ads->PlaybtnAd) ads->ShowAdmob_Darvo_Interstitial(ads->FirstdarvoatPLAYbtn);
@@ -46,7 +45,7 @@ sc::Routine CutSceneScript::RestartLoading() {
     co_await sc::WaitForSeconds(5);
     if (Ad_Plugins* ads = sc::flow::adService(*this, "loading banner")) ads->Destroy_Loading_BannerAd();
     co_await sc::WaitForSeconds(0.1);
-    world().loadScene(kGameplayBuildIndex);
+    world().loadScene(SceneIndex::Gameplay);
 }
 
 // Events that fall after the scene has changed are never logged: the routine ends with its scene.

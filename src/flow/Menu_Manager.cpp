@@ -4,6 +4,7 @@
 #include "flow/AdService.h"
 #include "flow/GlobalGame_Manager.h"
 #include "flow/LinkSettings.h"
+#include "flow/SceneIndex.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -13,10 +14,6 @@
 #include <string>
 
 sc::Ref<Menu_Manager> Menu_Manager::Instance;
-
-namespace {
-constexpr int kCutSceneBuildIndex = 1;
-}
 
 void Menu_Manager::Awake() { Instance = this; }
 
@@ -143,7 +140,7 @@ sc::Routine Menu_Manager::FinalLoading() {
         ads->Destroy_Loading_BannerAd();
     }
     co_await sc::WaitForSeconds(0.1);
-    world().loadScene(kCutSceneBuildIndex);
+    world().loadScene(SceneIndex::CutScene);
     world().analytics().logEvent(sc::analyticsevents::kMenuEnd);
 }
 

@@ -13,32 +13,32 @@ namespace sc {
 
 void registerFlowComponents(Registry& registry) {
     registry.component<SceneSwitch>("SceneSwitch");
-    registry.enumeration<Panels>("Panels", {{"LoadingPanel", 0},
-                                            {"MainPanel", 1},
-                                            {"CharacterSelectionPanel", 2},
-                                            {"ModeSelectionPanel", 3},
-                                            {"SettingsPanel", 4},
-                                            {"RateUsPanel", 5},
-                                            {"PrivacyPolicyPanel", 6},
-                                            {"DailyRewardsPanel", 7},
-                                            {"LoadingFinalPanel", 9}});
-    registry.enumeration<buttons>("buttons", {{"Start", 0},
-                                              {"Settings", 1},
-                                              {"PrivacyPolicy", 2},
-                                              {"RateUs", 3},
-                                              {"DailyRewards", 4},
-                                              {"Next", 6},
-                                              {"Left", 7},
-                                              {"Right", 8},
-                                              {"Back", 9},
-                                              {"FreeMode", 10},
-                                              {"CareerMode", 11},
-                                              {"Play", 12},
-                                              {"RateUsYes", 13},
-                                              {"RateUsNO", 14},
-                                              {"CloseAllPanels", 18}});
+    registry.enumeration<Panels>("Panels", {{"LoadingPanel", Panels::LoadingPanel},
+                                            {"MainPanel", Panels::MainPanel},
+                                            {"CharacterSelectionPanel", Panels::CharacterSelectionPanel},
+                                            {"ModeSelectionPanel", Panels::ModeSelectionPanel},
+                                            {"SettingsPanel", Panels::SettingsPanel},
+                                            {"RateUsPanel", Panels::RateUsPanel},
+                                            {"PrivacyPolicyPanel", Panels::PrivacyPolicyPanel},
+                                            {"DailyRewardsPanel", Panels::DailyRewardsPanel},
+                                            {"LoadingFinalPanel", Panels::LoadingFinalPanel}});
+    registry.enumeration<buttons>("buttons", {{"Start", buttons::Start},
+                                              {"Settings", buttons::Settings},
+                                              {"PrivacyPolicy", buttons::PrivacyPolicy},
+                                              {"RateUs", buttons::RateUs},
+                                              {"DailyRewards", buttons::DailyRewards},
+                                              {"Next", buttons::Next},
+                                              {"Left", buttons::Left},
+                                              {"Right", buttons::Right},
+                                              {"Back", buttons::Back},
+                                              {"FreeMode", buttons::FreeMode},
+                                              {"CareerMode", buttons::CareerMode},
+                                              {"Play", buttons::Play},
+                                              {"RateUsYes", buttons::RateUsYes},
+                                              {"RateUsNO", buttons::RateUsNO},
+                                              {"CloseAllPanels", buttons::CloseAllPanels}});
     registry.enumeration<GlobalGame_Manager::AllMode>("GlobalGame_Manager.AllMode",
-                                                      {{"FreeMode", 0}, {"CareerMode", 1}});
+                                                      {{"FreeMode", GlobalGame_Manager::AllMode::FreeMode}, {"CareerMode", GlobalGame_Manager::AllMode::CareerMode}});
     registry.component<GlobalGame_Manager>("GlobalGame_Manager");
     registry.component<AllPanels>("AllPanels");
     registry.component<Menu_Manager>("Menu_Manager");

@@ -1,5 +1,6 @@
 #include "hero/AllPowers.h"
 
+#include "flow/SceneIndex.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/EffectTime.h"
 #include "hero/ScreenCentreAim.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// The training scene's build index: there the thrown lightning leaves the hero's facing alone.
-constexpr int kTrainingScene = 2;
 // Entries of AllSuperPowers.
 constexpr size_t kThrowEffect = 0;
 constexpr size_t kSkyEffect = 1;
@@ -84,7 +83,8 @@ sc::Routine AllPowers::Power(Powers p) {
             startRoutine(StartKick("Kick", kKickTime));
             break;
         case Powers::ThrowLightning:
-            if (world().activeSceneIndex() != kTrainingScene) turnTowardsCamera();
+            // In training the thrown lightning leaves the hero's facing alone.
+            if (world().activeSceneIndex() != SceneIndex::Training) turnTowardsCamera();
             startRoutine(StartPower("LightThrow"));
             startRoutine(ShootLightning());
             startEffect(kThrowEffect);

@@ -5,7 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -32,7 +32,7 @@ void BasicBehaviour::Awake() {
     if (!playerCamera)
         if (sc::render::Camera* main = sc::render::Camera::main(world())) playerCamera = &main->transform();
     camScript = playerCamera ? playerCamera->gameObject().getComponent<ThirdPersonOrbitCamBasic>() : nullptr;
-    if (!joystick) joystick = world().findObjectOfType<sc::input::FloatingJoystick>();
+    if (!joystick) joystick = world().findObjectOfType<sc::ui::FloatingJoystick>();
     rBody = getComponent<sc::physics::Rigidbody>();
     if (sc::physics::Collider* collider = getComponent<sc::physics::Collider>()) colExtents = collider->bounds().extents;
 

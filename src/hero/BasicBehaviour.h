@@ -20,7 +20,7 @@ class TypeBinder;
 namespace anim {
 class Animator;
 }
-namespace input {
+namespace ui {
 class FloatingJoystick;
 }
 namespace physics {
@@ -38,7 +38,7 @@ public:
     float sprintFOV = 100;             // camera field of view while sprinting, degrees
     std::string sprintButton = "Sprint";  // the named input; not read (buttons drive sprinting)
     // The movement joystick; when the scene leaves it unset, the scene's first one.
-    sc::Ref<sc::input::FloatingJoystick> joystick;
+    sc::Ref<sc::ui::FloatingJoystick> joystick;
 
     // ---- State ----
     float h = 0, v = 0;          // this frame's joystick values, each in [-1, 1]

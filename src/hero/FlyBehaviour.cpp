@@ -1,5 +1,6 @@
 #include "hero/FlyBehaviour.h"
 
+#include "flow/SceneIndex.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
 #include "missions/GamePlay_Manager.h"
@@ -10,13 +11,6 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <cmath>
-
-namespace {
-
-// The training scene's build index: flight there leaves the gameplay's fly controls alone.
-constexpr int kTrainingScene = 2;
-
-}  // namespace
 
 void FlyBehaviour::Start() {
     flyBool = sc::anim::Animator::stringToHash("Fly");
@@ -39,7 +33,8 @@ void FlyBehaviour::FlyNow() {
     if (manager->IsOverriding() || manager->GetTempLockStatus(manager->GetDefaultBehaviour())) return;
 
     fly = !fly;
-    if (world().activeSceneIndex() != kTrainingScene)
+    // Flight in training leaves the gameplay's fly controls alone.
+    if (world().activeSceneIndex() != SceneIndex::Training)
         if (GamePlay_Manager* game = GamePlay_Manager::Instance.get(); game && game->FlyControls)
             game->FlyControls->setActive(!fly);
     manager->UnlockTempBehaviour(manager->GetDefaultBehaviour());

@@ -4,7 +4,7 @@
 #include "hero/Weapons.h"
 #include "platform/core/World.h"
 #include "platform/input/Controls.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,7 +71,7 @@ void PowerButtonDisplay::Start() {
     // The key comes from the one table of named buttons, so the button always shows the key
     // that actually presses it.
     if (!keyHint) return;
-    const auto* shortcut = getComponent<sc::input::ButtonShortcut>();
+    const auto* shortcut = getComponent<sc::ui::ButtonShortcut>();
     const sc::input::NamedButton* named = shortcut ? sc::input::namedButton(shortcut->inputButton) : nullptr;
     setText(keyHint, named ? keyLabel(*named) : "");
     // The hint sits on a badge (its parent) that grows with the key's name: "E" is square,

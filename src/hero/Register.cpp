@@ -1,3 +1,6 @@
+#include "hero/DrivingControls.h"
+#include "hero/VehicleCamera.h"
+#include "hero/VehicleDriver.h"
 #include "hero/Register.h"
 
 #include "hero/AimBehaviourBasic.h"
@@ -28,24 +31,24 @@
 namespace sc {
 
 void registerHeroComponents(Registry& registry) {
-    registry.enumeration<Powers>("Powers", {{"Kick", 0},
-                                            {"ThrowLightning", 1},
-                                            {"LightningFromSky", 2},
-                                            {"Shield", 3},
-                                            {"LaserBeam", 4},
-                                            {"LightningWave", 5},
-                                            {"EnterCar", 6},
-                                            {"ExitCar", 7},
-                                            {"ChangeWeapon", 8}});
+    registry.enumeration<Powers>("Powers", {{"Kick", Powers::Kick},
+                                            {"ThrowLightning", Powers::ThrowLightning},
+                                            {"LightningFromSky", Powers::LightningFromSky},
+                                            {"Shield", Powers::Shield},
+                                            {"LaserBeam", Powers::LaserBeam},
+                                            {"LightningWave", Powers::LightningWave},
+                                            {"EnterCar", Powers::EnterCar},
+                                            {"ExitCar", Powers::ExitCar},
+                                            {"ChangeWeapon", Powers::ChangeWeapon}});
     registry.component<Allbuttons>("Allbuttons");
     registry.component<AuraControl>("AuraControl");
     // What the hero's buttons show: keys, cooldowns, rounds, the hammer's next action.
-    registry.enumeration<PowerButtonDisplay::Shows>("PowerButtonDisplay.Shows", {{"Key", 0},
-                                                                                  {"Power", 1},
-                                                                                  {"Laser", 2},
-                                                                                  {"Hammer", 3},
-                                                                                  {"Rifle", 4},
-                                                                                  {"Missile", 5}});
+    registry.enumeration<PowerButtonDisplay::Shows>("PowerButtonDisplay.Shows", {{"Key", PowerButtonDisplay::Shows::Key},
+                                                                                  {"Power", PowerButtonDisplay::Shows::Power},
+                                                                                  {"Laser", PowerButtonDisplay::Shows::Laser},
+                                                                                  {"Hammer", PowerButtonDisplay::Shows::Hammer},
+                                                                                  {"Rifle", PowerButtonDisplay::Shows::Rifle},
+                                                                                  {"Missile", PowerButtonDisplay::Shows::Missile}});
     registry.component<PowerButtonDisplay>("PowerButtonDisplay");
     // The power controller and its ranged powers.
     registry.component<AllPowers>("AllPowers");
@@ -59,6 +62,9 @@ void registerHeroComponents(Registry& registry) {
     registry.component<BeamToAimPoint>("BeamToAimPoint");
     registry.component<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
     registry.component<HeroRootMotion>("HeroRootMotion");
+    registry.component<VehicleDriver>("VehicleDriver");
+    registry.component<VehicleCamera>("VehicleCamera");
+    registry.component<DrivingControls>("DrivingControls");
     // Arrival at a mission's location.
     registry.component<CollisionBehaviour>("CollisionBehaviour");
     // Timed effect helpers of the scenes and templates.
@@ -70,7 +76,7 @@ void registerHeroComponents(Registry& registry) {
     registry.component<LightningStrike>("LightningStrike");
     registry.component<SuperKick>("SuperKick");
     // The weapons and the thrown hammer.
-    registry.enumeration<Weapons::Weapon>("Weapon", {{"Hammer", 0}, {"M4", 1}});
+    registry.enumeration<Weapons::Weapon>("Weapon", {{"Hammer", Weapons::Weapon::Hammer}, {"M4", Weapons::Weapon::M4}});
     registry.component<Weapons>("Weapons");
     registry.component<HammerScript>("HammerScript");
 }

@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -79,7 +79,7 @@ void ThirdPersonOrbitCamBasic::Update() {
     if (joystick) angleH += std::clamp(joystick->horizontal(), -1.0f, 1.0f) * k * horizontalAimingSpeed;
     // The player's sensitivity scales the touch pads' drag; inverted look flips its vertical.
     const float look = sensitivity(), up = invertLook() ? -1.0f : 1.0f;
-    for (const sc::input::TouchPad* pad : {TouchPad.get(), TouchPadForMovement.get()}) {
+    for (const sc::ui::TouchPad* pad : {TouchPad.get(), TouchPadForMovement.get()}) {
         if (!pad) continue;
         angleH += std::clamp(pad->touchPadInput.x, -1.0f, 1.0f) * k * horizontalAimingSpeed * look;
         angleV += std::clamp(pad->touchPadInput.y, -1.0f, 1.0f) * k * verticalAimingSpeed * look * up;

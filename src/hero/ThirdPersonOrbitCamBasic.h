@@ -14,10 +14,10 @@
 namespace sc {
 template <class T>
 class TypeBinder;
-namespace input {
+namespace ui {
 class FloatingJoystick;
 class TouchPad;
-}  // namespace input
+}  // namespace ui
 namespace render {
 class Camera;
 }
@@ -36,9 +36,9 @@ public:
     float minVerticalAngle = -60;             // lower pitch limit
     std::string XAxis = "Analog X";           // input axis names; not read
     std::string YAxis = "Analog Y";
-    sc::Ref<sc::input::FloatingJoystick> joystick;  // the movement joystick
-    sc::Ref<sc::input::TouchPad> TouchPad;          // the camera touch pad
-    sc::Ref<sc::input::TouchPad> TouchPadForMovement;  // a second pad that also turns it; may be absent
+    sc::Ref<sc::ui::FloatingJoystick> joystick;  // the movement joystick
+    sc::Ref<sc::ui::TouchPad> TouchPad;          // the camera touch pad
+    sc::Ref<sc::ui::TouchPad> TouchPadForMovement;  // a second pad that also turns it; may be absent
 
     // ---- State ----
     float angleH = 0;  // heading about the vertical axis (the hero's at start)

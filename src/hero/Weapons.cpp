@@ -1,5 +1,6 @@
 #include "hero/Weapons.h"
 
+#include "flow/SceneIndex.h"
 #include "hero/AimBehaviourBasic.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/ScreenCentreAim.h"
@@ -15,9 +16,6 @@
 sc::Ref<Weapons> Weapons::Instance;
 
 namespace {
-
-// The training scene's build index: there the hero does not turn with the camera before a throw.
-constexpr int kTrainingScene = 2;
 
 const char* weaponName(Weapons::Weapon w) { return w == Weapons::Weapon::M4 ? "M4" : "Hammer"; }
 
@@ -124,7 +122,8 @@ void Weapons::HammerReturn() {
 sc::Routine Weapons::ThrowHammer() {
     if (!IsHammerinHand) co_return;
 
-    if (world().activeSceneIndex() != kTrainingScene) {
+    // In training the hero does not turn with the camera before a throw.
+    if (world().activeSceneIndex() != SceneIndex::Training) {
         // The camera-relative turn: one smoothing step towards the camera's view.
         BasicBehaviour* manager = getComponent<BasicBehaviour>();
         sc::render::Camera* camera = sc::render::Camera::main(world());

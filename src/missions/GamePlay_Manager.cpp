@@ -3,6 +3,7 @@
 #include "ads/AnalyticsEvents.h"
 #include "flow/AdService.h"
 #include "flow/GlobalGame_Manager.h"
+#include "flow/SceneIndex.h"
 #include "missions/Audio_Manager.h"
 #include "missions/pathFinder.h"
 #include "platform/analytics/Analytics.h"
@@ -22,7 +23,6 @@ namespace {
 
 using sc::physics::RigidbodyConstraints;
 
-constexpr int kMainMenuBuildIndex = 0;
 constexpr double kBriefingDelay = 2;        // seconds from the scene's start to the briefing
 constexpr double kPhoneFreezeWait = 0.5;    // seconds the phone-call routine waits at its end
 constexpr double kDialogDelay = 0.8;        // seconds between ShowDialog and the dialog box
@@ -261,7 +261,7 @@ sc::Routine GamePlay_Manager::RestartLoading() {
 
 void GamePlay_Manager::Home() {
     world().setTimeScale(1);
-    world().loadScene(kMainMenuBuildIndex);
+    world().loadScene(SceneIndex::MainMenu);
     if (Ad_Plugins* ads = sc::flow::adService(*this, "loading banner")) ads->Destroy_Loading_BannerAd();
 }
 

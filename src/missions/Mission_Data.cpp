@@ -1,7 +1,6 @@
 #include "missions/Mission_Data.h"
 
 #include "ads/AnalyticsEvents.h"
-#include "hero/ThirdPersonOrbitCamBasic.h"
 #include "missions/Audio_Manager.h"
 #include "missions/GamePlay_Manager.h"
 #include "platform/analytics/Analytics.h"
@@ -52,9 +51,11 @@ sc::Routine Mission_Data::StartMission() {
 }
 
 void Mission_Data::TurnONOFFCameras(bool ON) {
-    ThirdPersonOrbitCamBasic* orbit = world().findObjectOfType<ThirdPersonOrbitCamBasic>();
+    // The gameplay camera (the hero's orbit camera) is the scene's main camera: found by its tag,
+    // so that the missions need not know the hero's camera code.
+    sc::GameObject* orbit = world().findWithTag("MainCamera");
     if (!orbit) {
-        world().log().error("mission " + gameObject().path() + ": no orbit camera (ThirdPersonOrbitCamBasic) to switch " +
+        world().log().error("mission " + gameObject().path() + ": no main camera (tag MainCamera) to switch " +
                             (ON ? "on" : "off"));
         return;
     }

@@ -5,6 +5,7 @@
 #include "training/Tasks.h"
 #include "training/TriggerRelay.h"
 #include "training/Tutorial_Manager.h"
+#include "training/VehicleExitRelay.h"
 
 namespace sc {
 
@@ -13,6 +14,7 @@ void registerTrainingComponents(Registry& registry) {
     registry.component<Tutorial_Manager>("Tutorial_Manager");
     registry.component<TriggerRelay>("TriggerRelay");
     registry.component<FadeByState>("FadeByState");
+    registry.component<VehicleExitRelay>("VehicleExitRelay");
 }
 
 }  // namespace sc

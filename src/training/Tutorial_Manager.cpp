@@ -3,6 +3,7 @@
 #include "ads/AnalyticsEvents.h"
 #include "flow/AdService.h"
 #include "flow/GlobalGame_Manager.h"
+#include "flow/SceneIndex.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
 #include "missions/Audio_Manager.h"
 #include "platform/analytics/Analytics.h"
@@ -18,7 +19,6 @@ sc::Ref<Tutorial_Manager> Tutorial_Manager::Instance;
 
 namespace {
 
-constexpr int kGameplayBuildIndex = 3;
 constexpr const char* kCompletedKey = "TutorialCompleted";
 constexpr const char* kExitCarTask = "Exit Car";  // the one task that keeps the camera's target
 constexpr const char* kFadeState = "Fade In Out";
@@ -40,7 +40,7 @@ void Tutorial_Manager::Start() {
     world().setTimeScale(1);
     if (!Instance) Instance = this;
     if (GlobalGame_Manager::CharacterNo == 1) setActive(heroCape, true);
-    if (world().prefs().getInt(kCompletedKey) == 1) world().loadScene(kGameplayBuildIndex);
+    if (world().prefs().getInt(kCompletedKey) == 1) world().loadScene(SceneIndex::Gameplay);
     else startRoutine(Starts());
     world().analytics().logEvent(sc::analyticsevents::kTutorialStart);
 }
@@ -142,7 +142,7 @@ sc::Routine Tutorial_Manager::Complete(int Delay) {
     co_await sc::WaitForSeconds(kBeforeGameplay);
 
     if (Ad_Plugins* ads = sc::flow::adService(*this, "loading banner")) ads->Destroy_Loading_BannerAd();
-    world().loadScene(kGameplayBuildIndex);
+    world().loadScene(SceneIndex::Gameplay);
     world().analytics().logEvent(sc::analyticsevents::kTutorialCompleted);
 }
 

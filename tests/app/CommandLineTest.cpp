@@ -25,7 +25,7 @@ GameRun runGame(const std::string& args, const std::filesystem::path& scratch, c
     const auto errFile = scratch / "stderr.txt";
     const std::string dataDir =
         args.find("--data-dir") == std::string::npos ? " --data-dir '" + (scratch / "data").string() + "'" : "";
-    const std::string cmd = shellPrefix + std::string(STORMCITY_EXE) + " " + args + dataDir + " >/dev/null 2>'" +
+    const std::string cmd = shellPrefix + STORMCITY_EXE_LAUNCHER " " + std::string(STORMCITY_EXE) + " " + args + dataDir + " >/dev/null 2>'" +
                             errFile.string() + "'";
     const int raw = std::system(cmd.c_str());
     GameRun r;

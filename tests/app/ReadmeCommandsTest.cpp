@@ -61,6 +61,8 @@ const Documented kDocumented[] = {
      false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-background.json --pref TutorialCompleted=1 --seconds 100",
      {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/drive-a-car.json --scene 3 --seconds 18", {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/fly-the-helicopter.json --scene 3 --seconds 14", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
      {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/showcase.json --seconds 14", {}, true, nullptr},
@@ -152,7 +154,7 @@ TEST_P(ReadmeCommand, EndsWithStatus0) {
     else if (valueOf("--scenario")) args.insert(args.end(), {"--trace", trace.string()});
 
     std::string cmd = "cd " + quoted(kRepository.string()) + " && XDG_DATA_HOME=" + quoted(scratch.root().string()) +
-                      " " + quoted(STORMCITY_EXE);
+                      " " STORMCITY_EXE_LAUNCHER " " + quoted(STORMCITY_EXE);
     for (const std::string& a : args) cmd += " " + quoted(a);
     const auto err = scratch.root() / "stderr.txt";
     cmd += " >/dev/null 2>" + quoted(err.string());

@@ -17,7 +17,10 @@ namespace {
 using sc::Vec3;
 
 // Spawned copies are told apart by the tag of their template's root. The parts float (no gravity)
-// so that one physics step shows the throw alone.
+// and their colliders are triggers: they all appear at the vehicle's pose, inside one another, and
+// solid ones would be pushed apart by the contact solver, whose result differs in the last bits
+// from one processor to another (x86-64 and ARM64 builds of Bullet). So one physics step shows the
+// throw alone.
 void writeTemplates(sc::test::TempAssets& assets) {
     assets.prefab("TestBlast", R"({"name": "TestBlast", "tag": "Blast"})");
     const char* kinds[] = {"Car", "Bus", "Heli", "Van", "Placed"};
@@ -25,12 +28,12 @@ void writeTemplates(sc::test::TempAssets& assets) {
         assets.prefab(std::string("TestWreck") + kind,
                       std::string(R"({"name": "Wreck", "tag": "Wreck)") + kind +
                           R"(", "components": [{"type": "Rigidbody", "mass": 400, "useGravity": false},
-                                                {"type": "BoxCollider", "size": [2, 1, 4]}]})");
+                                                {"type": "BoxCollider", "isTrigger": true, "size": [2, 1, 4]}]})");
     }
     assets.prefab("TestWheel", R"({"name": "Wheel", "tag": "Part", "components": [
-        {"type": "Rigidbody", "mass": 20, "useGravity": false}, {"type": "SphereCollider", "radius": 0.4}]})");
+        {"type": "Rigidbody", "mass": 20, "useGravity": false}, {"type": "SphereCollider", "isTrigger": true, "radius": 0.4}]})");
     assets.prefab("TestDoor", R"({"name": "Door", "tag": "Part", "components": [
-        {"type": "Rigidbody", "mass": 30, "useGravity": false}, {"type": "BoxCollider", "size": [0.1, 1, 1.2]}]})");
+        {"type": "Rigidbody", "mass": 30, "useGravity": false}, {"type": "BoxCollider", "isTrigger": true, "size": [0.1, 1, 1.2]}]})");
 }
 
 // A parked vehicle at a turned pose, well above anything it could touch. `extra` adds fields

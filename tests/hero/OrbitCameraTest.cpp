@@ -3,7 +3,7 @@
 
 #include "hero/HeroFixture.h"
 
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include <cmath>
 #include <string>
@@ -60,7 +60,7 @@ TEST_F(OrbitCamera, JoystickAndTouchPadsTurnIt) {
     EXPECT_NEAR(cam->angleV - v0, -0.5f * 6, 1e-4);
 
     // A second pad for movement adds its own drag; here it carries the same device drag.
-    auto& second = world().findPath("Controls")->addComponent<sc::input::TouchPad>();
+    auto& second = world().findPath("Controls")->addComponent<sc::ui::TouchPad>();
     cam->TouchPadForMovement = &second;
     const float h2 = cam->angleH;
     frame();

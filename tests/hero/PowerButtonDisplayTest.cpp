@@ -7,7 +7,7 @@
 #include "hero/PowerButtonDisplay.h"
 #include "hero/Weapons.h"
 #include "platform/input/Controls.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiLayout.h"
 #include "support/GameFixture.h"
@@ -299,7 +299,7 @@ TEST_P(RealSceneButtons, PrintKeysKeepTouchesToThemselvesAndStayClearOfEachOther
 
     std::set<std::string> named;
     std::vector<sc::GameObject*> buttons;
-    for (sc::input::ButtonShortcut* s : world.findObjectsOfType<sc::input::ButtonShortcut>()) {
+    for (sc::ui::ButtonShortcut* s : world.findObjectsOfType<sc::ui::ButtonShortcut>()) {
         sc::GameObject& o = s->gameObject();
         SCOPED_TRACE(o.path());
         buttons.push_back(&o);

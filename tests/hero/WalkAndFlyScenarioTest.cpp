@@ -5,6 +5,7 @@
 #include "app/HeadlessLoop.h"
 #include "app/Scenario.h"
 #include "flow/GlobalGame_Manager.h"
+#include "flow/SceneIndex.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/FlyBehaviour.h"
 #include "hero/MoveBehaviour.h"
@@ -22,7 +23,6 @@ namespace {
 
 using sc::Vec3;
 
-constexpr int kGameplayScene = 3;
 constexpr float kStreet = -14.5f;        // the street's surface, metres
 constexpr float kContactSlack = 0.05f;   // metres of overlap a resting contact may show
 
@@ -37,7 +37,7 @@ TEST(WalkAndFly, TheHeroWalksAndFliesWherePhysicsLetsHim) {
         std::filesystem::path(sc::test::realAssets()).parent_path() / "docs" / "scenarios" / "walk_and_fly.json";
     sc::Scenario scenario = sc::Scenario::load(file);
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
-    ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << *game.world().failure();
+    ASSERT_TRUE(game.world().loadSceneNow(SceneIndex::Gameplay)) << *game.world().failure();
     sc::HeadlessLoop loop(game, &scenario);
 
     sc::GameObject* hero = game.world().findWithTag("Player");
@@ -103,7 +103,7 @@ namespace {
 // tiny upward speed at rest: the jump clip's rise lifts him about the jump height, and he lands.
 TEST(WalkAndFly, AStandingJumpOnTheStreetLeavesItAndLands) {
     sc::Game game(sc::test::testOptions(sc::test::realAssets()));
-    ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << *game.world().failure();
+    ASSERT_TRUE(game.world().loadSceneNow(SceneIndex::Gameplay)) << *game.world().failure();
     sc::GameObject* hero = game.world().findWithTag("Player");
     ASSERT_NE(hero, nullptr);
     auto* move = hero->getComponent<MoveBehaviour>();
@@ -130,7 +130,7 @@ TEST(GameplayScene, HoldsTheHeroTheCameraAndTheCapeSwitch) {
     for (int character : {0, 1}) {
         GlobalGame_Manager::CharacterNo = character;
         sc::Game game(sc::test::testOptions(sc::test::realAssets()));
-        ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << *game.world().failure();
+        ASSERT_TRUE(game.world().loadSceneNow(SceneIndex::Gameplay)) << *game.world().failure();
         game.frame();
         sc::World& world = game.world();
 

@@ -60,8 +60,10 @@ struct SceneOptions {
 };
 
 inline Json uiRect() { return {{"type", "UiRect"}}; }
-inline Json panel(const std::string& name, Json children = Json::array()) {
-    return {{"name", name}, {"active", false}, {"components", Json::array({uiRect()})}, {"children", children}};
+// The children as a list: a Json parameter given {one} is that one object under clang but a list
+// of it under g++.
+inline Json panel(const std::string& name, std::vector<Json> children = {}) {
+    return {{"name", name}, {"active", false}, {"components", Json::array({uiRect()})}, {"children", Json(children)}};
 }
 inline Json label(const std::string& name) {
     return {{"name", name}, {"components", Json::array({uiRect(), {{"type", "Text"}}})}};

@@ -1,6 +1,6 @@
 // docs/scenarios/training-course.json on the game's own scenes: from the menu through the
 // cut-scene into the training (first run), each task done by going where it asks (the scene's
-// trigger relays report it), the exit-car button, the parked car kicked away with the super kick,
+// trigger relays report it), out of the training's car with the exit-car button, the parked car kicked away with the super kick,
 // the target hit with thrown lightning, and the training's end in the gameplay scene.
 
 #include "platform/prefs/Prefs.h"
@@ -29,6 +29,22 @@ TEST(TrainingScenarioTest, TheWholeCourseFromTheMenuToTheGameplayScene) {
     for (const Json& r : trace.ofKind("text"))
         if (r["object"] == "TrainingUI/Taskinfo/Heading") headings.push_back(r["text"]);
     EXPECT_EQ(headings, (Strings{"Move", "Jump", "Fly", "Exit Car", "Super Kick", "Throw Lightning"}));
+    // "Exit Car" seats the hero in the training's car (the buttons for walking and fighting hide)
+    // and is done when the exit button gets him out: the next task follows that, 1 s and the fade later.
+    std::vector<double> hidden, shown;
+    for (const Json& r : trace.ofKind("ui"))
+        if (r["object"] == "Controls/Powers") (r["active"] ? shown : hidden).push_back(r["t"].get<double>());
+    double exitCarShown = -1, kickShown = -1;
+    for (const Json& r : trace.ofKind("text")) {
+        if (r["object"] != "TrainingUI/Taskinfo/Heading") continue;
+        if (r["text"] == "Exit Car") exitCarShown = r["t"].get<double>();
+        if (r["text"] == "Super Kick") kickShown = r["t"].get<double>();
+    }
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(hidden[0], exitCarShown) << "seated as the task starts";
+    EXPECT_GE(shown[0], 42.5) << "out with the exit button";
+    EXPECT_NEAR(kickShown - shown[0], 2.0, 0.05);
     // The kick freed the parked car and sent it flying (metres per second, just after the kick).
     const auto probes = trace.ofKind("probe");
     ASSERT_EQ(probes.size(), 1u);

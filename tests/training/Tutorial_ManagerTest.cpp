@@ -45,8 +45,9 @@ Json trainingScene(const Json& adFields) {
     ads.update(adFields);
     const Json rect = {{"type", "UiRect"}};
     const auto text = [&](const std::string& name) { return Json{{"name", name}, {"components", {rect, {{"type", "Text"}}}}}; };
-    const auto panel = [&](const std::string& name, Json children) {
-        return Json{{"name", name}, {"active", false}, {"components", {rect}}, {"children", children}};
+    // The children as a list (a Json parameter given {one} is that one object under clang).
+    const auto panel = [&](const std::string& name, std::vector<Json> children) {
+        return Json{{"name", name}, {"active", false}, {"components", {rect}}, {"children", Json(children)}};
     };
     Json tasks = Json::array({task("Move", "Move into the ring", "T0", "task", "A"),
                               task("Exit Car", "Step out of the car", "T1", "longtask", "B"),
@@ -74,7 +75,7 @@ Json trainingScene(const Json& adFields) {
                        {{"name", "Fade"},
                         {"components", {rect, {{"type", "Image"}, {"raycastTarget", false}}, {{"type", "Animator"}, {"controller", "fade"}},
                                         {{"type", "FadeByState"}, {"image", "Canvas/Fade"}}}}},
-                       panel("Loading", Json::array())}}},
+                       panel("Loading", {})}}},
         {{"name", "Tasks"}, {"children", objects}},
         {{"name", "Training"},
          {"components", {{{"type", "Tutorial_Manager"},

@@ -13,7 +13,7 @@
 namespace sc::audio {
 
 void registerComponents(Registry& registry) {
-    registry.enumeration<AudioGroup>("AudioGroup", {{"Effects", 0}, {"Music", 1}, {"Voice", 2}});
+    registry.enumeration<AudioGroup>("AudioGroup", {{"Effects", AudioGroup::Effects}, {"Music", AudioGroup::Music}, {"Voice", AudioGroup::Voice}});
     registry.component<AudioSource>("AudioSource");
     registry.component<AudioListener>("AudioListener");
 }

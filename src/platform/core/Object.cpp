@@ -20,13 +20,17 @@ void Component::setEnabled(bool enabled) {
     if (object_ && object_->inScene_) world().onEnabledChanged(*this);
 }
 
-RoutineHandle Component::startRoutine(Routine routine) {
+RoutineHandle Component::startRoutine(Routine routine, SourceLocation where) {
+    return startRoutine(std::move(routine), std::string_view{}, where);
+}
+
+RoutineHandle Component::startRoutine(Routine routine, std::string_view name, SourceLocation where) {
     if (destroyed_ || !object_->activeInHierarchy_) {
         // As on the engines this game was designed for: an inactive object cannot own a routine.
         world().log().warning("a timed routine cannot start on the inactive object " + object_->path());
         return {};
     }
-    return world().scheduler().start(std::move(routine), this);
+    return world().scheduler().start(std::move(routine), this, name, where);
 }
 
 void Component::stopRoutine(const RoutineHandle& handle) { world().scheduler().stop(handle); }

@@ -10,6 +10,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/SourceLocation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -80,7 +81,10 @@ public:
     // ---- Timed routines and delayed calls --------------------------------------------------
     // Starts `routine` owned by this component: it runs at once up to its first wait and
     // stops when this component's object is deactivated or destroyed.
-    RoutineHandle startRoutine(Routine routine);
+    // The inspector shows where it was started, or `name`.
+    RoutineHandle startRoutine(Routine routine, SourceLocation where = SourceLocation::current());
+    RoutineHandle startRoutine(Routine routine, std::string_view name,
+                               SourceLocation where = SourceLocation::current());
     void stopRoutine(const RoutineHandle& handle);
     void stopAllRoutines();
     // Calls the registered operation `op` of this component after `delay` seconds of game

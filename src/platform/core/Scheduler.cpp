@@ -61,7 +61,7 @@ void Scheduler::TimerWheel::flush() {
             continue;
         }
         const int64_t tick = std::max(static_cast<int64_t>(e->due * kTicksPerSecond), cursor_);
-        Bucket& b = buckets_[size_t(tick) & kMask];
+        Bucket& b = buckets_[size_t(tick) & mask_];
         const double tickEnd = double(tick + 1) / kTicksPerSecond;
         Entry* const data = b.data.get();
         uint32_t size = b.size;
@@ -99,9 +99,25 @@ void Scheduler::TimerWheel::insertOverflow(const Entry& e) {
     std::push_heap(overflow_.begin(), overflow_.end(), later);
 }
 
+void Scheduler::TimerWheel::grow() {
+    // Four times wider until the overflow fits (the benchmark's million waits: 64 s at once).
+    // Each tick in reach keeps its bucket; only the buckets' places change.
+    size_t count = buckets_.size();
+    while (count < kMaxBuckets && count < overflow_.size()) count *= 4;
+    count = std::min<size_t>(count, kMaxBuckets);
+    std::vector<Bucket> wider(count);
+    const size_t mask = count - 1;
+    for (int64_t t = cursor_; t < cursor_ + int64_t(buckets_.size()); ++t)
+        wider[size_t(t) & mask] = std::move(buckets_[size_t(t) & mask_]);
+    buckets_ = std::move(wider);
+    mask_ = mask;
+    setCursor(cursor_);
+    migrateOverflow();
+}
+
 void Scheduler::TimerWheel::migrateOverflow() {
     // Everything within the wheel's reach now moves into its bucket, in due order.
-    while (!overflow_.empty() && tickOf(overflow_.front().entry.due) - cursor_ < int64_t(kBuckets)) {
+    while (!overflow_.empty() && tickOf(overflow_.front().entry.due) - cursor_ < int64_t(buckets_.size())) {
         std::pop_heap(overflow_.begin(), overflow_.end(), later);
         const Entry e = overflow_.back().entry;
         overflow_.pop_back();
@@ -163,13 +179,14 @@ void Scheduler::unlink(uint32_t slot) {
     s.prev = s.next = s.userPrev = s.userNext = 0;
 }
 
-RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_view name) {
+RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_view name, SourceLocation where) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     Component* const user = h.promise().self;  // read before `slot` takes its place
     const uint32_t slot = allocSlot();
     hot_[slot].handle = h;
     cold_[slot].name = std::string(name);
+    cold_[slot].where = where;
     link(slot, owner, user);
     ++live_;
     h.promise().scheduler = this;
@@ -180,7 +197,7 @@ RoutineHandle Scheduler::start(Routine routine, Component* owner, std::string_vi
 }
 
 RoutineHandle Scheduler::startChild(Routine routine, uint32_t parentSlot, uint32_t waiterSlot) {
-    const RoutineHandle child = start(std::move(routine), cold_[parentSlot].owner);
+    const RoutineHandle child = start(std::move(routine), cold_[parentSlot].owner, {}, cold_[parentSlot].where);
     if (child.running()) waitRoutine(waiterSlot, child);
     return child;
 }
@@ -314,9 +331,17 @@ void Scheduler::reportException(uint32_t slot) {
                 " ended by an exception: " + what);
 }
 
+std::string Scheduler::RoutineInfo::label() const {
+    if (!name.empty()) return std::string(name);
+    const std::string_view file = where.file_name();
+    const size_t slash = file.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1)) + ":" +
+           std::to_string(where.line()) + " (in " + where.function_name() + ")";
+}
+
 void Scheduler::forEachRoutine(const std::function<void(const RoutineInfo&)>& visit) const {
     for (size_t i = 1; i < hot_.size(); ++i)
-        if (hot_[i].handle) visit(RoutineInfo{cold_[i].owner, cold_[i].name});
+        if (hot_[i].handle) visit(RoutineInfo{cold_[i].owner, cold_[i].name, cold_[i].where});
 }
 
 // ---- Awaitables ----------------------------------------------------------------------------

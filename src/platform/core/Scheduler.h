@@ -1,8 +1,10 @@
 #pragma once
 // The scheduler of timed routines and delayed calls.
 //
-// Waiting entries sit in a timer wheel of 1/1024-s buckets (64 s ahead, later ones in an
-// overflow heap), so a frame costs what is due in it, not what is waiting. Each bucket is
+// Waiting entries sit in a timer wheel of 1/1024-s buckets (later ones in an overflow heap), so
+// a frame costs what is due in it, not what is waiting. The wheel reaches 1/4 s ahead while a
+// handful of routines wait (the gameplay's case: 6 KB a clock) and grows, up to 64 s ahead
+// (1.5 MB), when more wait beyond its reach than it has buckets. Each bucket is
 // kept in order of due time, so routines due in the same frame resume in order of their due
 // time, and those due at the same time in the order they began waiting. A wait never ends in
 // the frame in which it began: a wait of (about) zero seconds ends next frame, like a frame
@@ -16,6 +18,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SourceLocation.h"
 
 #include <algorithm>
 #include <coroutine>
@@ -46,8 +49,9 @@ public:
     void setCallHandler(CallHandler handler) { callHandler_ = std::move(handler); }
 
     // Starts `routine` owned by `owner` (null: owned by nobody, never stopped by the runtime)
-    // and runs it up to its first wait. `name` is shown in the inspector.
-    RoutineHandle start(Routine routine, Component* owner, std::string_view name = {});
+    // and runs it up to its first wait. The inspector shows `name`, or else `where` it was started.
+    RoutineHandle start(Routine routine, Component* owner, std::string_view name = {},
+                        SourceLocation where = SourceLocation::current());
     void stop(const RoutineHandle& handle);
     // Stops every routine `owner` owns (its object was deactivated or destroyed).
     void stopAll(Component& owner);
@@ -76,9 +80,14 @@ public:
     size_t waitingCount() const {
         return game_.size() + unscaled_.size() + frameWaiters_.size() + frameBatch_.size();
     }
+    // Buckets of the two timer wheels (game and unscaled time): what the wheels take in memory.
+    size_t wheelBuckets() const { return game_.bucketCount() + unscaled_.bucketCount(); }
     struct RoutineInfo {
         const Component* owner;
         std::string_view name;
+        SourceLocation where;  // the call that started it (a child: its parent's)
+        // The name, or "File.cpp:42 (in function)" of where it was started.
+        std::string label() const;
     };
     void forEachRoutine(const std::function<void(const RoutineInfo&)>& visit) const;
 
@@ -114,8 +123,8 @@ private:
     class TimerWheel {
     public:
         static constexpr double kTicksPerSecond = 1024.0;
-        static constexpr uint32_t kBuckets = 1u << 16;
-        static constexpr uint32_t kMask = kBuckets - 1;
+        static constexpr uint32_t kMinBuckets = 1u << 8;   // 1/4 s ahead
+        static constexpr uint32_t kMaxBuckets = 1u << 16;  // 64 s ahead
 
         // Queues an entry, due (seconds, finite, positive, below kEndless) after the frame
         // being run. The routine's own hot path: the entry is written in place to a short
@@ -132,7 +141,7 @@ private:
         }
         // Puts every queued entry into its bucket, in the order they were queued.
         void flush();
-        // Whether `due` (seconds) falls within the wheel's 64 s (false for infinity and NaN).
+        // Whether `due` (seconds) falls within the wheel's reach (false for infinity and NaN).
         bool near(double due) const { return due < horizon_; }
         // `due` (seconds) is finite, positive and below kEndless.
         void insert(double due, uint32_t slotAndKind, uint32_t generation) {
@@ -145,7 +154,7 @@ private:
             int64_t tick = static_cast<int64_t>(due * kTicksPerSecond);
             if (tick < cursor_) tick = cursor_;
             ++size_;
-            Bucket& b = buckets_[size_t(tick) & kMask];
+            Bucket& b = buckets_[size_t(tick) & mask_];
             if (due >= b.lastDue && b.size < b.capacity) [[likely]] {
                 Entry& e = b.data[b.size++];
                 e.due = due;
@@ -161,6 +170,7 @@ private:
         template <class Dispatch>
         void runDue(double limit, Dispatch&& dispatch);
         size_t size() const { return size_ + overflow_.size() + added_.size; }
+        size_t bucketCount() const { return buckets_.size(); }
 
     private:
         // The entries of one tick, in order of due time (equal ones first come, first served).
@@ -189,20 +199,26 @@ private:
         }
         void setCursor(int64_t tick) {
             cursor_ = tick;
-            horizon_ = double(cursor_ + int64_t(kBuckets)) / kTicksPerSecond;
+            horizon_ = double(cursor_ + int64_t(buckets_.size())) / kTicksPerSecond;
         }
+        // More wait beyond the wheel's reach than it has buckets: a wider wheel takes them in.
+        void fitToWaiting() {
+            if (overflow_.size() > buckets_.size() && buckets_.size() < kMaxBuckets) [[unlikely]] grow();
+        }
+        void grow();
         void giveSpare(Bucket&& b);
         void insertOverflow(const Entry& e);
         void migrateOverflow();
         template <class Dispatch>
         void runAll(double limit, int64_t nowTick, Dispatch& dispatch);
 
-        std::vector<Bucket> buckets_ = std::vector<Bucket>(kBuckets);
+        std::vector<Bucket> buckets_ = std::vector<Bucket>(kMinBuckets);
+        size_t mask_ = kMinBuckets - 1;
         std::vector<Late> overflow_;  // a heap by `later`
         std::vector<Bucket> spare_;   // emptied bucket storage, the last emptied at the back
         Bucket added_;                // queued for flush(), in the order added (not sorted)
         int64_t cursor_ = 0;          // first tick not yet run
-        double horizon_ = double(kBuckets) / kTicksPerSecond;  // seconds: the end of the wheel's reach
+        double horizon_ = double(kMinBuckets) / kTicksPerSecond;  // seconds: the end of the wheel's reach
         size_t size_ = 0;             // entries in buckets
         uint64_t lateOrder_ = 0;
     };
@@ -221,6 +237,7 @@ private:
         uint32_t userPrev = 0, userNext = 0;
         std::vector<uint64_t> waiters;  // (slot << 32 | generation) of routines waiting for this one
         std::string name;
+        SourceLocation where;
     };
     struct Call {
         Ref<Component> target;
@@ -281,13 +298,14 @@ private:
 template <class Dispatch>
 void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
     flush();  // waits begun since the last frame
+    fitToWaiting();
     const int64_t nowTick = std::max(tickOf(limit), cursor_);
-    if (nowTick - cursor_ >= int64_t(kBuckets)) [[unlikely]] {
+    if (nowTick - cursor_ >= int64_t(buckets_.size())) [[unlikely]] {
         runAll(limit, nowTick, dispatch);  // a frame longer than the wheel
         return;
     }
     for (int64_t t = cursor_; t <= nowTick; ++t) {
-        Bucket& bucket = buckets_[size_t(t) & kMask];
+        Bucket& bucket = buckets_[size_t(t) & mask_];
         if (bucket.size == 0 || bucket.data[0].due > limit) continue;
         // Run the bucket from storage of its own: what the dispatcher adds goes into the (now
         // empty) bucket. A bucket before nowTick is due as a whole; of the current one a
@@ -307,6 +325,7 @@ void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
     setCursor(nowTick);
     migrateOverflow();  // (older than what was queued meanwhile)
     flush();
+    fitToWaiting();
 }
 
 template <class Dispatch>
@@ -319,8 +338,8 @@ void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& disp
         due.push_back(overflow_.back().entry);
         overflow_.pop_back();
     }
-    for (int64_t t = cursor_; t < cursor_ + int64_t(kBuckets); ++t) {
-        Bucket& bucket = buckets_[size_t(t) & kMask];
+    for (int64_t t = cursor_; t < cursor_ + int64_t(buckets_.size()); ++t) {
+        Bucket& bucket = buckets_[size_t(t) & mask_];
         due.insert(due.end(), bucket.data.get(), bucket.data.get() + bucket.size);
         bucket.size = 0;
         bucket.lastDue = -kEndless;
@@ -331,6 +350,7 @@ void Scheduler::TimerWheel::runAll(double limit, int64_t nowTick, Dispatch& disp
     migrateOverflow();
     for (const Entry& e : due) dispatch(e);
     flush();
+    fitToWaiting();
 }
 
 }  // namespace sc

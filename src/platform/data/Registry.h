@@ -18,7 +18,9 @@
 #include "platform/core/Value.h"
 #include "platform/core/World.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -367,16 +369,17 @@ public:
         info.name = name;
         info.argument = argumentName<A...>();
         const Registry* registry = &registry_;
-        info.call = [fn, registry](Component& target, const Value& arg, std::string* error) -> bool {
+        info.call = [fn, registry, opName = info.name](Component& target, const Value& arg, std::string* error) -> bool {
             T* self = dynamic_cast<T*>(&target);
             if (!self) {
                 if (error) *error = "the target is not of the operation's type";
                 return false;
             }
-            return invokeWith<R, A...>(*registry, *self, fn, arg, error);
+            return invokeWith<R, A...>(*registry, *self, fn, opName, arg, error);
         };
         info.accepts = [registry](const Value& arg, std::string* error) {
             if constexpr (sizeof...(A) == 0) {
+                (void)registry;  // only an argument needs the registry to convert it
                 if (std::holds_alternative<std::monostate>(arg)) return true;
                 if (error) *error = "the operation takes no argument, given " + describe(arg);
                 return false;
@@ -396,7 +399,8 @@ private:
     static std::string argumentName();
 
     template <class R, class... A>
-    static bool invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg, std::string* error);
+    static bool invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const std::string& opName, const Value& arg,
+                           std::string* error);
     template <class Arg>
     static bool convertArg(const Registry& registry, const Value& arg, Arg& value);
 
@@ -425,9 +429,12 @@ public:
         TypeBinder<R> binder(*this, info);
         bindFields(binder);
     }
+    // The names files may use for E's values, given with the enumerators themselves.
     template <class E>
-    void enumeration(std::string name, std::vector<std::pair<std::string, int>> values) {
-        auto info = std::make_unique<EnumInfo>(EnumInfo{std::move(name), std::move(values)});
+    void enumeration(std::string name, std::vector<std::pair<std::string, E>> values) {
+        static_assert(std::is_enum_v<E>);
+        auto info = std::make_unique<EnumInfo>(EnumInfo{std::move(name), {}});
+        for (auto& [valueName, value] : values) info->values.emplace_back(std::move(valueName), static_cast<int>(value));
         enums_[typeid(E)] = std::move(info);
     }
 
@@ -475,7 +482,19 @@ template <class E>
 void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v, ReadContext& ctx) {
     const EnumInfo* info = ctx.registry.enumeration(typeid(E));
     if (j.is_number_integer()) {
-        v = static_cast<E>(j.get<int>());
+        // Any number the enumeration's type holds: scenes keep values that have no name (a
+        // vehicle kind of their own), but not one that would wrap around.
+        using U = std::underlying_type_t<E>;
+        using Limits = std::numeric_limits<U>;
+        static_assert(sizeof(U) <= 4, "enumerations in files are 32-bit integers at most");
+        const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(Limits::max())
+                                                 : j.get<int64_t>() >= int64_t(Limits::min()) &&
+                                                       j.get<int64_t>() <= int64_t(Limits::max());
+        if (!fits) {
+            throw DataError(j.dump() + " is out of the range of " + (info ? info->name : std::string("the enumeration")) +
+                            " (" + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()) + ")");
+        }
+        v = static_cast<E>(j.get<U>());
         return;
     }
     if (j.is_string() && info) {
@@ -569,10 +588,11 @@ bool TypeBinder<T>::convertArg(const Registry& registry, const Value& arg, Arg& 
 
 template <class T>
 template <class R, class... A>
-bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const Value& arg,
+bool TypeBinder<T>::invokeWith(const Registry& registry, T& self, R (T::*fn)(A...), const std::string& opName, const Value& arg,
                                std::string* error) {
     auto run = [&](auto&&... args) {
-        if constexpr (std::is_same_v<R, Routine>) self.startRoutine((self.*fn)(std::forward<decltype(args)>(args)...));
+        // A routine started through the registry (a button, an event, a scenario) is named after its operation.
+        if constexpr (std::is_same_v<R, Routine>) self.startRoutine((self.*fn)(std::forward<decltype(args)>(args)...), opName);
         else (self.*fn)(std::forward<decltype(args)>(args)...);
     };
     if constexpr (sizeof...(A) == 0) {

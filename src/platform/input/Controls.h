@@ -64,7 +64,7 @@ inline constexpr float kStickTouchpadUnits = 0.6f;
 std::span<const ControlBinding> controlBindings();
 
 // A named button of the game: an action the design names ("Jump", "Sprint", "Fly", "Aim"), held
-// while any of its keys is. On screen the same action is a UI button; input::ButtonShortcut
+// while any of its keys is. On screen the same action is a UI button; ui::ButtonShortcut
 // presses that button when the named button goes down, so keys and gamepads do exactly what a
 // thumb on the button does (and nothing while the button is hidden).
 struct NamedButton {

@@ -4,7 +4,7 @@
 //
 // Fingers beyond the pointer: the pointer is the mouse or the first finger on a touch screen;
 // every further finger is a touch of its own, handed at once (as it goes down, moves and lifts)
-// to the touch handler, which gives it to the on-screen control under it (input::TouchRouter).
+// to the touch handler, which gives it to the on-screen control under it (ui::TouchRouter).
 // So a thumb can hold the joystick while the other one drags the camera or presses buttons.
 //
 // Named buttons ("Jump", "Sprint", ...) are the game's actions as its design names them; each is
@@ -12,7 +12,7 @@
 //
 // The virtual controls are the joystick (horizontal and vertical in [-1, 1], +y up) and the
 // camera touch pad (its value this frame in pad units, +x right, +y up: the orbit camera turns
-// at full speed from 1, see input::TouchPad). Each has two layers:
+// at full speed from 1, see ui::TouchPad). Each has two layers:
 // the value set by keys, gamepads and scenarios, and the value of the on-screen control while a
 // finger (or the mouse) holds it. The on-screen layer wins while it is held, so the two sources
 // never fight; letting go falls back to whatever keys and gamepads say.

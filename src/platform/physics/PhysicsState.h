@@ -21,6 +21,7 @@ class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btDefaultCollisionConfiguration;
+class btDynamicsWorld;
 class btQuaternion;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
@@ -38,6 +39,14 @@ namespace sc::physics {
 render::MeshRef colliderMesh(const MeshCollider& c);
 // The point of triangle abc closest to p (Collider.cpp).
 Vec3 closestPointOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
+
+class WheelVehicle;
+struct ColliderState;
+// The collider a collision object of a static or following collider stands for; null for bodies
+// (PhysicsWorld.cpp).
+const ColliderState* colliderOfObject(const btCollisionObject* o);
+// The Bullet world under the implementation, for the actions that live in it (PhysicsWorld.cpp).
+btDynamicsWorld& dynamicsWorld(PhysicsWorld::Impl& impl);
 
 // Conversions between the game's maths and Bullet's (defined in PhysicsWorld.cpp).
 btVector3 toBt(const Vec3& v);
@@ -237,6 +246,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderState>> colliders;
     std::vector<std::unique_ptr<BodyState>> bodies;
+    std::vector<WheelVehicle*> vehicles;  // enabled ones, told before each step (WheelVehicle.cpp)
     uint64_t nextOrder = 1;
     // Pairs touching after the last step, by the registration orders (lower first).
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> touching;

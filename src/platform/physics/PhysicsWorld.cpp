@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsState.h"
+#include "platform/physics/WheelVehicle.h"
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletCollisionCommon.h>
@@ -164,6 +165,12 @@ private:
     PhysicsWorld::Impl& impl_;
 };
 
+const ColliderState* colliderOfObject(const btCollisionObject* o) {
+    return o && o->getUserIndex() == kColliderTag ? static_cast<const ColliderState*>(o->getUserPointer()) : nullptr;
+}
+
+btDynamicsWorld& dynamicsWorld(PhysicsWorld::Impl& impl) { return *impl.world; }
+
 ColliderState::~ColliderState() = default;
 BodyState::~BodyState() = default;
 
@@ -210,6 +217,8 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    for (WheelVehicle* v : vehicles) v->worldGone();
+    vehicles.clear();
     // Components that outlive the world find no state and leave nothing behind.
     for (auto& b : bodies) {
         b->component->setState(nullptr);
@@ -1047,6 +1056,8 @@ void PhysicsWorld::Impl::dispatch(std::map<std::pair<uint64_t, uint64_t>, PairRe
 void PhysicsWorld::Impl::step(float dt) {
     if (!(dt > 0)) return;
     syncBeforeStep(dt);
+    // The wheels take their controls, and find the body under them, before the step they act in.
+    for (WheelVehicle* v : vehicles) v->beforeStep(dt);
     // One fixed step of exactly dt: no sub-steps and no interpolation of poses.
     world->stepSimulation(dt, 0, dt);
     writeBack();

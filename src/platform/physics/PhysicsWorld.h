@@ -36,6 +36,7 @@ namespace sc::physics {
 
 class Collider;
 class Rigidbody;
+class WheelVehicle;
 
 struct PhysicsSettings {
     Vec3 gravity{0, -9.81f, 0};     // m/s²
@@ -87,6 +88,8 @@ public:
     void remove(Rigidbody& b);
     void colliderChanged(Collider& c);  // shape, trigger flag or material changed
     void bodyChanged(Rigidbody& b);     // mass, kinematic, gravity, constraints or drag changed
+    void add(WheelVehicle& v);          // its wheels act in each step from now on
+    void remove(WheelVehicle& v);
 
     struct Impl;
 

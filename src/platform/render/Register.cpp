@@ -11,7 +11,7 @@
 namespace sc::render {
 
 void registerComponents(Registry& registry) {
-    registry.enumeration<CameraClearFlags>("CameraClearFlags", {{"Skybox", 0}, {"SolidColor", 1}, {"DepthOnly", 2}});
+    registry.enumeration<CameraClearFlags>("CameraClearFlags", {{"Skybox", CameraClearFlags::Skybox}, {"SolidColor", CameraClearFlags::SolidColor}, {"DepthOnly", CameraClearFlags::DepthOnly}});
     registry.component<Camera>("Camera");
     registry.component<MeshFilter>("MeshFilter");
     registry.component<MeshRenderer>("MeshRenderer");

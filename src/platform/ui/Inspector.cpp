@@ -97,8 +97,7 @@ void Inspector::draw(World& world, Registry& registry) {
                 ImGui::TableNextColumn();
                 ImGui::TextUnformatted(r.owner ? typeName(registry, *r.owner).c_str() : "");
                 ImGui::TableNextColumn();
-                const std::string name(r.name.empty() ? std::string_view("(unnamed)") : r.name);
-                ImGui::TextUnformatted(name.c_str());
+                ImGui::TextUnformatted(r.label().c_str());
             });
             ImGui::EndTable();
         }

@@ -3,7 +3,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 namespace sc::ui {
 
@@ -80,14 +80,14 @@ void Button::bind(TypeBinder<Button>& b) {
 }
 
 void registerComponents(Registry& registry) {
-    registry.enumeration<TextAlign>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+    registry.enumeration<TextAlign>("TextAlign", {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     registry.component<Canvas>("Canvas");
     registry.component<UiRect>("UiRect");
     registry.component<Text>("Text");
     registry.component<Image>("Image");
     registry.component<Button>("Button");
     // The on-screen controls are UI areas too; registering them here keeps one entry point.
-    input::registerComponents(registry);
+    registerOnScreenControls(registry);
 }
 
 }  // namespace sc::ui

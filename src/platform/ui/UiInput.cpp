@@ -2,7 +2,7 @@
 
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiLayout.h"
 
@@ -36,8 +36,8 @@ void UiInput::update() {
     const Input& in = world_.input();
     // A control whose object went away (or was switched off) lets go of the pointer.
     if (Component* c = held_.get(); c && !c->isActiveAndEnabled()) {
-        if (auto* j = dynamic_cast<input::FloatingJoystick*>(c)) j->endTouch();
-        if (auto* p = dynamic_cast<input::TouchPad*>(c)) p->endDrag();
+        if (auto* j = dynamic_cast<ui::FloatingJoystick*>(c)) j->endTouch();
+        if (auto* p = dynamic_cast<ui::TouchPad*>(c)) p->endDrag();
         if (auto* b = dynamic_cast<Button*>(c)) b->release();
         held_ = nullptr;
     }
@@ -51,7 +51,7 @@ void UiInput::update() {
     }
     if (held && !pressed) drag();
     // Touch pads nobody drags carry the devices' drag (or 0) for this frame.
-    world_.registered<input::TouchPad>().forEach([this](input::TouchPad& pad) {
+    world_.registered<ui::TouchPad>().forEach([this](ui::TouchPad& pad) {
         if (&pad != held_.get()) pad.idle();
     });
     focus_.update();
@@ -65,10 +65,10 @@ void UiInput::press() {
     if (auto* button = dynamic_cast<Button*>(target)) {
         held_ = button;
         if (!button->press()) held_ = nullptr;  // not interactable: the press is swallowed
-    } else if (auto* joystick = dynamic_cast<input::FloatingJoystick*>(target)) {
+    } else if (auto* joystick = dynamic_cast<ui::FloatingJoystick*>(target)) {
         held_ = joystick;
         joystick->beginTouch(p, scale);
-    } else if (auto* pad = dynamic_cast<input::TouchPad*>(target)) {
+    } else if (auto* pad = dynamic_cast<ui::TouchPad*>(target)) {
         held_ = pad;
         pad->beginDrag(p);
     }
@@ -84,17 +84,17 @@ void UiInput::release() {
         Ref<Button> alive = button;
         button->release();
         if (onIt && alive) alive->click();
-    } else if (auto* joystick = dynamic_cast<input::FloatingJoystick*>(target)) {
+    } else if (auto* joystick = dynamic_cast<ui::FloatingJoystick*>(target)) {
         joystick->endTouch();
-    } else if (auto* pad = dynamic_cast<input::TouchPad*>(target)) {
+    } else if (auto* pad = dynamic_cast<ui::TouchPad*>(target)) {
         pad->endDrag();
     }
 }
 
 void UiInput::drag() {
     const Vec2 p = world_.input().pointerPosition();
-    if (auto* joystick = dynamic_cast<input::FloatingJoystick*>(held_.get())) joystick->moveTouch(p);
-    else if (auto* pad = dynamic_cast<input::TouchPad*>(held_.get())) pad->moveDrag(p);
+    if (auto* joystick = dynamic_cast<ui::FloatingJoystick*>(held_.get())) joystick->moveTouch(p);
+    else if (auto* pad = dynamic_cast<ui::TouchPad*>(held_.get())) pad->moveDrag(p);
 }
 
 }  // namespace sc::ui

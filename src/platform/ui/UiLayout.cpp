@@ -1,7 +1,7 @@
 #include "platform/ui/UiLayout.h"
 
 #include "platform/core/World.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
@@ -87,15 +87,15 @@ bool coversWindow(const std::vector<UiElement>& elements, Vec2 window) {
 bool receivesTouches(const GameObject& object) {
     if (const Image* image = enabledComponent<Image>(object)) return image->raycastTarget;
     if (const Text* text = enabledComponent<Text>(object)) return text->raycastTarget;
-    return enabledComponent<Button>(object) || enabledComponent<input::FloatingJoystick>(object) ||
-           enabledComponent<input::TouchPad>(object);
+    return enabledComponent<Button>(object) || enabledComponent<ui::FloatingJoystick>(object) ||
+           enabledComponent<ui::TouchPad>(object);
 }
 
 Component* pointerHandler(GameObject& object) {
     for (GameObject* o = &object; o;) {
         if (auto* b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) return b;
-        if (auto* j = o->getComponent<input::FloatingJoystick>(); j && j->isActiveAndEnabled()) return j;
-        if (auto* p = o->getComponent<input::TouchPad>(); p && p->isActiveAndEnabled()) return p;
+        if (auto* j = o->getComponent<ui::FloatingJoystick>(); j && j->isActiveAndEnabled()) return j;
+        if (auto* p = o->getComponent<ui::TouchPad>(); p && p->isActiveAndEnabled()) return p;
         if (o->getComponent<Canvas>()) break;  // a press never leaves its canvas
         Transform* parent = o->transform().parent();
         o = parent ? &parent->gameObject() : nullptr;

@@ -4,7 +4,7 @@
 #include "platform/core/World.h"
 #include "platform/files/Files.h"
 #include "platform/input/Input.h"
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Ui.h"
@@ -245,11 +245,11 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
             drawFocus(list, o, r, e.scale);
         if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty())
             drawText(list, *text, r, e.scale);
-        if (const auto* pad = o.getComponent<input::TouchPad>(); pad && pad->enabled()) {
+        if (const auto* pad = o.getComponent<ui::TouchPad>(); pad && pad->enabled()) {
             list.AddRect(im(r.min), im(r.max), toImColor(pad->color), 16 * e.scale, 0, std::max(1.0f, 2 * e.scale));
             if (pad->dragging()) list.AddCircleFilled(im(pad->pointer()), 28 * e.scale, toImColor(pad->color, 1, 1.5f));
         }
-        if (const auto* joy = o.getComponent<input::FloatingJoystick>(); joy && joy->enabled()) {
+        if (const auto* joy = o.getComponent<ui::FloatingJoystick>(); joy && joy->enabled()) {
             const float radius = joy->radius * e.scale;
             // At rest it waits, faint, in the middle of its area, its knob showing keys and pads.
             const float alpha = joy->touched() ? 1.0f : 0.45f;

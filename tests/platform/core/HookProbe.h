@@ -184,7 +184,7 @@ private:
 };
 
 inline void registerProbes(Registry& registry) {
-    registry.enumeration<Direction>("Direction", {{"North", 0}, {"East", 1}, {"South", 2}, {"West", 3}});
+    registry.enumeration<Direction>("Direction", {{"North", Direction::North}, {"East", Direction::East}, {"South", Direction::South}, {"West", Direction::West}});
     registry.record<Tuning>("Tuning", [](TypeBinder<Tuning>& b) {
         b.field("count", &Tuning::count).field("speed", &Tuning::speed).field("turns", &Tuning::turns);
     });

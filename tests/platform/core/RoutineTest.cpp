@@ -70,6 +70,20 @@ TEST(Routines, BelongToTheComponentThatStartedThem) {
     EXPECT_EQ(hookFrame(g.game, "A.step3"), -1) << "deactivating B does";
 }
 
+TEST(Routines, TheInspectorSeesWhereEachWasStartedOrTheOperationThatStartedIt) {
+    RoutineGame g;
+    Probe& p = g.probe("P");
+    const int line = __LINE__ + 1;
+    p.startRoutine(say(g.world(), "r", {1}));
+    std::string error;
+    ASSERT_TRUE(g.game.registry().callOperation(p, "Tick", {}, &error)) << error;
+    std::vector<std::string> labels;
+    g.world().scheduler().forEachRoutine([&](const Scheduler::RoutineInfo& r) { labels.push_back(r.label()); });
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_THAT(labels[0], ::testing::StartsWith("RoutineTest.cpp:" + std::to_string(line) + " "));
+    EXPECT_EQ(labels[1], "Tick");
+}
+
 TEST(Routines, StopWithTheirObjectsDeactivationOrDestruction) {
     RoutineGame g;
     Probe& a = g.probe("A");

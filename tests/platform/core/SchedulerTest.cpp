@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,6 +79,50 @@ TEST(Scheduler, ManyRoutinesResumeInDueOrderAcrossBucketsAndTheOverflow) {
     }
     ASSERT_EQ(resumed.size(), dues.size());
     EXPECT_TRUE(std::is_sorted(resumed.begin(), resumed.end()));
+}
+
+TEST(Scheduler, TheWheelStaysSmallForAFewWaitsAndWidensForManyKeepingTiesInOrder) {
+    Scheduler s;
+    s.runDue(0, 0);
+    const size_t small = s.wheelBuckets();
+    Seen few;
+    for (int i = 0; i < 10; ++i) s.start(waitThenSay(few, std::to_string(i), 2.0 + i), nullptr);
+    s.runDue(1.0 / 60, 1.0 / 60);
+    EXPECT_EQ(s.wheelBuckets(), small) << "a handful of routines beyond its reach wait in the overflow";
+
+    // Many at once, in 50 due times with 40 routines each: each due time's routines resume in
+    // the order they began waiting, across the widening.
+    std::vector<int> resumed;
+    for (int i = 0; i < 2000; ++i)
+        s.start([](std::vector<int>& out, int index, double wait) -> Routine {
+            co_await WaitForSeconds(wait);
+            out.push_back(index);
+        }(resumed, i, 3.0 + (i % 50) * 0.25), nullptr);
+    double now = 1.0 / 60;
+    while (resumed.size() < 2000 && now < 30) {
+        now += 1.0 / 60;
+        s.runDue(now, now);
+    }
+    EXPECT_GT(s.wheelBuckets(), small);
+    ASSERT_EQ(resumed.size(), 2000u);
+    EXPECT_TRUE(std::is_sorted(resumed.begin(), resumed.end(), [](int a, int b) {
+        return std::pair(a % 50, a) < std::pair(b % 50, b);
+    }));
+    EXPECT_EQ(few.size(), 10u);
+}
+
+TEST(Scheduler, ARoutineIsLabelledWithItsNameOrWhereItWasStarted) {
+    Scheduler s;
+    Seen seen;
+    s.start(waitThenSay(seen, "named", 1), nullptr, "Countdown");
+    const int line = __LINE__ + 1;
+    s.start(waitThenSay(seen, "unnamed", 1), nullptr);
+    std::vector<std::string> labels;
+    s.forEachRoutine([&](const Scheduler::RoutineInfo& r) { labels.push_back(r.label()); });
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "Countdown");
+    EXPECT_THAT(labels[1], ::testing::StartsWith("SchedulerTest.cpp:" + std::to_string(line) + " (in "));
+    EXPECT_THAT(labels[1], ::testing::HasSubstr("TestBody"));
 }
 
 TEST(Scheduler, AWaitNeverEndsInTheFrameItBegan) {

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(AdOverlayTest, BannersSitAtTheirPositions) {
     sc::ads::AdScreen screen;
-    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
     sc::ui::AdOverlay overlay(screen, sc::test::realAssets() / "ads", game_->log());
     screen.showBanner({1, sc::ads::BannerSize::SmartBanner, sc::ads::AdPosition::Top, "banner_top.png", "primary"});
     screen.showBanner(
@@ -106,7 +106,7 @@ TEST_F(AdOverlayTest, BannersSitAtTheirPositions) {
 
 TEST_F(AdOverlayTest, FullScreenAdCoversTheWindowUntilItsCloseButton) {
     sc::ads::AdScreen screen;
-    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry());
+    sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
     sc::ui::AdOverlay overlay(screen, sc::test::realAssets() / "ads", game_->log());
     int closed = 0;
     ASSERT_TRUE(screen.present({7, "interstitial", "in", "interstitial_hero.png", "primary"}, [&] { ++closed; }));

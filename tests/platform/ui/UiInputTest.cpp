@@ -1,6 +1,6 @@
 #include "platform/ui/UiTestFixture.h"
 
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST_F(UiButtons, SwitchedOffCanvasesAndPadsAreLeftOutUntilSwitchedOnAgain) {
     EXPECT_EQ(log, (Log{"Play.down", "Play.up", "Play.click"}));
 
     sc::GameObject& pads = canvas("Pads", -1);
-    auto& first = rect(pads, "First", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::input::TouchPad>();
-    auto& second = rect(pads, "Second", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::input::TouchPad>();
+    auto& first = rect(pads, "First", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::ui::TouchPad>();
+    auto& second = rect(pads, "Second", {0, 0}, {0.1f, 0.1f}, {0, 0}, {0, 0}, {0, 0}).addComponent<sc::ui::TouchPad>();
     input().setTouchpad({3, -1});  // the right mouse button or the right stick
     frame();
     EXPECT_EQ(first.touchPadInput, Vec2(3, -1));

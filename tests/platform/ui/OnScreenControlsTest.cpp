@@ -1,14 +1,14 @@
 #include "platform/ui/UiTestFixture.h"
 
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 namespace {
 
 using sc::Vec2;
-using sc::input::ButtonShortcut;
-using sc::input::FloatingJoystick;
-using sc::input::TouchPad;
-using sc::input::TouchRouter;
+using sc::ui::ButtonShortcut;
+using sc::ui::FloatingJoystick;
+using sc::ui::TouchPad;
+using sc::ui::TouchRouter;
 using Log = std::vector<std::string>;
 
 void expectVec(Vec2 actual, Vec2 expected, const std::string& what) {
@@ -38,7 +38,7 @@ TEST(JoystickValue, FromCentreToEdge) {
         {{108, 100}, 0.2f, {0, 0}, "inside the dead zone"},
         {{120, 100}, 0.2f, {0.25f, 0}, "past the dead zone: not rescaled"},
     };
-    for (const Case& k : cases) expectVec(sc::input::joystickValue(c, k.pointer, 80, k.deadZone), k.value, k.what);
+    for (const Case& k : cases) expectVec(sc::ui::joystickValue(c, k.pointer, 80, k.deadZone), k.value, k.what);
 }
 
 // The camera turns by the pad value x 60 x frame time each frame: whatever the frame step, the sum
@@ -49,10 +49,10 @@ TEST(TouchPadValue, TheTurnFollowsTheTravelAtAnyFrameStep) {
         const int frames = 9;
         Vec2 turned{0, 0};
         for (int i = 0; i < frames; ++i)
-            turned += sc::input::touchPadValue(travel / float(frames), 1600, dt, 45) * (60 * dt);
+            turned += sc::ui::touchPadValue(travel / float(frames), 1600, dt, 45) * (60 * dt);
         expectVec(turned, travel * (45.0f / 1600), "dt " + std::to_string(dt));
     }
-    expectVec(sc::input::touchPadValue({50, 50}, 1600, 0, 45), {0, 0}, "paused");
+    expectVec(sc::ui::touchPadValue({50, 50}, 1600, 0, 45), {0, 0}, "paused");
 }
 
 // A joystick area on the left half, a touch pad on the right half, a button over the pad.

@@ -27,7 +27,7 @@ class TypeBinder;
 class Registry;
 enum class PointerState;
 
-namespace input {
+namespace ui {
 
 // Joystick value for a finger at `pointer` on a joystick centred at `centre` (window pixels,
 // y down): +x right, +y up, length at most 1 (full deflection at `radius` pixels), and 0 while
@@ -170,7 +170,7 @@ private:
     std::vector<std::pair<int64_t, Ref<Component>>> held_;
 };
 
-void registerComponents(Registry& registry);
+void registerOnScreenControls(Registry& registry);
 
-}  // namespace input
+}  // namespace ui
 }  // namespace sc

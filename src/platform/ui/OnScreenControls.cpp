@@ -1,4 +1,4 @@
-#include "platform/input/OnScreenControls.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace sc::input {
+namespace sc::ui {
 
 Vec2 joystickValue(Vec2 centre, Vec2 pointer, float radius, float deadZone) {
     if (radius <= 0) return {0, 0};
@@ -166,7 +166,7 @@ void TouchPad::bind(TypeBinder<TouchPad>& b) {
 // ---- ButtonShortcut ------------------------------------------------------------------------------
 
 void ButtonShortcut::Awake() {
-    if (!namedButton(inputButton))
+    if (!input::namedButton(inputButton))
         world().log().warning("ButtonShortcut on " + gameObject().path() + ": no named button '" + inputButton +
                               "' (docs/controls.md lists them)");
 }
@@ -269,11 +269,11 @@ void TouchRouter::letGo(int64_t finger, Vec2 position, bool click) {
 
 void TouchRouter::bind(TypeBinder<TouchRouter>&) {}
 
-void registerComponents(Registry& registry) {
+void registerOnScreenControls(Registry& registry) {
     registry.component<FloatingJoystick>("FloatingJoystick");
     registry.component<TouchPad>("TouchPad");
     registry.component<ButtonShortcut>("ButtonShortcut");
     registry.component<TouchRouter>("TouchRouter");
 }
 
-}  // namespace sc::input
+}  // namespace sc::ui
