@@ -8,6 +8,7 @@ parked vehicles and the navigation surface, as the template assets/prefabs/City.
     tools/make_city.py                 # writes the template (deterministic for a seed)
     tools/make_city.py --seed 7        # another city on the same street plan
     tools/make_city.py --out /tmp/x.json
+    tools/make_city.py --bakeable      # buildings ready for baking (tools/bake_city.sh)
 
 Only the buildings, trees and roof details change with the seed; streets, spawn point, mission
 locations, routes and the vehicles parked on the streets and squares are the same for every seed, so
@@ -209,6 +210,27 @@ def building(name, x, z, w, d, h, color, rng, shopfront):
     return parts
 
 
+# With --bakeable, each block's buildings stand in a group "Buildings" and draw with one material
+# per colour (materials/Paint_RRGGBB.json) instead of a tint, and a MeshMerger on the block can
+# bake them into one object per colour (tools/bake_city.sh; README, "Baking meshes"). PAINTS is
+# filled as the blocks are made; main() writes the files.
+BAKEABLE = False
+PAINTS = {}
+
+
+def painted(o):
+    """`o` and its children with their renderers' tint colour turned into a paint material."""
+    for c in o.get("components", []):
+        if c["type"] == "MeshRenderer" and "color" in c:
+            rgb = [round(x, 3) for x in c.pop("color")]
+            name = "Paint_" + "".join(f"{min(255, round(x * 255)):02x}" for x in rgb)
+            PAINTS[name] = rgb
+            c["materials"] = [name]
+    for child in o.get("children", []):
+        painted(child)
+    return o
+
+
 def tower_height(rng, cx, cz):
     """Tall in the centre, low towards the edges: 6 to 80 m."""
     d = math.hypot(cx, cz)
@@ -257,6 +279,7 @@ def make_block(rng, bx, bz, kind, plaza_side):
     half = BLOCK / 2
     core = half - SIDEWALK
     parts = [slab("Sidewalk", 0, 0, WALK_Y, BLOCK, BLOCK, KERB, PAVEMENT)]
+    towers = []
     if kind == "park":
         quad = core - 2.0  # lawns are split by a 4 m cross of paths
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
@@ -285,7 +308,7 @@ def make_block(rng, bx, bz, kind, plaza_side):
             px0, px1 = -core, -1.0
         for i, (x, z, w, d) in enumerate(lots):
             color = rng.choice(FACADES)
-            parts += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
+            towers += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
         pcx = (px0 + px1) / 2
         parts.append(slab("Square", pcx, 0, SQUARE_Y, px1 - px0, 2 * core, SQUARE_Y - WALK_Y, PLAZA))
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
@@ -295,9 +318,19 @@ def make_block(rng, bx, bz, kind, plaza_side):
     else:
         for i, (x, z, w, d) in enumerate(building_lots(rng, -core, core, -core, core)):
             color = rng.choice(FACADES)
-            parts += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
+            towers += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
     parts += block_lights(half)
-    return node(f"Block_{bx}_{bz}", [cx, 0, cz], children=parts)
+    name = f"Block_{bx}_{bz}"
+    merger = None
+    if towers and not BAKEABLE:
+        parts[1:1] = towers
+    elif towers:
+        # The buildings in a group of their own, with the merger that bakes them (in the city's
+        # space, so the baked object sits where they stand).
+        parts.insert(1, painted(node("Buildings", children=towers)))
+        merger = [{"type": "MeshMerger", "_mergeObjects": [f"City/Blocks/{name}/Buildings"], "_meshPivot": "City",
+                   "_objectName": f"{name}_Buildings"}]
+    return node(name, [cx, 0, cz], components=merger, children=parts)
 
 
 # ---- Streets: slab, markings, margin, walls -----------------------------------------------------
@@ -1046,10 +1079,22 @@ def main():
     parser.add_argument("--seed", type=int, default=2024)
     parser.add_argument("--out", type=Path,
                         default=Path(__file__).resolve().parent.parent / "assets/prefabs/City.json")
+    parser.add_argument("--bakeable", action="store_true",
+                        help="group each block's buildings, paint them with materials and add the MeshMerger "
+                             "that bakes them (see tools/bake_city.sh)")
     args = parser.parse_args()
+    global BAKEABLE
+    BAKEABLE = args.bakeable
     doc = rounded(make(args.seed))
     args.out.write_text(dumps(doc) + "\n")
     print(f"wrote {args.out}")
+    if not PAINTS:
+        return
+    materials = args.out.resolve().parent.parent / "materials"
+    materials.mkdir(exist_ok=True)
+    for name, rgb in sorted(PAINTS.items()):
+        (materials / f"{name}.json").write_text(json.dumps({"color": rgb}) + "\n")
+    print(f"wrote {len(PAINTS)} paints in {materials}")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
 #include "platform/ui/Ui.h"
+#include "tools/Register.h"
 #include "training/Register.h"
 
 namespace sc {
@@ -33,6 +34,7 @@ void registerAllComponents(Registry& registry) {
     registerMissionsComponents(registry);
     registerTrainingComponents(registry);
     registerCityComponents(registry);
+    registerToolsComponents(registry);
 }
 
 }  // namespace sc

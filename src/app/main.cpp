@@ -2,6 +2,7 @@
 
 #include "app/FpsBench.h"
 #include "app/Game.h"
+#include "app/MergeCommand.h"
 #include "app/Run.h"
 #include "app/Scenario.h"
 #include "app/Soak.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     uint64_t botSeed = 1;
     bool checkTraffic = false;
     std::string benchPictures;
+    std::vector<std::string> mergeRequests;
     app.set_version_flag("--version", std::string("stormcity ") + STORMCITY_VERSION);
     app.add_flag("--gles", gles, "Draw with an OpenGL ES 3.0 context, as on a phone (default there), not OpenGL 3.3 core");
     std::string configUrl, adNetworks;
@@ -176,6 +178,9 @@ int main(int argc, char** argv) {
         ->check(numberCheck("from 0 to 3600", [](double s) { return s >= 0 && s <= 3600; }));
     app.add_option("--ad-seed", adSeed, "Seed of the local ad networks' fill sequence (default 1)")
         ->check(wholeCheck<uint64_t>("from 0 to 2^64 - 1"));
+    app.add_option("--merge", mergeRequests,
+                   "Bake meshes: run the MeshMerger of OBJECT in scene or template SCENE and write the result into "
+                   "its file and meshes/ (SCENE:OBJECT, repeatable; README, \"Baking meshes\")");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -220,6 +225,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path assets = assetsDir.empty() ? sc::defaultAssetsDir() : std::filesystem::path(assetsDir);
     if (benchStartup && (headless || benchFps || !scenarioFile.empty() || playBot || soakCareers > 0))
         return usageError(app, "--bench-startup starts the game in a window on its own: drop --headless, --bench-fps and --scenario");
+    if (!mergeRequests.empty()) {
+        if (headless || benchFps || benchStartup || !scenarioFile.empty())
+            return usageError(app, "--merge runs on its own: drop --headless, --bench-fps, --bench-startup and --scenario");
+        return sc::runMergeCommand(assets, mergeRequests);
+    }
     if (benchFps) {
         if (headless) return usageError(app, "--bench-fps draws in a window: drop --headless");
         std::optional<std::filesystem::path> pictures;

@@ -6,6 +6,7 @@
 #include "platform/render/Components.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshFile.h"
 #include "platform/render/Texture.h"
 
 namespace sc::render {
@@ -22,8 +23,11 @@ void registerComponents(Registry& registry) {
 }
 
 void registerAssetTypes(AssetLibrary& library) {
-    library.addAssetType<Mesh>("mesh", [](const AssetLibrary&, std::string_view name) -> std::shared_ptr<const Mesh> {
+    library.addAssetType<Mesh>("mesh", [](const AssetLibrary& l, std::string_view name) -> std::shared_ptr<const Mesh> {
         if (auto mesh = Mesh::builtIn(name)) return mesh;
+        // Meshes that tools made (baked city blocks), assets/meshes/<name>.mesh.
+        const std::filesystem::path file = l.file("meshes", name, ".mesh");
+        if (std::filesystem::exists(file)) return loadMesh(std::string(name), file);
         std::string known;
         for (std::string_view n : Mesh::builtInNames()) known += (known.empty() ? "" : ", ") + std::string(n);
         throw DataError("no mesh '" + std::string(name) + "' (meshes: " + known + ")");

@@ -1,5 +1,6 @@
 #include "platform/ui/Inspector.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 
@@ -153,6 +154,18 @@ void Inspector::drawSelected(World& world, Registry& registry, GameObject& objec
             if (!type || type->fields.empty()) ImGui::TextDisabled("no registered fields");
             if (type)
                 for (const FieldInfo& f : type->fields) drawField(world, registry, *c, f);
+            // Operations without an argument, as a button or a scene event would call them
+            // (a MeshMerger's Merge, for one).
+            if (type)
+                for (const OperationInfo& op : type->operations) {
+                    if (!op.argument.empty()) continue;
+                    if (ImGui::SmallButton(op.name.c_str())) {
+                        std::string error;
+                        if (!op.call(*c, Value{}, &error)) world.log().error(name + "." + op.name + ": " + error);
+                    }
+                    ImGui::SameLine();
+                }
+            ImGui::NewLine();
         }
         ImGui::PopID();
     }

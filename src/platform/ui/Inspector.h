@@ -3,7 +3,8 @@
 //   Scene     — the tree of objects with their active flags; click a name to select it
 //   Inspector — the selected object's transform and components; every registered field shown as
 //               its JSON value, and bool / int / float / text / vector fields editable while the
-//               game runs (written back through the field's reader, as a scene file would be)
+//               game runs (written back through the field's reader, as a scene file would be);
+//               a button for each registered operation without an argument
 //   Routines  — the running timed routines: owner path, component and name
 //   Frame     — frame time (ms) and frames per second
 // The editing rules are plain functions so they are tested without Dear ImGui.

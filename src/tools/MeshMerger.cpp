@@ -1,0 +1,236 @@
+#include "tools/MeshMerger.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/data/Registry.h"
+#include "platform/render/Components.h"
+
+#include <limits>
+#include <unordered_set>
+
+using sc::GameObject;
+using sc::Quat;
+using sc::Transform;
+using sc::Vec2;
+using sc::Vec3;
+using sc::Vec4;
+using sc::render::MaterialRef;
+using sc::render::Mesh;
+using sc::render::MeshFilter;
+using sc::render::MeshRenderer;
+using sc::render::SubMesh;
+
+namespace {
+
+std::string quoted(const Transform& t) { return "'" + t.gameObject().path() + "'"; }
+
+// Why `target` cannot be merged, or "".
+std::string unusable(const Transform& target) {
+    const MeshFilter* filter = target.gameObject().getComponent<MeshFilter>();
+    if (!filter || !filter->mesh) return quoted(target) + " has a mesh filter without a mesh";
+    const MeshRenderer* renderer = target.gameObject().getComponent<MeshRenderer>();
+    if (!renderer) return quoted(target) + " has no mesh renderer";
+    const Mesh& mesh = *filter->mesh;
+    const std::string meshName = "mesh '" + mesh.name() + "'";
+    if (renderer->materials.size() > mesh.subMeshCount())
+        return quoted(target) + " has " + std::to_string(renderer->materials.size()) + " materials for the " +
+               std::to_string(mesh.subMeshCount()) + " sub-meshes of its " + meshName;
+    for (size_t i = 0; i < renderer->materials.size(); ++i) {
+        const SubMesh& d = mesh.subMesh(i);
+        const uint64_t end = uint64_t(d.firstVertex) + d.vertexCount;
+        const std::string where = quoted(target) + ": sub-mesh " + std::to_string(i) + " of its " + meshName;
+        const std::string last = std::to_string(int64_t(end) - 1);  // inclusive
+        const std::string range = " for vertices " + std::to_string(d.firstVertex) + " to " + last + " (it has ";
+        if (mesh.vertices().size() < end)
+            return where + " covers vertices up to " + last + " of the " + std::to_string(mesh.vertices().size()) + " it has";
+        if (mesh.uv().size() < end) return where + " has no texture coordinates" + range + std::to_string(mesh.uv().size()) + ")";
+        if (mesh.tangents().size() < end) return where + " has no tangents" + range + std::to_string(mesh.tangents().size()) + ")";
+        if (mesh.normals().size() < end) return where + " has no normals" + range + std::to_string(mesh.normals().size()) + ")";
+        if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where + " reaches past the index array";
+        // Whether each index lies within the sub-mesh's vertices is checked as they are copied.
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<Transform*> MeshMerger::GetTargetTranforms(const std::vector<Transform*>& transforms) const {
+    std::vector<Transform*> result;
+    // Depth first, pre-order, without recursion: a deep hierarchy cannot exhaust the stack.
+    std::vector<Transform*> stack(transforms.rbegin(), transforms.rend());
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (t->gameObject().getComponent<MeshFilter>()) result.push_back(t);
+        for (size_t i = t->childCount(); i-- > 0;) stack.push_back(&t->child(i));
+    }
+    return result;
+}
+
+Vec3 MeshMerger::GetGlobalScale(const Transform& transform) {
+    Vec3 scale = transform.localScale();
+    for (const Transform* p = transform.parent(); p; p = p->parent()) scale *= p->localScale();
+    return scale;
+}
+
+Vec3 MeshMerger::RotateAndScaleVerticle(const Vec3& verticle, const Quat& rotation, const Vec3& scale, const Vec3& pivot) {
+    return pivot + rotation * (verticle * scale - pivot);
+}
+
+void MeshMerger::Merge() {
+    std::string error;
+    if (!merge(&error)) world().log().error(error);
+}
+
+GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sources) {
+    auto fail = [&](const std::string& why) -> GameObject* {
+        if (error) *error = "MeshMerger on '" + gameObject().path() + "': " + why + "; nothing merged";
+        return nullptr;
+    };
+    if (!_meshPivot) return fail("no pivot (_meshPivot) is set");
+    std::vector<Transform*> roots;
+    for (size_t i = 0; i < _mergeObjects.size(); ++i) {
+        if (!_mergeObjects[i]) return fail("entry " + std::to_string(i) + " of _mergeObjects is empty");
+        roots.push_back(_mergeObjects[i].get());
+    }
+
+    // 1. Targets, repeats removed (the first occurrence kept, in order).
+    std::vector<Transform*> targets;
+    {
+        std::unordered_set<const Transform*> seen;
+        for (Transform* t : GetTargetTranforms(roots))
+            if (seen.insert(t).second) targets.push_back(t);
+    }
+    if (targets.empty()) return fail("no object under _mergeObjects has a mesh filter");
+    uint64_t vertexTotal = 0;
+    for (const Transform* t : targets) {
+        if (std::string why = unusable(*t); !why.empty()) return fail(why);
+        const Mesh& mesh = *t->gameObject().getComponent<MeshFilter>()->mesh;
+        for (size_t i = 0; i < t->gameObject().getComponent<MeshRenderer>()->materials.size(); ++i)
+            vertexTotal += mesh.subMesh(i).vertexCount;
+    }
+    if (vertexTotal > std::numeric_limits<uint32_t>::max())
+        return fail(std::to_string(vertexTotal) + " vertices are more than 32-bit indices reach");
+
+    // 2-3. Each used sub-mesh goes to the record of its material (first seen first). The records
+    // are planned first and the geometry then written once, straight to its place in the merged
+    // arrays (record after record, as step 4 lays them out): gathering it into per-record lists
+    // and copying those over would write every byte twice and grow each list many times.
+    struct Share {
+        const Transform* target;
+        size_t slot;    // material slot and sub-mesh of the target
+        size_t record;  // into `records`
+    };
+    std::vector<SubMeshInfo> records;
+    std::vector<size_t> recordVertices, recordIndices;  // per record
+    std::vector<Share> shares;                          // per target and material slot, in visit order
+    for (const Transform* target : targets) {
+        const Mesh& mesh = *target->gameObject().getComponent<MeshFilter>()->mesh;
+        const std::vector<MaterialRef>& materials = target->gameObject().getComponent<MeshRenderer>()->materials;
+        for (size_t i = 0; i < materials.size(); ++i) {
+            size_t k = 0;
+            while (k < records.size() && records[k].VerticesMaterial != materials[i]) ++k;
+            if (k == records.size()) {
+                records.push_back(SubMeshInfo{});
+                records.back().VerticesMaterial = materials[i];
+                recordVertices.push_back(0);
+                recordIndices.push_back(0);
+            }
+            shares.push_back(Share{target, i, k});
+            recordVertices[k] += mesh.subMesh(i).vertexCount;
+            recordIndices[k] += mesh.subMesh(i).indexCount;
+        }
+    }
+
+    // 4. One sub-mesh per record, in record order.
+    std::vector<SubMesh> descriptors;
+    std::vector<MaterialRef> resultMaterials;
+    size_t vertexCount = 0, indexCount = 0;
+    for (size_t k = 0; k < records.size(); ++k) {
+        resultMaterials.push_back(records[k].VerticesMaterial);
+        descriptors.push_back(SubMesh{uint32_t(indexCount), uint32_t(recordIndices[k]), uint32_t(vertexCount),
+                                      uint32_t(recordVertices[k]), 0});
+        vertexCount += recordVertices[k];
+        indexCount += recordIndices[k];
+    }
+    // Record after record, each share of it in visit order: every array is written front to
+    // back, once, without being cleared first.
+    std::vector<Vec3> vertices, normals;
+    std::vector<Vec2> uv;
+    std::vector<Vec4> tangents;
+    std::vector<uint32_t> triangles;
+    vertices.reserve(vertexCount);
+    normals.reserve(vertexCount);
+    uv.reserve(vertexCount);
+    tangents.reserve(vertexCount);
+    triangles.reserve(indexCount);
+    const Vec3 pivot = _meshPivot->position();
+    for (size_t k = 0; k < records.size(); ++k) {
+        for (const Share& s : shares) {
+            if (s.record != k) continue;
+            const Mesh& mesh = *s.target->gameObject().getComponent<MeshFilter>()->mesh;
+            const SubMesh& d = mesh.subMesh(s.slot);
+            const Vec3 scale = GetGlobalScale(*s.target);
+            const Vec3 offset = s.target->position() - pivot;
+            // The world rotation as a matrix: a third of the multiplications of a quaternion.
+            const glm::mat3 turn = glm::mat3_cast(s.target->rotation());
+            // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
+            // (unsigned sums wrap, so the shift may be "negative").
+            const auto shift = uint32_t(vertices.size() - d.firstVertex);
+            const uint32_t* corners = mesh.indices().data() + d.indexStart;
+            for (uint32_t c = 0; c < d.indexCount; ++c) {
+                if (corners[c] - d.firstVertex >= d.vertexCount)  // below firstVertex wraps to a large value
+                    return fail(quoted(*s.target) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" +
+                                mesh.name() + "' uses vertex " + std::to_string(corners[c]) + ", outside its vertices " +
+                                std::to_string(d.firstVertex) + " to " + std::to_string(int64_t(d.firstVertex) + d.vertexCount - 1));
+                triangles.push_back(corners[c] + shift);
+            }
+
+            const Vec3* v = mesh.vertices().data() + d.firstVertex;
+            const Vec3* nm = mesh.normals().data() + d.firstVertex;
+            const Vec4* tg = mesh.tangents().data() + d.firstVertex;
+            for (size_t j = 0; j < d.vertexCount; ++j) {
+                vertices.push_back(turn * (v[j] * scale) + offset);  // RotateAndScaleVerticle, zero pivot, moved
+                normals.push_back(turn * nm[j]);
+                tangents.push_back(Vec4(turn * Vec3(tg[j]), tg[j].w));
+            }
+            const Vec2* from = mesh.uv().data() + d.firstVertex;
+            uv.insert(uv.end(), from, from + d.vertexCount);
+        }
+    }
+    // 5.
+    if (sources) *sources = targets;
+    auto mesh = CreateMesh(std::move(vertices), std::move(triangles), std::move(uv), std::move(tangents),
+                           std::move(normals), descriptors);
+    return CreateGameObject(std::move(mesh), std::move(resultMaterials));
+}
+
+std::shared_ptr<Mesh> MeshMerger::CreateMesh(std::vector<Vec3> vertices, std::vector<uint32_t> triangles,
+                                             std::vector<Vec2> uv, std::vector<Vec4> tangents, std::vector<Vec3> normals,
+                                             const std::vector<SubMesh>& subMeshDescriptors) const {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->setVertices(std::move(vertices));
+    mesh->setTriangles(std::move(triangles));
+    mesh->setUv(std::move(uv));
+    mesh->setTangents(std::move(tangents));
+    mesh->setNormals(std::move(normals));
+    mesh->setName(_objectName + "Mesh");
+    mesh->setSubMeshCount(subMeshDescriptors.size());
+    for (size_t i = 0; i < subMeshDescriptors.size(); ++i) mesh->setSubMesh(i, subMeshDescriptors[i]);
+    mesh->recalculateBounds();
+    return mesh;
+}
+
+GameObject* MeshMerger::CreateGameObject(std::shared_ptr<Mesh> mesh, std::vector<MaterialRef> materials) const {
+    GameObject& object = world().createObject(_objectName);
+    object.addComponent<MeshFilter>().mesh = std::move(mesh);
+    object.addComponent<MeshRenderer>().materials = std::move(materials);
+    return &object;
+}
+
+void MeshMerger::bind(sc::TypeBinder<MeshMerger>& b) {
+    b.field("_mergeObjects", &MeshMerger::_mergeObjects)
+        .field("_meshPivot", &MeshMerger::_meshPivot)
+        .field("_objectName", &MeshMerger::_objectName)
+        .op("Merge", &MeshMerger::Merge);
+}
