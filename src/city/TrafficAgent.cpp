@@ -14,6 +14,12 @@ void TrafficAgent::Awake() {
 
 void TrafficAgent::Update() {
     if (leftRoute_) return;
+    // Ask for this frame's scattered reads (the vehicle's transform, the waypoint driven to, the
+    // flag of the waypoint passed) all at once instead of waiting for each in turn. A prefetch
+    // never faults, so an address kept from a waypoint destroyed since is harmless.
+    __builtin_prefetch(&transform().localPosition());
+    __builtin_prefetch(nextPositionAddress_);
+    __builtin_prefetch(lastTeleportAddress_);
     // A tracked obstacle that is destroyed or put away sends no exit event: it is dropped before
     // this frame's speed is worked out, so nothing brakes for a vehicle that is not there.
     if (isDetectingObstacleAhead &&
@@ -79,22 +85,38 @@ bool TrafficAgent::CheckWayPoints() {
     OnCheckWayPoints();
     TrafficWayPoint* next = nextWayPoint.get();
     if (!next) return false;  // a jump onto a route's last node
-    // The turn and the speed of this frame use the same point, read here once: the waypoints
-    // are other objects, and reading them is most of what driving costs.
-    nextPosition_ = next->transform().position();
-    if (glm::distance(transform().position(), nextPosition_) >= wayPointTolerance) return true;
+    // The turn and the speed of this frame use the same points, read here once: the waypoints
+    // are other objects, and reading them is most of what driving costs. The waypoint's transform
+    // is kept from the last frame while it is the same waypoint (a component never changes its
+    // object), which saves reading the waypoint component itself. The kept Ref, alive, means no
+    // other waypoint can have taken its address.
+    if (next != nextTarget_.get()) keepNext(*next);
+    nextPosition_ = nextTransform_->position();
+    here_ = transform().position();
+    if (glm::distance(here_, nextPosition_) >= wayPointTolerance) return true;
     AtWayPoint(*next);
     if (!nextWayPoint) return false;
     TrafficWayPoint* after = nextWayPoint->nextWayPoint.get();
     if (!after) return false;  // the end of the route: the vehicle stays here
     lastWayPoint = nextWayPoint;
     nextWayPoint = after;
-    nextPosition_ = after->transform().position();
+    keepNext(*after);
+    nextPosition_ = nextTransform_->position();
+    here_ = transform().position();  // a hook at the waypoint may have moved the vehicle
     return true;
 }
 
+void TrafficAgent::keepNext(TrafficWayPoint& next) {
+    nextTarget_ = &next;
+    nextTransform_ = &next.transform();
+    nextPositionAddress_ = &nextTransform_->localPosition();
+}
+
 void TrafficAgent::OnCheckWayPoints() {
-    if (lastWayPoint && lastWayPoint->isTeleport) JumpToNext();
+    const TrafficWayPoint* last = lastWayPoint.get();
+    if (!last) return;
+    lastTeleportAddress_ = &last->isTeleport;
+    if (last->isTeleport) JumpToNext();
 }
 
 void TrafficAgent::JumpToNext() {
@@ -109,7 +131,8 @@ void TrafficAgent::UpdateNextPoint() {
 }
 
 void TrafficAgent::UpdateDirection() {
-    const sc::Vec3 to = nextPosition_ - transform().position();
+    // Turning leaves the position as it is: it is the one CheckWayPoints read.
+    const sc::Vec3 to = nextPosition_ - here_;
     if (glm::length2(to) < 1e-12f) return;  // on the point itself: no direction to turn to
     const sc::Quat from = transform().rotation();
     sc::Quat target = sc::math::lookRotation(to, sc::math::kUp);
@@ -125,7 +148,7 @@ float TrafficAgent::GetRotateSpeedFactor() const { return std::max(rotateSpeedMu
 float TrafficAgent::GetUpdatedSpeed() {
     speed += GetUpdatedAcceleration();
     NoBackingClamp();
-    const sc::Vec3 to = nextPosition_ - transform().position();
+    const sc::Vec3 to = nextPosition_ - here_;
     const float length = glm::length(to);
     const float facing = length > 1e-6f ? glm::dot(to / length, transform().forward()) : 1.0f;
     speed *= facing;

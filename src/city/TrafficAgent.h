@@ -45,12 +45,30 @@ public:
     sc::Ref<TrafficWayPoint> nextWayPoint;  // driven to; none: the vehicle stands
     int rightOfWayPriority = 0;         // the lower number has the right of way
     float distanceAtStop = 1.0f;        // units from the obstacle at which the vehicle stops dead
-    std::vector<std::string> obstacleTags;  // tags of the objects that count as obstacles
     bool isDetectingObstacleAhead = false;
-    sc::Ref<sc::Transform> obstacleAhead;   // the tracked obstacle, or none
-    float distanceToObstacleAhead = kInf;   // units, measured each frame
     bool isStopped = false;
     bool isStoppedAtObstacle = false;
+    float distanceToObstacleAhead = kInf;   // units, measured each frame
+
+private:
+    // What every frame of driving reads, kept beside the fields above so that a frame touches few
+    // cache lines of the agent (ten thousand agents do not fit in the cache).
+    float waitBuffer = 0.0f;            // s of hold-back during which the speed stays 0, in [0, 5]
+    bool leftRoute_ = false;
+    sc::Vec3 nextPosition_{0, 0, 0};  // of nextWayPoint, as CheckWayPoints read it this frame
+    sc::Vec3 here_{0, 0, 0};          // of the vehicle, as CheckWayPoints read it this frame
+    // The waypoint driven to when last read and its transform, used while nextWayPoint still
+    // gives that same, living waypoint.
+    const sc::Transform* nextTransform_ = nullptr;
+    sc::Ref<TrafficWayPoint> nextTarget_;
+    // Only prefetched, never read: where the next frame's scattered reads will be.
+    const void* nextPositionAddress_ = nullptr;
+    const void* lastTeleportAddress_ = nullptr;
+    void keepNext(TrafficWayPoint& next);
+
+public:
+    std::vector<std::string> obstacleTags;  // tags of the objects that count as obstacles
+    sc::Ref<sc::Transform> obstacleAhead;   // the tracked obstacle, or none
 
     void Awake() override;
 
@@ -104,7 +122,6 @@ private:
     friend class TrafficSensor;
     friend class TrafficAgentAccess;  // tests
 
-    float waitBuffer = 0.0f;            // s of hold-back during which the speed stays 0, in [0, 5]
     std::vector<std::string> obstacleTagList;  // obstacleTags, copied at first use
     bool obstacleTagListBuilt_ = false;
     float distanceAtDetection = kInf;   // units, when the obstacle was registered
@@ -112,6 +129,4 @@ private:
     // exit event, so the agent looks at it each frame.
     sc::Ref<sc::physics::Collider> obstacleCollider_;
     bool trackedCollider_ = false;
-    bool leftRoute_ = false;
-    sc::Vec3 nextPosition_{0, 0, 0};  // of nextWayPoint, as CheckWayPoints read it this frame
 };
