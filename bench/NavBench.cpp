@@ -23,11 +23,11 @@
 namespace {
 
 constexpr float kStreetY = -14.5f;
-constexpr int kBlocks = 6;          // per side
-constexpr float kBlock = 56.0f;     // metres, sidewalk included
-constexpr float kStreet = 14.0f;    // metres between kerbs
+constexpr int kBlocks = 6;        // per side
+constexpr float kBlock = 56.0f;   // metres, sidewalk included
+constexpr float kStreet = 14.0f;  // metres between kerbs
 constexpr float kPitch = kBlock + kStreet;
-constexpr float kKerb = 0.15f;      // metres: sidewalks stand this far over the street
+constexpr float kKerb = 0.15f;                                               // metres: sidewalks stand this far over the street
 constexpr float kHalf = (kBlocks / 2.0f) * kPitch + kStreet / 2.0f + 20.0f;  // inner face of the walls
 
 // Outward-wound box (tops are ground).
@@ -38,8 +38,7 @@ void box(sc::nav::NavInput& in, float x0, float y0, float z0, float x1, float y1
         in.vertices.push_back((i & 2) ? y1 : y0);
         in.vertices.push_back((i & 4) ? z1 : z0);
     }
-    static constexpr int kTris[12][3] = {{2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}, {0, 4, 6}, {0, 6, 2},
-                                         {1, 3, 7}, {1, 7, 5}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
+    static constexpr int kTris[12][3] = {{2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
     for (const auto& t : kTris)
         for (int k : t) in.triangles.push_back(base + k);
 }

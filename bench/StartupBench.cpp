@@ -86,7 +86,7 @@ void StartupBesideBareWindow(benchmark::State& state) {
         return;
     }
     const std::vector<std::string> gameArgs = {game, "--bench-startup", "--data-dir", dataDir};
-    spawnAndRead(gameArgs);  // makes the stores, so every measured start opens existing ones
+    spawnAndRead(gameArgs);               // makes the stores, so every measured start opens existing ones
     std::map<std::string, double> steps;  // summed over iterations
     std::vector<std::string> order;
     double bareSum = 0, gameSum = 0;

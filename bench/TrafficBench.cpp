@@ -21,10 +21,10 @@
 namespace {
 
 constexpr int kRoutes = 100;
-constexpr int kNodes = 400;           // waypoints a route
+constexpr int kNodes = 400;  // waypoints a route
 constexpr int kAgentsPerRoute = 100;
-constexpr float kRadius = 1000.0f;    // m: each route is a circle, 15.7 m between waypoints
-constexpr float kDt = 1.0f / 60.0f;   // s
+constexpr float kRadius = 1000.0f;   // m: each route is a circle, 15.7 m between waypoints
+constexpr float kDt = 1.0f / 60.0f;  // s
 
 sc::Vec3 nodePosition(int route, int node) {
     const float a = 2.0f * float(M_PI) * float(node) / float(kNodes);

@@ -12,7 +12,8 @@ namespace {
 
 void mark(const char* step) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count();
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
     std::printf("startup %s %lld\n", step, static_cast<long long>(ns));
 }
 

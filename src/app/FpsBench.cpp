@@ -191,14 +191,15 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
         const double n = std::max(all.frames, 1);
         const glm::ivec2 size = window->drawableSize();
         const std::string name = "city " + std::string(levelName(quality));
-        std::printf("%-12s %dx%d  %5d frames in %.2f s  %6.1f fps (street %.1f, roofs %.1f)  game CPU %.2f ms/frame "
-                    "(step %.2f + renderer %.2f; whole submission %.2f)  %.0f draw calls (%.0f shadow)  %.0f triangles  "
-                    "first draw %.1f ms\n",
-                    name.c_str(), size.x, size.y, all.frames, all.wall, all.frames / all.wall,
-                    paths[0].frames / paths[0].wall, paths[1].frames / paths[1].wall,
-                    (all.stepCpu + all.ownCpu) / n * 1e3, all.stepCpu / n * 1e3, all.ownCpu / n * 1e3,
-                    all.renderCpu / n * 1e3, double(all.drawCalls) / n, double(all.shadowDrawCalls) / n,
-                    double(all.triangles) / n, firstMs);
+        std::printf(
+            "%-12s %dx%d  %5d frames in %.2f s  %6.1f fps (street %.1f, roofs %.1f)  game CPU %.2f ms/frame "
+            "(step %.2f + renderer %.2f; whole submission %.2f)  %.0f draw calls (%.0f shadow)  %.0f triangles  "
+            "first draw %.1f ms\n",
+            name.c_str(), size.x, size.y, all.frames, all.wall, all.frames / all.wall,
+            paths[0].frames / paths[0].wall, paths[1].frames / paths[1].wall,
+            (all.stepCpu + all.ownCpu) / n * 1e3, all.stepCpu / n * 1e3, all.ownCpu / n * 1e3,
+            all.renderCpu / n * 1e3, double(all.drawCalls) / n, double(all.shadowDrawCalls) / n,
+            double(all.triangles) / n, firstMs);
         std::fflush(stdout);
         if (picturesDir) {
             for (int p = 0; p < 2; ++p) {

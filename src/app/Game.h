@@ -4,14 +4,14 @@
 // so they run the same thing.
 
 #include "app/AppLifecycle.h"
+#include "platform/ads/AdScreen.h"
+#include "platform/ads/LocalAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Traces.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/data/SceneFiles.h"
-#include "platform/ads/AdScreen.h"
-#include "platform/ads/LocalAds.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/UserSettings.h"
 #include "platform/web/WebClient.h"
@@ -50,11 +50,11 @@ enum class AdNetworks {
 };
 
 struct GameOptions {
-    std::filesystem::path assetsDir;           // holds scenes/ and prefabs/
-    std::optional<std::filesystem::path> dataDir;  // prefs and analytics stores; none: in memory only
+    std::filesystem::path assetsDir;                // holds scenes/ and prefabs/
+    std::optional<std::filesystem::path> dataDir;   // prefs and analytics stores; none: in memory only
     std::optional<std::filesystem::path> cacheDir;  // navigation meshes built here; none: not saved
     bool headless = true;
-    bool echoLog = true;                       // log lines to standard error as well
+    bool echoLog = true;  // log lines to standard error as well
     AdNetworks ads = AdNetworks::None;
     // With AdNetworks::Local: each network's presence, delay and fill rate, the seed of the fill
     // sequence, and how long a full-screen ad stays before it closes by itself (0: until closed).
@@ -66,9 +66,9 @@ struct GameOptions {
     // download never hears back (tests that do not exercise it stay off the network).
     bool web = false;
     web::WebSettings webSettings;
-    std::string adConfigUrl;  // empty: the build's address
-    Trace* trace = nullptr;                    // where records go; null: kept in memory (memoryTrace())
-    StartupMarks* startup = nullptr;           // marks the steps of making the game when set
+    std::string adConfigUrl;          // empty: the build's address
+    Trace* trace = nullptr;           // where records go; null: kept in memory (memoryTrace())
+    StartupMarks* startup = nullptr;  // marks the steps of making the game when set
 };
 
 // The folder of assets: $STORMCITY_ASSETS, beside the executable (a build folder), share/stormcity
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<Audio> audio_;  // silent when headless or without a sound card
     std::unique_ptr<UserSettings> settings_;
     UserSettings::Subscription audioFollowsSettings_;  // music and voice group volumes
-    std::unique_ptr<ads::AdScreen> adScreen_;  // outlives the networks: shown ads hold their handles
+    std::unique_ptr<ads::AdScreen> adScreen_;          // outlives the networks: shown ads hold their handles
     std::shared_ptr<ads::PrimaryAdsSdk> primaryAds_;
     std::shared_ptr<ads::SecondaryAdsSdk> secondaryAds_;
     std::unique_ptr<web::CurlWebClient> web_;  // outlives the world: its requests end with it
@@ -140,8 +140,8 @@ private:
     ads::ScriptedSecondaryAds* scriptedSecondary_ = nullptr;
     ads::LocalPrimaryAds* localPrimary_ = nullptr;
     ads::LocalSecondaryAds* localSecondary_ = nullptr;
-    std::unique_ptr<nav::Navigation> navigation_;  // outlives the world: its agents leave it on teardown
-    std::unique_ptr<physics::PhysicsWorld> physics_;  // outlives the world: bodies and colliders leave it on teardown
+    std::unique_ptr<nav::Navigation> navigation_;       // outlives the world: its agents leave it on teardown
+    std::unique_ptr<physics::PhysicsWorld> physics_;    // outlives the world: bodies and colliders leave it on teardown
     std::unique_ptr<render::RenderScene> renderScene_;  // outlives the world: its components leave it on teardown
     Registry registry_;
     std::unique_ptr<AssetLibrary> assets_;

@@ -19,7 +19,7 @@ namespace sc {
 namespace {
 
 struct FileJob {
-    std::string name;                // as given
+    std::string name;  // as given
     std::filesystem::path file;
     bool isTemplate = false;
     int sceneIndex = -1;

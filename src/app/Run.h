@@ -29,15 +29,15 @@ struct Screenshot {
 
 struct RunOptions {
     bool headless = false;
-    bool gles = false;       // an OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3 core
-    double seconds = 0;      // stop after this much unscaled time; 0: run until closed or quit
-    double dt = 1.0 / 60.0;  // headless frame step, s
+    bool gles = false;                     // an OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3 core
+    double seconds = 0;                    // stop after this much unscaled time; 0: run until closed or quit
+    double dt = 1.0 / 60.0;                // headless frame step, s
     std::optional<uint64_t> dtJitterSeed;  // headless frame steps varying between 1/90 and 1/15 s instead
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;
-    bot::CareerBot* bot = nullptr;  // plays the career by touch; the run ends when it has won or given up
-    StartupMarks* startup = nullptr;  // marks the window, renderer, UI and first frame when set
+    bot::CareerBot* bot = nullptr;       // plays the career by touch; the run ends when it has won or given up
+    StartupMarks* startup = nullptr;     // marks the window, renderer, UI and first frame when set
     ui::PreparedFonts* fonts = nullptr;  // the UI's font atlas, rasterised while the game starts
 };
 

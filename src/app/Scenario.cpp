@@ -98,7 +98,8 @@ bool runButton(ActionContext& c) {
     } else {
         const std::string op = a["op"].get<std::string>();
         target = c.world.registered<ui::Button>().firstWhere([&](ui::Button& b) {
-            const EventList& list = c.kind == "click" ? b.onClick : c.kind == "down" ? b.onDown : b.onUp;
+            const EventList& list = c.kind == "click" ? b.onClick : c.kind == "down" ? b.onDown
+                                                                                     : b.onUp;
             return list.bindsOperation(op);
         });
     }
@@ -202,15 +203,16 @@ void checkPointer(const Json& a, const std::string&, const std::string& where, s
 bool runPointer(ActionContext& c) {
     const std::string st = c.a["state"].get<std::string>();
     c.game.input().pointerEvent({c.a["x"].get<float>(), c.a["y"].get<float>()},
-                                st == "down" ? PointerState::Down : st == "up" ? PointerState::Up : PointerState::Move);
+                                st == "down" ? PointerState::Down : st == "up" ? PointerState::Up
+                                                                               : PointerState::Move);
     return true;
 }
 
 void checkTeleport(const Json& a, const std::string&, const std::string& where, size_t i) {
     requireString(a, "tag", where, i);
     const bool ok = a.contains("to") && (a["to"].is_string() || (a["to"].is_array() && a["to"].size() == 3 &&
-                                                                   a["to"][0].is_number() && a["to"][1].is_number() &&
-                                                                   a["to"][2].is_number()));
+                                                                 a["to"][0].is_number() && a["to"][1].is_number() &&
+                                                                 a["to"][2].is_number()));
     if (!ok) throw bad(where, i, "\"to\" is a tag or [x, y, z]");
     if (a.contains("offset") && !(a["offset"].is_array() && a["offset"].size() == 3 && a["offset"][0].is_number() &&
                                   a["offset"][1].is_number() && a["offset"][2].is_number()))

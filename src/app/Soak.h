@@ -12,9 +12,9 @@ class Game;
 
 struct SoakOptions {
     int careers = 20;
-    uint64_t seed = 1;           // career i disrupts with seed + i
-    double dt = 1.0 / 60.0;      // frame step, s
-    double careerLimit = 3600;   // unscaled s a career may take before the soak gives up
+    uint64_t seed = 1;          // career i disrupts with seed + i
+    double dt = 1.0 / 60.0;     // frame step, s
+    double careerLimit = 3600;  // unscaled s a career may take before the soak gives up
 };
 
 // Plays the careers on `game` (its menu loaded), resetting "MC" and "TutorialCompleted" before

@@ -20,10 +20,10 @@ class World;
 
 class TrafficCheck {
 public:
-    static constexpr float kStreetY = -14.5f;         // m: the gameplay city's street surface
-    static constexpr float kBelowTolerance = 0.05f;   // m
+    static constexpr float kStreetY = -14.5f;          // m: the gameplay city's street surface
+    static constexpr float kBelowTolerance = 0.05f;    // m
     static constexpr float kOverlapTolerance = 0.02f;  // m of overlap still taken as touching
-    static constexpr double kLongestIdle = 30.0;      // s
+    static constexpr double kLongestIdle = 30.0;       // s
 
     explicit TrafficCheck(World& world);
     ~TrafficCheck();
@@ -51,14 +51,14 @@ private:
     size_t frames_ = 0;
     size_t vehiclesAtStart_ = 0;
     size_t vehiclesAtEnd_ = 0;
-    size_t overlaps_ = 0;          // frames × pairs found inside each other
+    size_t overlaps_ = 0;  // frames × pairs found inside each other
     std::string firstOverlap_;
-    double longestIdle_ = 0;       // s
+    double longestIdle_ = 0;  // s
     std::string longestIdleWho_;
-    double longestWait_ = 0;       // s behind an obstacle
-    float lowest_ = 0;             // m over the street of the lowest ground vehicle (negative: below)
+    double longestWait_ = 0;  // s behind an obstacle
+    float lowest_ = 0;        // m over the street of the lowest ground vehicle (negative: below)
     std::string lowestWho_;
-    double driven_ = 0;            // m, all vehicles
+    double driven_ = 0;  // m, all vehicles
     size_t stops_ = 0;
 };
 

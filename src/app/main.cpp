@@ -7,8 +7,8 @@
 #include "app/Scenario.h"
 #include "app/Soak.h"
 #include "app/StartupMarks.h"
-#include "bot/CareerBot.h"
 #include "app/TrafficCheck.h"
+#include "bot/CareerBot.h"
 #include "platform/ads/AdRunSettings.h"
 #include "platform/prefs/DataDir.h"
 #include "platform/prefs/Prefs.h"
@@ -352,7 +352,8 @@ int main(int argc, char** argv) {
     int status = sc::runGame(*game, run);
     if (benchStartup) startup.print(stdout);
     if (bot) {
-        const std::string step = !headless ? "real time" : dtJitter ? "varying" : std::to_string(dt) + " s";
+        const std::string step = !headless ? "real time" : dtJitter ? "varying"
+                                                                    : std::to_string(dt) + " s";
         std::printf("bot: %s, frame step %s\n", bot->summaryLine().c_str(), step.c_str());
         if (bot->failure()) std::fprintf(stderr, "stormcity: bot: %s\n", bot->failure()->c_str());
         else if (!bot->won() && status == 0) {

@@ -7,9 +7,9 @@
 #include "platform/core/Ref.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
-#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Components.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiLayout.h"
 
@@ -69,19 +69,19 @@ Vec3 middleOf(const GameObject& o) {
 
 // What is on the screen this frame.
 struct CareerBot::Seen {
-    double now = 0;       // unscaled s
-    float dt = 0;         // this frame's game time, s
+    double now = 0;  // unscaled s
+    float dt = 0;    // this frame's game time, s
     int scene = -1;
     std::vector<ui::UiElement> elements;
     GameObject* hero = nullptr;
     Vec3 heroAt{0};
     GameObject* camera = nullptr;
-    Vec3 eye{0}, view{0, 0, 1};  // the camera's position and view direction
+    Vec3 eye{0}, view{0, 0, 1};                // the camera's position and view direction
     ui::FloatingJoystick* joystick = nullptr;  // shown: the controls are up
     ui::TouchPad* pad = nullptr;
-    GameObject* marker = nullptr;         // the mission's location marker on show
-    std::vector<GameObject*> enemies;     // the gangsters on show, standing or fallen
-    bool tapped = false;  // a tap this frame already
+    GameObject* marker = nullptr;      // the mission's location marker on show
+    std::vector<GameObject*> enemies;  // the gangsters on show, standing or fallen
+    bool tapped = false;               // a tap this frame already
 
     ui::Button* button(World& w, auto&& pred) const {
         return w.registered<ui::Button>().firstWhere([&](ui::Button& b) { return pred(b); });
@@ -641,7 +641,8 @@ void CareerBot::disrupt(Seen& s) {
         // Resume most of the time; now and then restart the mission or go back to the menu.
         rng_ = rng_ * 6364136223846793005ull + 1442695040888963407ull;
         const unsigned pick = unsigned(rng_ >> 33) % 10;
-        const char* op = pick < 6 ? "Resume" : pick < 8 ? "Restart" : "Home";
+        const char* op = pick < 6 ? "Resume" : pick < 8 ? "Restart"
+                                                        : "Home";
         if (tap(s, s.clickOp(world_, op))) {
             paused_ = false;
             if (pick < 6) ++summary_.resumes;

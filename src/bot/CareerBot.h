@@ -33,21 +33,21 @@ struct UiElement;
 namespace sc::bot {
 
 struct BotOptions {
-    bool disrupt = false;       // pause, then resume, restart or go home, at seeded random moments
-    uint64_t seed = 1;          // the disruptions' generator (the same seed, the same moments)
-    double meanDisruptGap = 40; // unscaled seconds between disruptions on average
-    double giveUpAfter = 180;   // unscaled seconds without progress before the bot gives up
+    bool disrupt = false;        // pause, then resume, restart or go home, at seeded random moments
+    uint64_t seed = 1;           // the disruptions' generator (the same seed, the same moments)
+    double meanDisruptGap = 40;  // unscaled seconds between disruptions on average
+    double giveUpAfter = 180;    // unscaled seconds without progress before the bot gives up
 };
 
 struct BotSummary {
-    int missions = 0;     // mission-complete panels seen
-    int shots = 0;        // hammer throws, bolts and sky strikes fired
-    int kills = 0;        // gangsters seen falling
-    int heroDeaths = 0;   // the game keeps no health for the hero: nothing ever kills him
-    int taps = 0;         // buttons tapped
+    int missions = 0;    // mission-complete panels seen
+    int shots = 0;       // hammer throws, bolts and sky strikes fired
+    int kills = 0;       // gangsters seen falling
+    int heroDeaths = 0;  // the game keeps no health for the hero: nothing ever kills him
+    int taps = 0;        // buttons tapped
     int pauses = 0, resumes = 0, restarts = 0, homes = 0;
-    double seconds = 0;   // unscaled seconds from the bot's first frame to its end
-    double metres = 0;    // distance the hero covered on the bot's orders
+    double seconds = 0;  // unscaled seconds from the bot's first frame to its end
+    double metres = 0;   // distance the hero covered on the bot's orders
 };
 
 class CareerBot {
@@ -83,7 +83,7 @@ private:
 
     // Touches.
     bool tap(Seen& seen, ui::Button* button);
-    void thumb(Vec2 stick);           // the joystick's deflection, +x right, +y up; 0: lift
+    void thumb(Vec2 stick);                                                // the joystick's deflection, +x right, +y up; 0: lift
     void lookTowards(Seen& seen, const Vec3& point, float pitchBias = 0);  // turn the view on a point
     void lookAlong(Seen& seen, float heading, float pitch);
     void liftCameraFinger();
@@ -130,12 +130,12 @@ private:
     Ref<GameObject> sceneMark_;  // the scene's camera, to tell a reload of the same scene
     bool sceneMarked_ = false;
     bool chosenCareer_ = false;
-    bool flying_ = false;         // it pressed FLY and has not pressed it again
-    std::string task_;            // the training task on screen
+    bool flying_ = false;  // it pressed FLY and has not pressed it again
+    std::string task_;     // the training task on screen
     double taskSince_ = 0;
-    bool completeShown_ = false;  // the mission-complete panel or the briefing is up
+    bool completeShown_ = false;    // the mission-complete panel or the briefing is up
     bool completePanelUp_ = false;  // the mission-complete panel is up
-    double completeHidAt_ = -1;   // when it went away (unscaled)
+    double completeHidAt_ = -1;     // when it went away (unscaled)
     bool timerSeenAfterComplete_ = false;
     std::vector<const GameObject*> fallen_;  // gangsters already counted as killed
     double nextAttack_ = 0, nextHammer_ = 0, hammerThrownAt_ = -1;

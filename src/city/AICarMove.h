@@ -6,8 +6,8 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Registry.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Registry.h"
 
 #include <vector>
 
@@ -19,12 +19,12 @@ class AICarMove : public sc::Component {
 public:
     static constexpr float CAR_SPEED_MAX = 1.0f;  // the agent's driving speed, m/s
 
-    sc::Ref<sc::GameObject> targetAICar;  // the car's model, with the clips "00_Stop" and "01_Run"
+    sc::Ref<sc::GameObject> targetAICar;                        // the car's model, with the clips "00_Stop" and "01_Run"
     std::vector<sc::Ref<sc::GameObject>> targetNavMeshObjects;  // slot 0 the start marker, then the route
-    int targetNavMeshObjectCounts = 0;  // the last slot index
-    int targetNavMeshObjectNow = 0;     // the slot of the current target
-    sc::Vec3 startPos{0, 0, 0};         // the start marker's local position
-    sc::Vec3 startRot{0, 0, 0};         // the start marker's local Euler angles, degrees
+    int targetNavMeshObjectCounts = 0;                          // the last slot index
+    int targetNavMeshObjectNow = 0;                             // the slot of the current target
+    sc::Vec3 startPos{0, 0, 0};                                 // the start marker's local position
+    sc::Vec3 startRot{0, 0, 0};                                 // the start marker's local Euler angles, degrees
     sc::Ref<sc::nav::NavMeshAgent> navMeshAgentCompornent;
 
     void Start() override;

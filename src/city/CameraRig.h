@@ -12,9 +12,9 @@ class Camera;
 
 class CameraRig : public sc::Component {
 public:
-    sc::Ref<sc::Transform> target;     // what the rig follows; found by the "Player" tag when none
+    sc::Ref<sc::Transform> target;           // what the rig follows; found by the "Player" tag when none
     sc::Ref<sc::render::Camera> mainCamera;  // the scene's main camera, found when created
-    float smoothTime = 0.2f;            // seconds
+    float smoothTime = 0.2f;                 // seconds
 
     void Awake() override;
     void LateUpdate() override;

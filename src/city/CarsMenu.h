@@ -16,8 +16,8 @@ class TypeBinder;
 
 class CarsMenu : public sc::Component {
 public:
-    sc::Ref<sc::GameObject> Buttons;             // the group of step buttons
-    std::vector<sc::Ref<sc::GameObject>> Cars;   // the vehicle models, all inactive in the scene
+    sc::Ref<sc::GameObject> Buttons;            // the group of step buttons
+    std::vector<sc::Ref<sc::GameObject>> Cars;  // the vehicle models, all inactive in the scene
 
     void Start() override;
     void NextCar();

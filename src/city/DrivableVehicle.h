@@ -33,31 +33,31 @@ class VehicleDriver;
 class DrivableVehicle : public sc::Component {
 public:
     // ---- Scene values ----
-    bool flies = false;                   // a helicopter
-    sc::Vec3 seat{-0.4f, 0.35f, 0.1f};    // the driver's origin while seated, object-local metres
-    float exitOffset = 1.7f;              // metres from the centre line to where the driver steps out (left first)
-    float topSpeed = 25;                  // m/s forwards
-    float reverseSpeed = 7;               // m/s backwards
-    float acceleration = 6;               // m/s², the engine's pull from standstill
-    float braking = 9;                    // m/s², full brakes
-    float coastBraking = 1.0f;            // m/s², slowing with nothing pressed
-    float maxSteer = 32;                  // degrees the wheels turn at walking pace
-    float steerAtTopSpeed = 8;            // degrees at top speed
-    float steerRate = 140;                // degrees per second the wheels turn towards the stick
-    float yawRate = 75;                   // helicopter: degrees per second at full sideways stick
-    float climbRate = 10;                 // helicopter: m/s straight up or down with its buttons
-    float response = 1.5f;                // helicopter: 1/s, how fast it takes on the velocity asked for
-    float maxAcceleration = 14;           // helicopter: m/s² at most
-    float cameraDistance = 7.5f;          // metres behind the pivot for the following camera
-    float cameraHeight = 2.2f;            // metres of the camera's pivot over the vehicle's origin
-    float crashSpeed = 11;                // m/s of impact the vehicle takes unharmed
-    float crashDamage = 4;                // health lost per m/s of impact beyond crashSpeed
-    sc::Ref<sc::Transform> model;         // the drawn vehicle, a child of the root
+    bool flies = false;                          // a helicopter
+    sc::Vec3 seat{-0.4f, 0.35f, 0.1f};           // the driver's origin while seated, object-local metres
+    float exitOffset = 1.7f;                     // metres from the centre line to where the driver steps out (left first)
+    float topSpeed = 25;                         // m/s forwards
+    float reverseSpeed = 7;                      // m/s backwards
+    float acceleration = 6;                      // m/s², the engine's pull from standstill
+    float braking = 9;                           // m/s², full brakes
+    float coastBraking = 1.0f;                   // m/s², slowing with nothing pressed
+    float maxSteer = 32;                         // degrees the wheels turn at walking pace
+    float steerAtTopSpeed = 8;                   // degrees at top speed
+    float steerRate = 140;                       // degrees per second the wheels turn towards the stick
+    float yawRate = 75;                          // helicopter: degrees per second at full sideways stick
+    float climbRate = 10;                        // helicopter: m/s straight up or down with its buttons
+    float response = 1.5f;                       // helicopter: 1/s, how fast it takes on the velocity asked for
+    float maxAcceleration = 14;                  // helicopter: m/s² at most
+    float cameraDistance = 7.5f;                 // metres behind the pivot for the following camera
+    float cameraHeight = 2.2f;                   // metres of the camera's pivot over the vehicle's origin
+    float crashSpeed = 11;                       // m/s of impact the vehicle takes unharmed
+    float crashDamage = 4;                       // health lost per m/s of impact beyond crashSpeed
+    sc::Ref<sc::Transform> model;                // the drawn vehicle, a child of the root
     std::vector<sc::Ref<sc::Transform>> rotors;  // helicopter blades, spun about their vertical axis
-    float rotorSpeed = 1080;              // degrees per second with the engine running
+    float rotorSpeed = 1080;                     // degrees per second with the engine running
 
     // ---- State ----
-    sc::Ref<VehicleDriver> driver;        // who sits in it; null when empty
+    sc::Ref<VehicleDriver> driver;  // who sits in it; null when empty
 
     // ---- For the driver ----
     bool takeDriver(VehicleDriver& who);  // false when taken, wrecked or not on a body
@@ -68,7 +68,7 @@ public:
     // Where a driver stepping out stands: beside the left door, the right one, or on the roof.
     sc::Vec3 exitPoint() const;
     sc::Vec3 seatPosition() const;
-    float speed() const;                   // m/s over the ground
+    float speed() const;  // m/s over the ground
     bool engaged() const { return engaged_; }
     // The pose the model is drawn at this frame (world space).
     sc::Vec3 drawnPosition() const;
@@ -96,8 +96,8 @@ private:
     bool engaged_ = false;
     float h_ = 0, v_ = 0, climb_ = 0, lift_ = 0;
     bool brake_ = false;
-    float steer_ = 0;       // degrees
-    float rotorSpin_ = 0;   // degrees per second now
+    float steer_ = 0;                     // degrees
+    float rotorSpin_ = 0;                 // degrees per second now
     sc::Vec3 previousPosition_{0, 0, 0};  // the body's pose before the last physics step
     sc::Quat previousRotation_{1, 0, 0, 0};
     sc::Vec3 modelRestPosition_{0, 0, 0};

@@ -22,24 +22,24 @@ class Animator;
 
 class EnemyAI : public sc::Component {
 public:
-    static constexpr float FIRE_DISTANCE = 40.0f;   // metres of path left at which it may fire
-    static constexpr float RUN_SPEED = 0.15f;       // m/s: agent speed above which "Run" is on
-    static constexpr float REMOVAL_DELAY = 4.1f;    // s of game time from death to removal
+    static constexpr float FIRE_DISTANCE = 40.0f;  // metres of path left at which it may fire
+    static constexpr float RUN_SPEED = 0.15f;      // m/s: agent speed above which "Run" is on
+    static constexpr float REMOVAL_DELAY = 4.1f;   // s of game time from death to removal
 
-    sc::PrefabRef Bullet;                  // spawned per shot; carries a Rigidbody
-    sc::Ref<sc::GameObject> MuzzleFlash;   // carried only
+    sc::PrefabRef Bullet;                 // spawned per shot; carries a Rigidbody
+    sc::Ref<sc::GameObject> MuzzleFlash;  // carried only
     sc::Ref<sc::Transform> BulletSpawnPoint;
-    sc::Ref<sc::Transform> target;         // the hero's aim point, found at start
-    int ClipSize = 30;                     // rounds left; never refilled
-    float fireRate = 0.2f;                 // s between two shots at least
-    bool IsReloading = false;              // set once empty; blocks every later shot
-    bool StartShoot = false;               // carried only
-    float speed = 0;                       // bullet speed, m/s
-    sc::Vec3 startinglocation{0, 0, 0};    // the post: where it stood at start
-    bool targetfound = false;              // the hero is inside the trigger volume
+    sc::Ref<sc::Transform> target;       // the hero's aim point, found at start
+    int ClipSize = 30;                   // rounds left; never refilled
+    float fireRate = 0.2f;               // s between two shots at least
+    bool IsReloading = false;            // set once empty; blocks every later shot
+    bool StartShoot = false;             // carried only
+    float speed = 0;                     // bullet speed, m/s
+    sc::Vec3 startinglocation{0, 0, 0};  // the post: where it stood at start
+    bool targetfound = false;            // the hero is inside the trigger volume
     int EnemyHealth = 30;
     sc::Ref<sc::GameObject> ElectricDieEffect;  // inactive until an electric death
-    bool UseDeathEffect = false;           // written by the damage dealers
+    bool UseDeathEffect = false;                // written by the damage dealers
 
     void Start() override;
     void Update() override;

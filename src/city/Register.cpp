@@ -1,5 +1,5 @@
-#include "city/DrivableVehicle.h"
 #include "city/Register.h"
+#include "city/DrivableVehicle.h"
 
 #include "city/AICarMove.h"
 #include "city/CameraRig.h"

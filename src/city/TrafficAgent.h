@@ -36,24 +36,24 @@ class TrafficAgent : public sc::Component {
 public:
     static constexpr float kInf = std::numeric_limits<float>::infinity();
 
-    float baseSpeed = 2.0f;             // cruising speed, units/s; also a right-of-way tie-break
-    float speed = 2.0f;                 // current speed, units/s; set to baseSpeed when created
-    float acceleration = 0.0f;          // last computed change of speed, units/s per frame
-    float rotateSpeedMultiplier = 2.0f;  // turn rate (1/s) per unit/s of speed
-    float wayPointTolerance = 0.7f;     // units: a waypoint nearer than this is reached
+    float baseSpeed = 2.0f;                 // cruising speed, units/s; also a right-of-way tie-break
+    float speed = 2.0f;                     // current speed, units/s; set to baseSpeed when created
+    float acceleration = 0.0f;              // last computed change of speed, units/s per frame
+    float rotateSpeedMultiplier = 2.0f;     // turn rate (1/s) per unit/s of speed
+    float wayPointTolerance = 0.7f;         // units: a waypoint nearer than this is reached
     sc::Ref<TrafficWayPoint> lastWayPoint;  // passed last; must be set while nextWayPoint is
     sc::Ref<TrafficWayPoint> nextWayPoint;  // driven to; none: the vehicle stands
-    int rightOfWayPriority = 0;         // the lower number has the right of way
-    float distanceAtStop = 1.0f;        // units from the obstacle at which the vehicle stops dead
+    int rightOfWayPriority = 0;             // the lower number has the right of way
+    float distanceAtStop = 1.0f;            // units from the obstacle at which the vehicle stops dead
     bool isDetectingObstacleAhead = false;
     bool isStopped = false;
     bool isStoppedAtObstacle = false;
-    float distanceToObstacleAhead = kInf;   // units, measured each frame
+    float distanceToObstacleAhead = kInf;  // units, measured each frame
 
 private:
     // What every frame of driving reads, kept beside the fields above so that a frame touches few
     // cache lines of the agent (ten thousand agents do not fit in the cache).
-    float waitBuffer = 0.0f;            // s of hold-back during which the speed stays 0, in [0, 5]
+    float waitBuffer = 0.0f;  // s of hold-back during which the speed stays 0, in [0, 5]
     bool leftRoute_ = false;
     sc::Vec3 nextPosition_{0, 0, 0};  // of nextWayPoint, as CheckWayPoints read it this frame
     sc::Vec3 here_{0, 0, 0};          // of the vehicle, as CheckWayPoints read it this frame
@@ -124,7 +124,7 @@ private:
 
     std::vector<std::string> obstacleTagList;  // obstacleTags, copied at first use
     bool obstacleTagListBuilt_ = false;
-    float distanceAtDetection = kInf;   // units, when the obstacle was registered
+    float distanceAtDetection = kInf;  // units, when the obstacle was registered
     // The collider the tracked obstacle entered with: switched off or destroyed, it sends no
     // exit event, so the agent looks at it each frame.
     sc::Ref<sc::physics::Collider> obstacleCollider_;

@@ -13,15 +13,18 @@
 
 class Traffic_Car : public sc::Component {
 public:
-    enum class Vehicles : int32_t { Car = 0, Bus = 1, Helicopter = 2, Van = 3 };
+    enum class Vehicles : int32_t { Car = 0,
+                                    Bus = 1,
+                                    Helicopter = 2,
+                                    Van = 3 };
 
     // The upward throw given to the wreck and every part, newtons over one physics step.
     static constexpr float kThrowForce = 600.0f;
 
-    Vehicles VehicleType = Vehicles::Car;  // which wreck the vehicle leaves
-    sc::PrefabRef BlastPrefab;             // explosion effect spawned on destruction
+    Vehicles VehicleType = Vehicles::Car;   // which wreck the vehicle leaves
+    sc::PrefabRef BlastPrefab;              // explosion effect spawned on destruction
     std::vector<sc::PrefabRef> BlastParts;  // parts thrown on destruction; slot 0 receives the wreck
-    int32_t Carhealth = 50;                // hit points
+    int32_t Carhealth = 50;                 // hit points
     sc::PrefabRef DestroyedCar;
     sc::PrefabRef DestroyedBus;
     sc::PrefabRef DestroyedHeli;

@@ -22,9 +22,9 @@ public:
 
     void Start() override;
 
-    void ShowSkipButton();  // scheduled 5 s after the start
-    void StartNextScene();  // scheduled cutscenetime s after the start
-    void Skip();            // the skip button
+    void ShowSkipButton();              // scheduled 5 s after the start
+    void StartNextScene();              // scheduled cutscenetime s after the start
+    void Skip();                        // the skip button
     sc::Routine RestartLoading();       // loading screen before the gameplay scene
     sc::Routine UserWatchedCutscene();  // watch-time events at 40, 90 and 140 s
 

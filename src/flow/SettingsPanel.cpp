@@ -93,7 +93,7 @@ void SettingsPanel::toggleInvertLook() {
 void SettingsPanel::toggleFrameCap() {
     if (sc::UserSettings* s = settings())
         s->setFrameCap(s->frameCap() == sc::UserSettings::kHighFrameCap ? sc::UserSettings::kLowFrameCap
-                                                                         : sc::UserSettings::kHighFrameCap);
+                                                                        : sc::UserSettings::kHighFrameCap);
 }
 
 void SettingsPanel::bind(sc::TypeBinder<SettingsPanel>& b) {

@@ -11,8 +11,8 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/system/System.h"
 #include "platform/render/Components.h"
+#include "platform/system/System.h"
 
 #include <algorithm>
 
@@ -79,31 +79,31 @@ sc::Routine AllPowers::Power(Powers p) {
     if (cooltime == 0) {
         cooltime = kCoolingDown;
         switch (p) {
-        case Powers::Kick:
-            startRoutine(StartKick("Kick", kKickTime));
-            break;
-        case Powers::ThrowLightning:
-            // In training the thrown lightning leaves the hero's facing alone.
-            if (world().activeSceneIndex() != SceneIndex::Training) turnTowardsCamera();
-            startRoutine(StartPower("LightThrow"));
-            startRoutine(ShootLightning());
-            startEffect(kThrowEffect);
-            break;
-        case Powers::LightningFromSky:
-            startRoutine(StartPower("SkyLight"));
-            startRoutine(ShootSkyLightning());
-            startEffect(kSkyEffect);
-            break;
-        case Powers::LightningWave:
-            startRoutine(StartPower("Wave"));
-            startRoutine(Shockwave());
-            break;
-        case Powers::ChangeWeapon:
-            if (Weapons* weapons = transform().root().gameObject().getComponent<Weapons>()) weapons->ChangeWeapon();
-            else sceneFault("no Weapons on the hero's root object to change weapon");
-            break;
-        default:  // Shield, LaserBeam, EnterCar, ExitCar and unknown values: the cooldown only
-            break;
+            case Powers::Kick:
+                startRoutine(StartKick("Kick", kKickTime));
+                break;
+            case Powers::ThrowLightning:
+                // In training the thrown lightning leaves the hero's facing alone.
+                if (world().activeSceneIndex() != SceneIndex::Training) turnTowardsCamera();
+                startRoutine(StartPower("LightThrow"));
+                startRoutine(ShootLightning());
+                startEffect(kThrowEffect);
+                break;
+            case Powers::LightningFromSky:
+                startRoutine(StartPower("SkyLight"));
+                startRoutine(ShootSkyLightning());
+                startEffect(kSkyEffect);
+                break;
+            case Powers::LightningWave:
+                startRoutine(StartPower("Wave"));
+                startRoutine(Shockwave());
+                break;
+            case Powers::ChangeWeapon:
+                if (Weapons* weapons = transform().root().gameObject().getComponent<Weapons>()) weapons->ChangeWeapon();
+                else sceneFault("no Weapons on the hero's root object to change weapon");
+                break;
+            default:  // Shield, LaserBeam, EnterCar, ExitCar and unknown values: the cooldown only
+                break;
         }
     }
     // Accepted or not, every press clears the cooldown 3 s after it was made.

@@ -21,29 +21,29 @@ class Animator;
 
 class AllPowers : public sc::Component {
 public:
-    static constexpr int kCoolingDown = 3;             // `cooltime` while cooling down (a flag)
-    static constexpr float kCooldown = 3.0f;           // s from any press to clearing the cooldown
-    static constexpr float kHold = 2.0f;               // s an animator bool of a power stays true
-    static constexpr float kKickTime = 1.0f;           // s the kick stays armed
-    static constexpr float kBoltSpeed = 100.0f;        // m/s of thrown and laser bolts
-    static constexpr float kThrowDelay = 1.0f;         // s from press to thrown bolt
-    static constexpr float kSkyStrikeDelay = 0.1f;     // s from press to strike
-    static constexpr float kLaserInterval = 0.1f;      // s from aiming to each laser bolt
-    static constexpr float kWaveCharge = 1.2f;         // s of the wave's charging phase
-    static constexpr float kWaveRelease = 0.5f;        // s from the wave's strike to its release
-    static constexpr float kWaveSpread = 0.5f;         // s from the release to the wave itself
+    static constexpr int kCoolingDown = 3;          // `cooltime` while cooling down (a flag)
+    static constexpr float kCooldown = 3.0f;        // s from any press to clearing the cooldown
+    static constexpr float kHold = 2.0f;            // s an animator bool of a power stays true
+    static constexpr float kKickTime = 1.0f;        // s the kick stays armed
+    static constexpr float kBoltSpeed = 100.0f;     // m/s of thrown and laser bolts
+    static constexpr float kThrowDelay = 1.0f;      // s from press to thrown bolt
+    static constexpr float kSkyStrikeDelay = 0.1f;  // s from press to strike
+    static constexpr float kLaserInterval = 0.1f;   // s from aiming to each laser bolt
+    static constexpr float kWaveCharge = 1.2f;      // s of the wave's charging phase
+    static constexpr float kWaveRelease = 0.5f;     // s from the wave's strike to its release
+    static constexpr float kWaveSpread = 0.5f;      // s from the release to the wave itself
 
     // Entry 0: the thrown lightning's effect holder (EffectTime); entry 1: the sky strike's
     // (EffectTime); entry 2: the laser beam object. Further entries are not used.
     std::vector<sc::Ref<sc::GameObject>> AllSuperPowers;
-    sc::PrefabRef LightningEmptyPrefab;          // the bolt; carries a Rigidbody
+    sc::PrefabRef LightningEmptyPrefab;  // the bolt; carries a Rigidbody
     sc::Ref<sc::Transform> LightningSpawnposition;
     sc::PrefabRef SkyLightningStrikePrefab;
     sc::Ref<sc::Transform> SkyLightningStrikePosition;
-    sc::Ref<sc::GameObject> ElectricInwards;     // the wave's charging visual
-    sc::Ref<sc::GameObject> Electricoutwards;    // the wave's release visual
-    sc::Ref<sc::GameObject> waveparticles;       // the wave itself
-    int cooltime = 0;                            // 0: ready; kCoolingDown: cooling down
+    sc::Ref<sc::GameObject> ElectricInwards;   // the wave's charging visual
+    sc::Ref<sc::GameObject> Electricoutwards;  // the wave's release visual
+    sc::Ref<sc::GameObject> waveparticles;     // the wave itself
+    int cooltime = 0;                          // 0: ready; kCoolingDown: cooling down
 
     void Awake() override;
     void Start() override;
@@ -98,6 +98,6 @@ private:
     void startLaserLoop();
 
     sc::Ref<sc::anim::Animator> ani;
-    sc::RoutineHandle laser;           // the laser's firing routine, kept so that it can be stopped
-    std::vector<double> pressEnds_;    // game times at which waiting press routines clear the cooldown
+    sc::RoutineHandle laser;         // the laser's firing routine, kept so that it can be stopped
+    std::vector<double> pressEnds_;  // game times at which waiting press routines clear the cooldown
 };

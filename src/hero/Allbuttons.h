@@ -15,8 +15,8 @@ class TypeBinder;
 
 class Allbuttons : public sc::Component {
 public:
-    buttons AllButtons = buttons::Start;     // the menu action, when usePower is false
-    Powers SelectYourPower = Powers::Kick;   // the power, when usePower is true
+    buttons AllButtons = buttons::Start;    // the menu action, when usePower is false
+    Powers SelectYourPower = Powers::Kick;  // the power, when usePower is true
     bool usePower = false;
 
     void Start() override;

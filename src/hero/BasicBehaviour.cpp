@@ -5,11 +5,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Components.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include <algorithm>
 

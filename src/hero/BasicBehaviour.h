@@ -34,27 +34,27 @@ public:
     // The hero's camera (its ThirdPersonOrbitCamBasic). A hero template cannot name the scene's
     // camera, so when the scene leaves it unset the manager takes the main camera's.
     sc::Ref<sc::Transform> playerCamera;
-    float turnSmoothing = 0.06f;       // interpolation factor per physics step when turning
-    float sprintFOV = 100;             // camera field of view while sprinting, degrees
+    float turnSmoothing = 0.06f;          // interpolation factor per physics step when turning
+    float sprintFOV = 100;                // camera field of view while sprinting, degrees
     std::string sprintButton = "Sprint";  // the named input; not read (buttons drive sprinting)
     // The movement joystick; when the scene leaves it unset, the scene's first one.
     sc::Ref<sc::ui::FloatingJoystick> joystick;
 
     // ---- State ----
-    float h = 0, v = 0;          // this frame's joystick values, each in [-1, 1]
-    int currentBehaviour = 0;    // behaviourCode of the behaviour in control
-    int defaultBehaviour = 0;    // behaviourCode of the default behaviour
-    int behaviourLocked = 0;     // behaviourCode holding the temporary lock; 0 when unlocked
+    float h = 0, v = 0;               // this frame's joystick values, each in [-1, 1]
+    int currentBehaviour = 0;         // behaviourCode of the behaviour in control
+    int defaultBehaviour = 0;         // behaviourCode of the default behaviour
+    int behaviourLocked = 0;          // behaviourCode holding the temporary lock; 0 when unlocked
     sc::Vec3 lastDirection{0, 0, 0};  // the last movement direction, kept to face it
     sc::Ref<sc::anim::Animator> anim;
     sc::Ref<ThirdPersonOrbitCamBasic> camScript;
-    bool sprint = false;         // the sprint button is held
-    bool changedFOV = false;     // the sprint field of view is in effect
-    int hFloat = 0, vFloat = 0;  // hashes of the animator floats "H" and "V"
+    bool sprint = false;                                          // the sprint button is held
+    bool changedFOV = false;                                      // the sprint field of view is in effect
+    int hFloat = 0, vFloat = 0;                                   // hashes of the animator floats "H" and "V"
     std::vector<sc::Ref<GenericBehaviour>> behaviours;            // subscribed, in order
     std::vector<sc::Ref<GenericBehaviour>> overridingBehaviours;  // overriding now, in order
     sc::Ref<sc::physics::Rigidbody> rBody;
-    int groundedBool = 0;        // hash of the animator bool "Grounded"
+    int groundedBool = 0;          // hash of the animator bool "Grounded"
     sc::Vec3 colExtents{0, 0, 0};  // half-extents of the hero's collider bounds, metres, measured once
 
     void Awake() override;

@@ -12,8 +12,8 @@
 
 class EffectTime : public sc::Component {
 public:
-    float StartTime = 0;  // seconds from the request to showing the effects
-    float EndTime = 0;    // seconds the effects stay shown
+    float StartTime = 0;                                        // seconds from the request to showing the effects
+    float EndTime = 0;                                          // seconds the effects stay shown
     std::vector<sc::Ref<sc::GameObject>> LightingEffectPrefab;  // switched on and off together
 
     // Starts Starting() on this component (its object must stay active for the routine to run).

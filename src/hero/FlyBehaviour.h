@@ -15,12 +15,12 @@ class CapsuleCollider;
 
 class FlyBehaviour : public GenericBehaviour {
 public:
-    std::string flyButton = "Fly";    // the named input; not read (a button calls FlyNow)
-    float flySpeed = 4.0f;            // flight acceleration factor
-    float sprintFactor = 2.0f;        // acceleration multiplier while sprinting
-    float flyMaxVerticalAngle = 60;   // the camera's upper pitch limit while flying, degrees
-    int flyBool = 0;                  // hash of the animator bool "Fly"
-    bool fly = false;                 // the hero is flying
+    std::string flyButton = "Fly";              // the named input; not read (a button calls FlyNow)
+    float flySpeed = 4.0f;                      // flight acceleration factor
+    float sprintFactor = 2.0f;                  // acceleration multiplier while sprinting
+    float flyMaxVerticalAngle = 60;             // the camera's upper pitch limit while flying, degrees
+    int flyBool = 0;                            // hash of the animator bool "Fly"
+    bool fly = false;                           // the hero is flying
     sc::Ref<sc::physics::CapsuleCollider> col;  // the hero's capsule
 
     // The capsule's long axis: upright (Y) on foot and hovering, along the body (Z) in flight.

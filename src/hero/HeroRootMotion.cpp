@@ -71,7 +71,7 @@ void HeroRootMotion::FixedUpdate() {
     } else if (resting) {
         const sc::physics::PhysicsWorld* physics = world().physics();
         const float pull = physics ? physics->gravity().y * float(sc::Clock::kFixedStep) : 0.0f;  // m/s, negative
-        vertical = std::min(vertical, pull);  // also takes back the solver's tiny rise
+        vertical = std::min(vertical, pull);                                                      // also takes back the solver's tiny rise
     }
     body->setVelocity({ground.x, vertical, ground.z});
 }

@@ -32,7 +32,7 @@ class TypeBinder;
 namespace anim {
 class Animator;
 class ClipPose;
-}
+}  // namespace anim
 namespace physics {
 class Rigidbody;
 }

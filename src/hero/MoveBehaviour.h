@@ -14,19 +14,19 @@ struct Collision;
 
 class MoveBehaviour : public GenericBehaviour {
 public:
-    float walkSpeed = 0.15f;           // lower bound of the speed selector
-    float runSpeed = 1.0f;             // upper bound of the speed selector, and its start value
-    float sprintSpeed = 2.0f;          // animator speed while sprinting; also scales the jump's push
-    float speedDampTime = 0.1f;        // damping time of "Speed", seconds
-    std::string jumpButton = "Jump";   // the named input; not read (a button calls JumpButton)
-    float jumpHeight = 1.5f;           // metres
-    float jumpIntertialForce = 10;     // forward push while airborne after a jump
-    float speed = 0;                   // the speed sent to the animator in the last physics step
-    float speedSeeker = 1.0f;          // the selected speed, kept in [walkSpeed, runSpeed]
-    int jumpBool = 0;                  // hash of the animator bool "Jump"
-    int groundedBool = 0;              // hash of "Grounded"
-    bool jump = false;                 // a jump has been requested or is in progress
-    bool isColliding = false;          // the hero touches some collider
+    float walkSpeed = 0.15f;          // lower bound of the speed selector
+    float runSpeed = 1.0f;            // upper bound of the speed selector, and its start value
+    float sprintSpeed = 2.0f;         // animator speed while sprinting; also scales the jump's push
+    float speedDampTime = 0.1f;       // damping time of "Speed", seconds
+    std::string jumpButton = "Jump";  // the named input; not read (a button calls JumpButton)
+    float jumpHeight = 1.5f;          // metres
+    float jumpIntertialForce = 10;    // forward push while airborne after a jump
+    float speed = 0;                  // the speed sent to the animator in the last physics step
+    float speedSeeker = 1.0f;         // the selected speed, kept in [walkSpeed, runSpeed]
+    int jumpBool = 0;                 // hash of the animator bool "Jump"
+    int groundedBool = 0;             // hash of "Grounded"
+    bool jump = false;                // a jump has been requested or is in progress
+    bool isColliding = false;         // the hero touches some collider
 
     // Friction of the hero's collider material on the ground, and while jumping or against a wall.
     static constexpr float kGroundFriction = 0.6f;

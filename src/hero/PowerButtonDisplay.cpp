@@ -18,8 +18,16 @@ struct KeyCap {
     std::string_view cap;
 };
 constexpr KeyCap kKeyCaps[] = {
-    {"lshift", "SHIFT"}, {"rshift", "SHIFT"}, {"lctrl", "CTRL"},   {"rctrl", "CTRL"},  {"lalt", "ALT"},
-    {"ralt", "ALT"},     {"escape", "ESC"},   {"return", "ENTER"}, {"backspace", "BKSP"}, {"delete", "DEL"},
+    {"lshift", "SHIFT"},
+    {"rshift", "SHIFT"},
+    {"lctrl", "CTRL"},
+    {"rctrl", "CTRL"},
+    {"lalt", "ALT"},
+    {"ralt", "ALT"},
+    {"escape", "ESC"},
+    {"return", "ENTER"},
+    {"backspace", "BKSP"},
+    {"delete", "DEL"},
     {"mouse_right", "RMB"},
 };
 
@@ -64,7 +72,7 @@ std::string PowerButtonDisplay::hammerText(const Weapons& w) {
     if (w.SelectedWeapon != Weapons::Weapon::Hammer) return "EQUIP";
     if (w.StartReturningHammer) return "RETURNING";
     if (w.H) return w.IsHammerinHand ? "READY" : "RECALL";  // H set in hand: the press only flips it
-    return w.IsHammerinHand ? "THROW" : "FLYING";             // H clear while away: the press only flips it
+    return w.IsHammerinHand ? "THROW" : "FLYING";           // H clear while away: the press only flips it
 }
 
 void PowerButtonDisplay::Start() {

@@ -41,10 +41,10 @@ public:
     // The sweep: a child whose UiRect is stretched over the button from the top down to the
     // remaining fraction of the cooldown (anchors written here), hidden while ready.
     sc::Ref<sc::GameObject> overlay;
-    sc::Ref<sc::ui::Text> seconds;   // whole seconds left, rounded up; empty while ready
-    sc::Ref<sc::ui::Text> status;    // rounds, "EMPTY", "THROW", "RECALL", "ON"...
-    sc::Ref<sc::ui::Text> keyHint;   // the desktop key, from the ButtonShortcut on this object
-    sc::Ref<sc::GameObject> label;   // the button's name; stays shown beside the seconds
+    sc::Ref<sc::ui::Text> seconds;  // whole seconds left, rounded up; empty while ready
+    sc::Ref<sc::ui::Text> status;   // rounds, "EMPTY", "THROW", "RECALL", "ON"...
+    sc::Ref<sc::ui::Text> keyHint;  // the desktop key, from the ButtonShortcut on this object
+    sc::Ref<sc::GameObject> label;  // the button's name; stays shown beside the seconds
 
     void Start() override;
     void Update() override;

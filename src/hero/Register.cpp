@@ -1,13 +1,13 @@
+#include "hero/Register.h"
 #include "hero/DrivingControls.h"
 #include "hero/VehicleCamera.h"
 #include "hero/VehicleDriver.h"
-#include "hero/Register.h"
 
 #include "hero/AimBehaviourBasic.h"
 #include "hero/AimCrosshair.h"
-#include "hero/AuraControl.h"
 #include "hero/AllPowers.h"
 #include "hero/Allbuttons.h"
+#include "hero/AuraControl.h"
 #include "hero/BasicBehaviour.h"
 #include "hero/BeamToAimPoint.h"
 #include "hero/CollisionBehaviour.h"
@@ -44,11 +44,11 @@ void registerHeroComponents(Registry& registry) {
     registry.component<AuraControl>("AuraControl");
     // What the hero's buttons show: keys, cooldowns, rounds, the hammer's next action.
     registry.enumeration<PowerButtonDisplay::Shows>("PowerButtonDisplay.Shows", {{"Key", PowerButtonDisplay::Shows::Key},
-                                                                                  {"Power", PowerButtonDisplay::Shows::Power},
-                                                                                  {"Laser", PowerButtonDisplay::Shows::Laser},
-                                                                                  {"Hammer", PowerButtonDisplay::Shows::Hammer},
-                                                                                  {"Rifle", PowerButtonDisplay::Shows::Rifle},
-                                                                                  {"Missile", PowerButtonDisplay::Shows::Missile}});
+                                                                                 {"Power", PowerButtonDisplay::Shows::Power},
+                                                                                 {"Laser", PowerButtonDisplay::Shows::Laser},
+                                                                                 {"Hammer", PowerButtonDisplay::Shows::Hammer},
+                                                                                 {"Rifle", PowerButtonDisplay::Shows::Rifle},
+                                                                                 {"Missile", PowerButtonDisplay::Shows::Missile}});
     registry.component<PowerButtonDisplay>("PowerButtonDisplay");
     // The power controller and its ranged powers.
     registry.component<AllPowers>("AllPowers");

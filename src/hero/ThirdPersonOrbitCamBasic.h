@@ -26,29 +26,29 @@ class Camera;
 class ThirdPersonOrbitCamBasic : public sc::Component {
 public:
     // ---- Scene values ----
-    sc::Ref<sc::Transform> player;            // the hero's root transform
-    sc::Vec3 pivotOffset{0, 1.7f, 0};         // default pivot above the hero's origin
-    sc::Vec3 camOffset{0, 0, -3};             // default camera offset from the pivot, camera frame
-    float smooth = 10;                        // easing rate of the offsets, per second
-    float horizontalAimingSpeed = 6;          // heading speed factor
-    float verticalAimingSpeed = 6;            // pitch speed factor
-    float maxVerticalAngle = 30;              // default upper pitch limit
-    float minVerticalAngle = -60;             // lower pitch limit
-    std::string XAxis = "Analog X";           // input axis names; not read
+    sc::Ref<sc::Transform> player;     // the hero's root transform
+    sc::Vec3 pivotOffset{0, 1.7f, 0};  // default pivot above the hero's origin
+    sc::Vec3 camOffset{0, 0, -3};      // default camera offset from the pivot, camera frame
+    float smooth = 10;                 // easing rate of the offsets, per second
+    float horizontalAimingSpeed = 6;   // heading speed factor
+    float verticalAimingSpeed = 6;     // pitch speed factor
+    float maxVerticalAngle = 30;       // default upper pitch limit
+    float minVerticalAngle = -60;      // lower pitch limit
+    std::string XAxis = "Analog X";    // input axis names; not read
     std::string YAxis = "Analog Y";
-    sc::Ref<sc::ui::FloatingJoystick> joystick;  // the movement joystick
-    sc::Ref<sc::ui::TouchPad> TouchPad;          // the camera touch pad
+    sc::Ref<sc::ui::FloatingJoystick> joystick;     // the movement joystick
+    sc::Ref<sc::ui::TouchPad> TouchPad;             // the camera touch pad
     sc::Ref<sc::ui::TouchPad> TouchPadForMovement;  // a second pad that also turns it; may be absent
 
     // ---- State ----
-    float angleH = 0;  // heading about the vertical axis (the hero's at start)
-    float angleV = 0;  // pitch
+    float angleH = 0;            // heading about the vertical axis (the hero's at start)
+    float angleV = 0;            // pitch
     sc::Ref<sc::Transform> cam;  // own transform
     sc::Vec3 smoothPivotOffset{0, 1.7f, 0};
     sc::Vec3 smoothCamOffset{0, 0, -3};
     sc::Vec3 targetPivotOffset{0, 1.7f, 0};
     sc::Vec3 targetCamOffset{0, 0, -3};
-    float defaultFOV = 60;              // the camera's field of view at start
+    float defaultFOV = 60;  // the camera's field of view at start
     float targetFOV = 60;
     float targetMaxVerticalAngle = 30;  // the upper pitch limit in effect
     bool isCustomOffset = false;        // the targets were set by a behaviour (aiming)

@@ -3,11 +3,11 @@
 #include "city/DrivableVehicle.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/UserSettings.h"
 #include "platform/render/Components.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 namespace {
 
 constexpr float kDegrees = 57.2957795f;
-constexpr float kViewRadius = 0.3f;   // metres kept between the camera and what it would look through
-constexpr float kNearest = 1.5f;      // metres: the camera never comes closer to the pivot
+constexpr float kViewRadius = 0.3f;  // metres kept between the camera and what it would look through
+constexpr float kNearest = 1.5f;     // metres: the camera never comes closer to the pivot
 
 float yawOf(const sc::Quat& q) {
     const sc::Vec3 f = q * sc::math::kForward;

@@ -23,14 +23,14 @@ class DrivableVehicle;
 class VehicleCamera : public sc::Component {
 public:
     sc::Ref<sc::ui::TouchPad> TouchPad;  // the camera touch pad
-    float followRate = 3.5f;      // 1/s: how fast the view swings in behind the vehicle
-    float restPitch = -12;        // degrees of the view at rest (- looks down on the vehicle)
+    float followRate = 3.5f;             // 1/s: how fast the view swings in behind the vehicle
+    float restPitch = -12;               // degrees of the view at rest (- looks down on the vehicle)
     float minPitch = -50, maxPitch = 55;
-    float aimingSpeed = 6;        // degrees per pad unit in a frame of 1/60 s, as the orbit camera's
-    float lookReturnDelay = 1.0f; // seconds after a drag before a car's view eases back
-    float lookReturnRate = 2.5f;  // 1/s
-    float speedWidening = 10;     // degrees more field of view at the vehicle's top speed
-    float approachRate = 4;       // 1/s: how fast the distance and height settle after a switch
+    float aimingSpeed = 6;         // degrees per pad unit in a frame of 1/60 s, as the orbit camera's
+    float lookReturnDelay = 1.0f;  // seconds after a drag before a car's view eases back
+    float lookReturnRate = 2.5f;   // 1/s
+    float speedWidening = 10;      // degrees more field of view at the vehicle's top speed
+    float approachRate = 4;        // 1/s: how fast the distance and height settle after a switch
     // A helicopter's pitch sets its climb; the view itself tilts by this share of it, so a steep
     // climb keeps the helicopter in front of the camera rather than over it.
     float climbViewShare = 0.4f;

@@ -12,9 +12,9 @@
 #include "hero/VehicleCamera.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
-#include "platform/ui/OnScreenControls.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/OnScreenControls.h"
 
 #include <limits>
 

@@ -22,9 +22,9 @@ class VehicleCamera;
 
 class VehicleDriver : public sc::Component {
 public:
-    float reach = 2.5f;           // metres from the hero to a vehicle's body within which he gets in
+    float reach = 2.5f;                 // metres from the hero to a vehicle's body within which he gets in
     sc::Ref<sc::GameObject> heroModel;  // hidden while seated; the object's child "Model" when unset
-    float throwSpeed = 7;         // m/s the hero leaves a wrecked vehicle with, sideways and up
+    float throwSpeed = 7;               // m/s the hero leaves a wrecked vehicle with, sideways and up
 
     sc::Ref<DrivableVehicle> vehicle;  // the one he sits in; null on foot
 

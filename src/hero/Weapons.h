@@ -20,7 +20,8 @@ class Animator;
 class Weapons : public sc::Component {
 public:
     // Also the names of the in-hand weapon objects.
-    enum class Weapon : int32_t { Hammer = 0, M4 = 1 };
+    enum class Weapon : int32_t { Hammer = 0,
+                                  M4 = 1 };
 
     static constexpr float kHammerSpeed = 200.0f;  // m/s of the thrown hammer
     static constexpr float kWindUp = 0.5f;         // s from the throw to the hammer leaving the hand
@@ -28,19 +29,19 @@ public:
 
     std::vector<sc::Ref<sc::GameObject>> AllWeapons;  // in-hand objects "Hammer" and "M4"; entry 0 the hammer
     Weapon SelectedWeapon = Weapon::Hammer;
-    sc::PrefabRef Hammer;                             // the thrown hammer: HammerScript, Rigidbody, BoxCollider
-    sc::Ref<sc::Transform> HammerTransformPosition;   // the hand point
-    static sc::Ref<Weapons> Instance;                 // the latest weapon controller
+    sc::PrefabRef Hammer;                            // the thrown hammer: HammerScript, Rigidbody, BoxCollider
+    sc::Ref<sc::Transform> HammerTransformPosition;  // the hand point
+    static sc::Ref<Weapons> Instance;                // the latest weapon controller
     bool IsHammerinHand = true;
     bool StartReturningHammer = false;
     sc::PrefabRef Bullet;
     sc::Ref<sc::GameObject> MuzzleFlash;
     sc::Ref<sc::Transform> BulletSpawnPoint;
     int32_t ClipSize = 30;
-    float fireRate = 0.2f;   // s between two rifle shots at least
+    float fireRate = 0.2f;  // s between two rifle shots at least
     bool IsReloading = false;
     bool StartShoot = false;
-    float speed = 0;         // m/s of bullets and missiles
+    float speed = 0;  // m/s of bullets and missiles
     sc::PrefabRef BMissle;
     sc::Ref<sc::GameObject> Missleflash;
     sc::Ref<sc::Transform> MissleSpawnPoint;

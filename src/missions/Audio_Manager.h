@@ -16,7 +16,7 @@
 
 class Audio_Manager : public sc::Component {
 public:
-    static constexpr float kMusicVolume = 0.4f;          // music on its own
+    static constexpr float kMusicVolume = 0.4f;            // music on its own
     static constexpr float kMusicUnderVoiceVolume = 0.2f;  // music while a voice-over plays
     static constexpr float kVoiceVolume = 1.0f;
 

@@ -28,12 +28,12 @@ constexpr double kPhoneFreezeWait = 0.5;    // seconds the phone-call routine wa
 constexpr double kDialogDelay = 0.8;        // seconds between ShowDialog and the dialog box
 constexpr double kCompletionRecheck = 2.5;  // seconds between completion checks
 constexpr double kControlsOffBeforePanel = 0.5;
-constexpr double kCompletePanelTime = 6;    // seconds the mission-complete panel shows
-constexpr double kRestartLoadingTime = 4;   // seconds of the restart's loading screen
+constexpr double kCompletePanelTime = 6;   // seconds the mission-complete panel shows
+constexpr double kRestartLoadingTime = 4;  // seconds of the restart's loading screen
 constexpr double kBeforeReload = 0.1;
 constexpr size_t kMissionCompletePanel = 1;  // its index in AllPanels
 constexpr const char* kProgressKey = "MC";
-constexpr const char* kPauseKey = "escape";  // Esc, and the Android back key
+constexpr const char* kPauseKey = "escape";   // Esc, and the Android back key
 constexpr const char* kPadBackKey = "pad_b";  // a gamepad's B: back, as on the menus
 
 void setActive(const sc::Ref<sc::GameObject>& object, bool active) {

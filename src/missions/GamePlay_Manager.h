@@ -39,9 +39,9 @@ public:
     std::vector<sc::Ref<sc::GameObject>> AllPanels;  // element 1: the mission-complete panel
     sc::Ref<sc::render::Camera> CurrentCamera;       // the main camera, taken when a phone call starts
     sc::Ref<sc::GameObject> PausePanel;
-    sc::Ref<sc::GameObject> Startpanel;              // the briefing panel
-    sc::Ref<sc::ui::Text> starttxt;                  // its text
-    std::string instruction;                         // the briefing text
+    sc::Ref<sc::GameObject> Startpanel;  // the briefing panel
+    sc::Ref<sc::ui::Text> starttxt;      // its text
+    std::string instruction;             // the briefing text
     sc::Ref<sc::GameObject> DialogPanel;
     sc::Ref<sc::ui::Text> Dialogtext;
     int MissionStartTime = 20;                       // seconds of countdown before the next phone call
@@ -57,7 +57,7 @@ public:
     sc::Ref<sc::ui::Text> adtext;                    // text of the ad countdown panel; may be absent
     sc::Ref<sc::GameObject> AdsPanel;                // the ad countdown panel
     bool isPaused = false;
-    bool isCompleted = false;                        // set at the first completed mission, never cleared
+    bool isCompleted = false;  // set at the first completed mission, never cleared
 
     // The live gameplay controller, set when it starts.
     static sc::Ref<GamePlay_Manager> Instance;

@@ -14,14 +14,14 @@
 
 class Mission_Data : public sc::Component {
 public:
-    sc::Ref<sc::GameObject> MissionStartCutScene;   // may be absent; plays while active, with its own camera
-    float CutsceneTime = 0;                         // seconds the cut-scene stays on
-    sc::Ref<sc::GameObject> PlayerReachPosition;    // the location marker with its "MissionReachLocation" trigger
-    std::string GotoLocationSentence;               // the go-to-location dialog's text
+    sc::Ref<sc::GameObject> MissionStartCutScene;               // may be absent; plays while active, with its own camera
+    float CutsceneTime = 0;                                     // seconds the cut-scene stays on
+    sc::Ref<sc::GameObject> PlayerReachPosition;                // the location marker with its "MissionReachLocation" trigger
+    std::string GotoLocationSentence;                           // the go-to-location dialog's text
     sc::AssetRef<sc::AudioClip> GotoGangsterLocationVoiceover;  // may be absent
-    sc::Ref<sc::GameObject> AllEnemies;             // parent of the squad, one child per enemy
-    bool isPlayerReached = false;                   // set when the hero reaches the location
-    bool quickyEndtheCutscene = false;              // cut the cut-scene to 2 s, without its end event
+    sc::Ref<sc::GameObject> AllEnemies;                         // parent of the squad, one child per enemy
+    bool isPlayerReached = false;                               // set when the hero reaches the location
+    bool quickyEndtheCutscene = false;                          // cut the cut-scene to 2 s, without its end event
 
     // The mission that started last.
     static sc::Ref<Mission_Data> Instance;

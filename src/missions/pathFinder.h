@@ -17,9 +17,9 @@ public:
     // height, so a hero flying above the streets still gets a route along them.
     static constexpr float kStreetHeight = -14.5f;
 
-    sc::Ref<sc::Transform> Startpoint;           // where the route begins (set in the scene)
-    sc::Ref<sc::Transform> EndPoint;             // where it ends; none until the hero is given
-    sc::Ref<sc::render::LineRenderer> line;      // the drawn line, in world space
+    sc::Ref<sc::Transform> Startpoint;       // where the route begins (set in the scene)
+    sc::Ref<sc::Transform> EndPoint;         // where it ends; none until the hero is given
+    sc::Ref<sc::render::LineRenderer> line;  // the drawn line, in world space
 
     // The route line that started last.
     static sc::Ref<pathFinder> Instance;

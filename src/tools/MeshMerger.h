@@ -71,6 +71,6 @@ private:
                                      std::vector<sc::render::MaterialRef> materials) const;
 
     std::vector<sc::Ref<sc::Transform>> _mergeObjects;  // roots whose meshes (and their descendants') merge
-    sc::Ref<sc::Transform> _meshPivot;  // its world position becomes the merged vertices' origin
+    sc::Ref<sc::Transform> _meshPivot;                  // its world position becomes the merged vertices' origin
     std::string _objectName = "MergedObject";
 };

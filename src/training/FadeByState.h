@@ -18,7 +18,7 @@ class TypeBinder;
 
 class FadeByState : public sc::Component {
 public:
-    sc::Ref<sc::ui::Image> image;      // the full-screen image; its colour's alpha is set
+    sc::Ref<sc::ui::Image> image;       // the full-screen image; its colour's alpha is set
     std::string state = "Fade In Out";  // the animator state that fades
     float maxAlpha = 1;                 // 0..1
 

@@ -16,17 +16,17 @@
 
 class Tutorial_Manager : public sc::Component {
 public:
-    sc::Ref<sc::GameObject> Player;       // the hero; moved by tasks that change his position
-    sc::Ref<sc::GameObject> heroCape;     // inactive at first; shown for character number 1
-    sc::Ref<sc::GameObject> Startpanel;   // the introduction's and the congratulation's panel
+    sc::Ref<sc::GameObject> Player;      // the hero; moved by tasks that change his position
+    sc::Ref<sc::GameObject> heroCape;    // inactive at first; shown for character number 1
+    sc::Ref<sc::GameObject> Startpanel;  // the introduction's and the congratulation's panel
     sc::Ref<sc::ui::Text> starttxt;
-    std::string instruction;              // the introduction's text
-    int index = 0;                        // the current task in AllTasks
-    bool ShowCameraEffect = false;        // carried; the training does not use it
-    sc::Ref<sc::GameObject> Taskinfo;     // the task panel
-    sc::Ref<sc::ui::Text> Heading;        // the task's name on it
-    sc::Ref<sc::ui::Text> Description;    // the task's instruction on it
-    sc::Ref<sc::GameObject> FadeInout;    // full-screen fade; its animator has the state "Fade In Out"
+    std::string instruction;                // the introduction's text
+    int index = 0;                          // the current task in AllTasks
+    bool ShowCameraEffect = false;          // carried; the training does not use it
+    sc::Ref<sc::GameObject> Taskinfo;       // the task panel
+    sc::Ref<sc::ui::Text> Heading;          // the task's name on it
+    sc::Ref<sc::ui::Text> Description;      // the task's instruction on it
+    sc::Ref<sc::GameObject> FadeInout;      // full-screen fade; its animator has the state "Fade In Out"
     sc::Ref<sc::GameObject> LoadingScreen;  // shown before the gameplay scene loads
     std::vector<Tasks> AllTasks;
 

@@ -18,9 +18,9 @@ namespace {
 // The fifteen switches the routine overwrites, in one order for the tests.
 std::vector<bool> switches(const Ad_Plugins& a) {
     const auto e = AdPluginsAccess::inEffect(a);
-    return {e.ShowLoadingBanner, e.TopBannerDarvo,    e.ShowTopBanner,      a.LoadLevelAd,     a.PauseAd,
-            a.CompleteAd,        a.FailAd,            a.PlaybtnAd,          a.FirstDarvoatLEVEL, a.FirstDarvoatPAUSE,
-            a.FirstdarvoatCOM,   a.FirstdarvoatFAIL,  a.FirstdarvoatPLAYbtn, a.TimerAd,         a.FirstdarvoatTimerAdd};
+    return {e.ShowLoadingBanner, e.TopBannerDarvo, e.ShowTopBanner, a.LoadLevelAd, a.PauseAd,
+            a.CompleteAd, a.FailAd, a.PlaybtnAd, a.FirstDarvoatLEVEL, a.FirstDarvoatPAUSE,
+            a.FirstdarvoatCOM, a.FirstdarvoatFAIL, a.FirstdarvoatPLAYbtn, a.TimerAd, a.FirstdarvoatTimerAdd};
 }
 
 // The scene's values: local ids, an interval, and switches that match neither all-true nor all-false.
@@ -103,13 +103,9 @@ TEST(AdConfig, DownloadOutcomes) {
                                     true, false, true, false, true, true, false};
     const std::vector<std::string> localIds = {"local-in", "local-bn", "local-app", "local-re"};
     const std::vector<Case> cases = {
-        {"good document, uselocal ignored", server.url("/good.json"), false, good, 45,
-         {"srv-in", "srv-bn", "srv-app", "srv-re"}},
-        {"every switch false", server.url("/false.json"), false, std::vector<bool>(15, false), 30,
-         {"i", "b", "a", "r"}},
-        {"missing members are zero, Adtime too", server.url("/no-adtime.json"), false,
-         {false, false, true, false, false, false, false, false, false, false, false, false, false, false, false}, 0,
-         {"", "b", "", ""}},
+        {"good document, uselocal ignored", server.url("/good.json"), false, good, 45, {"srv-in", "srv-bn", "srv-app", "srv-re"}},
+        {"every switch false", server.url("/false.json"), false, std::vector<bool>(15, false), 30, {"i", "b", "a", "r"}},
+        {"missing members are zero, Adtime too", server.url("/no-adtime.json"), false, {false, false, true, false, false, false, false, false, false, false, false, false, false, false, false}, 0, {"", "b", "", ""}},
         {"server unreachable", LoopbackHttpServer::unreachableUrl(), true, kAllTrue, 120, localIds},
         {"status 500", server.url("/error.json"), true, kAllTrue, 120, localIds},
         {"status 404", server.url("/missing.json"), true, kAllTrue, 120, localIds},

@@ -3,8 +3,8 @@
 
 #include "ads/AdsTestSupport.h"
 
-#include "ads/Ad_Plugins.h"
 #include "ads/AdSettings.h"
+#include "ads/Ad_Plugins.h"
 #include "ads/InterstitialAdExample.h"
 #include "platform/ads/ScriptedAds.h"
 #include "platform/system/System.h"
@@ -23,7 +23,9 @@ using ads::LoadState;
 
 // ---- Interstitial routing ------------------------------------------------------------------------
 
-enum class Shown { None, Primary, Secondary };
+enum class Shown { None,
+                   Primary,
+                   Secondary };
 
 struct RoutingCase {
     bool firstDarvo;
@@ -81,8 +83,9 @@ TEST(AdPluginsRouting, ShowAdmobDarvoInterstitialPicksOneNetwork) {
         g.service().ShowAdmob_Darvo_Interstitial(c.firstDarvo);
 
         const auto primary = g.primary().interstitials().at(0);
-        const bool secondaryShown = g.logCount("Error showing Ad Unit Interstitial_Android: NOT_READY - "
-                                               "No ad loaded for ad unit Interstitial_Android") == 0 &&
+        const bool secondaryShown = g.logCount(
+                                        "Error showing Ad Unit Interstitial_Android: NOT_READY - "
+                                        "No ad loaded for ad unit Interstitial_Android") == 0 &&
                                     g.secondaryOps("show") == 1;
         EXPECT_EQ(primary->presentations(), c.shown == Shown::Primary ? 1 : 0);
         EXPECT_EQ(g.secondaryOps("show"), c.secondaryAsked ? 1 : 0);
@@ -291,7 +294,8 @@ TEST(AdPluginsAppOpen, LoadsTheFixedUnitInPortrait) {
 }
 
 TEST(AdPluginsAppOpen, NotShownTwiceWhileOnScreenAndReleasedWhenItEnds) {
-    enum class End { Dismissed, FailedToPresent };
+    enum class End { Dismissed,
+                     FailedToPresent };
     for (const End end : {End::Dismissed, End::FailedToPresent}) {
         for (const bool fromSdkThread : {false, true}) {
             SCOPED_TRACE(std::string(end == End::Dismissed ? "dismissed" : "failed to present") +

@@ -45,8 +45,8 @@ public:
         bool ShowLoadingBanner, TopBannerDarvo, ShowTopBanner;
     };
     static InEffect inEffect(const Ad_Plugins& a) {
-        return {a.Final_App_ID,       a.Final_Rewarded_ID, a.Final_Interstitial_ID, a.Final_banner_ID,
-                a.ShowLoadingBanner, a.TopBannerDarvo,    a.ShowTopBanner};
+        return {a.Final_App_ID, a.Final_Rewarded_ID, a.Final_Interstitial_ID, a.Final_banner_ID,
+                a.ShowLoadingBanner, a.TopBannerDarvo, a.ShowTopBanner};
     }
 };
 

@@ -48,16 +48,11 @@ TEST(AppLifecycleTest, BackgroundPausesAsThePauseButtonAndTheReturnResumesOnlyWh
         Lines away, back;
     };
     const Expected expected[] = {
-        {"menu: the clock stops", {"lifecycle:background", "pause:true", "timescale:0"},
-         {"lifecycle:foreground", "timescale:1", "pause:false"}},
-        {"countdown: the pause button's pause and the resume", {"lifecycle:background", "pause:true", "timescale:0", "panel:on"},
-         {"lifecycle:foreground", "panel:off", "timescale:1", "pause:false"}},
-        {"mission cut-scene, controls hidden: only the clock", {"lifecycle:background", "pause:true", "timescale:0"},
-         {"lifecycle:foreground", "timescale:1", "pause:false"}},
-        {"fight", {"lifecycle:background", "pause:true", "timescale:0", "panel:on"},
-         {"lifecycle:foreground", "panel:off", "timescale:1", "pause:false"}},
-        {"paused by the player: it stays paused", {"lifecycle:background", "pause:true"},
-         {"lifecycle:foreground", "pause:false"}},
+        {"menu: the clock stops", {"lifecycle:background", "pause:true", "timescale:0"}, {"lifecycle:foreground", "timescale:1", "pause:false"}},
+        {"countdown: the pause button's pause and the resume", {"lifecycle:background", "pause:true", "timescale:0", "panel:on"}, {"lifecycle:foreground", "panel:off", "timescale:1", "pause:false"}},
+        {"mission cut-scene, controls hidden: only the clock", {"lifecycle:background", "pause:true", "timescale:0"}, {"lifecycle:foreground", "timescale:1", "pause:false"}},
+        {"fight", {"lifecycle:background", "pause:true", "timescale:0", "panel:on"}, {"lifecycle:foreground", "panel:off", "timescale:1", "pause:false"}},
+        {"paused by the player: it stays paused", {"lifecycle:background", "pause:true"}, {"lifecycle:foreground", "pause:false"}},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].where);

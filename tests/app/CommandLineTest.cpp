@@ -101,11 +101,14 @@ TEST_F(CommandLine, BadArgumentsGiveUsageAndStatus2) {
     for (const Case& c : cases) {
         const std::string assetsFlag = c.args.starts_with("--assets") ? "" : assetsArg() + " ";
         const GameRun r = runGame("--headless --seconds 0.1 " + assetsFlag + c.args, assets.root());
-        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.status, 2) << c.args << "\n"
+                               << r.err;
         EXPECT_FALSE(r.err.empty()) << c.args;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n"
+                                                         << r.err;
         const std::string firstLine = r.err.substr(0, r.err.find('\n'));
-        EXPECT_FALSE(std::regex_search(firstLine, std::regex("[0-9]{21}"))) << "a bound written out in full\n" << firstLine;
+        EXPECT_FALSE(std::regex_search(firstLine, std::regex("[0-9]{21}"))) << "a bound written out in full\n"
+                                                                            << firstLine;
     }
 }
 
@@ -144,7 +147,7 @@ TEST_F(CommandLine, HeadlessRunWritesTheTraceAndStoresPrefs) {
     assets.scene("s", R"([{"name": "Root"}])");
     const auto trace = assets.root() / "trace.jsonl";
     const GameRun r = runGame("--headless --seconds 0.5 --pref MC=2 " + assetsArg() + " --trace '" + trace.string() + "'",
-                          assets.root());
+                              assets.root());
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(trace);
     std::vector<sc::Json> records;

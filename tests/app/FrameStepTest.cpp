@@ -41,10 +41,10 @@ namespace {
 
 using sc::Json;
 
-constexpr double kTimeSlack = 2.5;      // s
+constexpr double kTimeSlack = 2.5;                   // s
 constexpr double kLongestStep = sc::kJitterLongest;  // s
-constexpr double kPositionSlack = 0.5;  // m
-constexpr double kEndMargin = 2 * kTimeSlack;  // s
+constexpr double kPositionSlack = 0.5;               // m
+constexpr double kEndMargin = 2 * kTimeSlack;        // s
 
 #if defined(STORMCITY_SANITIZED)
 constexpr bool kSanitized = true;
@@ -54,10 +54,10 @@ constexpr bool kSanitized = false;
 
 struct ScenarioRun {
     const char* file;
-    int scene;            // build index it starts in
-    bool trained;         // "TutorialCompleted" stored before the run
-    double seconds;       // unscaled run time
-    bool whenSanitized;   // also played under the sanitizers, where a run costs several times more
+    int scene;           // build index it starts in
+    bool trained;        // "TutorialCompleted" stored before the run
+    double seconds;      // unscaled run time
+    bool whenSanitized;  // also played under the sanitizers, where a run costs several times more
 };
 
 // As the README's table runs them. Under the sanitizers the two missions, at 25 and 46 s of CPU
@@ -90,9 +90,9 @@ struct Record {
     double t;
 };
 struct Outcome {
-    double end = 0;                                    // unscaled s
-    std::map<std::string, std::vector<Record>> flow;   // by kind; "ui" and "text" by object too
-    std::map<std::string, double> heldStates;          // "object state" → longest time held, s
+    double end = 0;                                   // unscaled s
+    std::map<std::string, std::vector<Record>> flow;  // by kind; "ui" and "text" by object too
+    std::map<std::string, double> heldStates;         // "object state" → longest time held, s
     std::multiset<std::string> sounds;
     std::vector<Json> probes;
 };
@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, FrameStep, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<ScenarioRun>& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 

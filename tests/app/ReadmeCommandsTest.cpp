@@ -22,8 +22,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Documented {
     // sanitizers they cost 7 to 9 s (the training, the walk and flight, which the scenario tests
     // play in-process there too) and 25 s and more (the missions) each.
     bool whenSanitized;
-    const char* notRun;   // why a command is not run here; null: it is
+    const char* notRun;  // why a command is not run here; null: it is
 };
 
 const Documented kDocumented[] = {
@@ -52,22 +52,26 @@ const Documented kDocumented[] = {
     {"./play ARGS...", {}, true, "a pattern: the commands below fill it in"},
     {"./play --headless --scenario F --trace T", {"F=docs/scenarios/menu-to-cutscene.json"}, true, nullptr},
     {"./play --headless --seconds 25 --trace /tmp/menu.jsonl --scenario docs/scenarios/menu-to-cutscene.json",
-     {}, true, nullptr},
+     {},
+     true,
+     nullptr},
     {"./play --headless --scene 3 --scenario docs/scenarios/walk_and_fly.json --trace /tmp/t.jsonl", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/menu-to-cutscene.json --seconds 25", {}, true, nullptr},
     {"./play --headless --scenario docs/scenarios/cutscene-to-gameplay.json --scene 1", {}, true, nullptr},
     {"./play --headless --scenario docs/scenarios/training-course.json --seconds 75", {}, false, nullptr},
-    {"./play --headless --scenario docs/scenarios/mission-one-fight.json --pref TutorialCompleted=1 --seconds 95", {},
-     false, nullptr},
+    {"./play --headless --scenario docs/scenarios/mission-one-fight.json --pref TutorialCompleted=1 --seconds 95", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-background.json --pref TutorialCompleted=1 --seconds 100",
-     {}, false, nullptr},
+     {},
+     false,
+     nullptr},
     {"./play --headless --scenario docs/scenarios/drive-a-car.json --scene 3 --seconds 18", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/fly-the-helicopter.json --scene 3 --seconds 14", {}, false, nullptr},
     {"./play --headless --scenario docs/scenarios/career-first-mission.json --pref TutorialCompleted=1 --seconds 95",
-     {}, false, nullptr},
+     {},
+     false,
+     nullptr},
     {"./play --headless --scenario docs/scenarios/showcase.json --seconds 14", {}, true, nullptr},
-    {"./play --headless --scene 3 --seconds 600 --dt 0.0333333 --check-traffic", {}, false,
-     "ten minutes of the city, some 20 s of CPU: a minute of it at 1/30 s is CityTraffic.AMinuteOfTrafficHoldsUp"},
+    {"./play --headless --scene 3 --seconds 600 --dt 0.0333333 --check-traffic", {}, false, "ten minutes of the city, some 20 s of CPU: a minute of it at 1/30 s is CityTraffic.AMinuteOfTrafficHoldsUp"},
     {"./play --headless --bot", {}, false, "the whole career: CareerBotTest plays it in-process, once"},
 };
 
@@ -160,7 +164,8 @@ TEST_P(ReadmeCommand, EndsWithStatus0) {
     cmd += " >/dev/null 2>" + quoted(err.string());
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << cmd;
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << cmd << "\n" << readFile(err);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << cmd << "\n"
+                                   << readFile(err);
     const std::string* scenarioArg = valueOf("--scenario");
     if (!scenarioArg) return;
     const sc::Json actions = sc::Json::parse(readFile(kRepository / *scenarioArg));

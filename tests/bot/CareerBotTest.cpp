@@ -31,7 +31,8 @@ TEST(CareerBotTest, WinsTheWholeCareerFromTheMenuByTouch) {
         loop.run(1500, sc::fixedStep(1.0 / 30.0));
     }
     ASSERT_FALSE(game.world().failure()) << *game.world().failure();
-    ASSERT_TRUE(bot.won()) << bot.failure().value_or("the run ended first") << "\n" << bot.summaryLine();
+    ASSERT_TRUE(bot.won()) << bot.failure().value_or("the run ended first") << "\n"
+                           << bot.summaryLine();
 
     EXPECT_EQ(game.prefs().getInt("TutorialCompleted"), 1);
     EXPECT_EQ(game.prefs().getInt("MC"), 4);

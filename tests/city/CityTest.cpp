@@ -33,7 +33,6 @@ constexpr float kSidewalkY = -14.35f;  // sidewalks stand 0.15 m over it
 constexpr float kStreetPitch = 70.0f;  // metres between street centre lines (a 56 m block and a 14 m street)
 constexpr float kHalfStreet = 7.0f;    // metres from centre line to kerb
 
-
 struct Box {
     Vec3 min, max;
     std::string path;

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace {
 

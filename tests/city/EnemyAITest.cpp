@@ -37,7 +37,6 @@ const char* kScene = R"([
   {"name": "Gangster", "prefab": "Gangster", "position": [0, 0, 0]}
 ])";
 
-
 // Game time advances in steps of 1/16 s, exact in binary, so shot times can be compared exactly.
 constexpr double kDt = 1.0 / 16;
 

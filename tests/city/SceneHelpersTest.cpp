@@ -180,7 +180,8 @@ std::string carScene(int targets, const char* routePosition = "[0, 0, 0]") {
     return R"({"name": "Route", "position": )" + std::string(routePosition) + R"(, "children": [)" + points + R"(]},
       {"name": "Car", "position": [0, 0, 0], "components": [
           {"type": "NavMeshAgent", "acceleration": 50},
-          {"type": "AICarMove", "targetAICar": "Car/Model", "targetNavMeshObjects": [)" + slots + R"(]}],
+          {"type": "AICarMove", "targetAICar": "Car/Model", "targetNavMeshObjects": [)" +
+           slots + R"(]}],
        "children": [{"name": "Model", "components": [{"type": "Animation", "clips": ["00_Stop", "01_Run"]}]}]})";
 }
 

@@ -131,7 +131,7 @@ TEST_F(Showcase, StepButtonsHideFromADragOffThemUntilEveryTouchHasEnded) {
 TEST_F(Showcase, DraggingTurnsTheViewWithinItsPitchLimitsAndNoYawLimit) {
     struct Case {
         bool handheld;
-        float up;  // pixels the pointer moves up each frame (negative: down)
+        float up;     // pixels the pointer moves up each frame (negative: down)
         float pitch;  // Euler x it ends at, degrees
     };
     const Case cases[] = {{false, 40, 50}, {false, -40, -20}, {true, 40, 50}, {true, -40, -20}};

@@ -261,7 +261,9 @@ TEST_F(Traffic, AnObstacleWithinTheStoppingDistanceStopsItDeadAtOnce) {
 
 TEST_F(Traffic, AnObstacleThatGoesAwayIsReleasedAtOnce) {
     // Destroyed (the hero blew it up), put away, or its collider switched off: no exit event.
-    enum How { Destroyed, Deactivated, ColliderOff };
+    enum How { Destroyed,
+               Deactivated,
+               ColliderOff };
     for (How how : {Destroyed, Deactivated, ColliderOff}) {
         SCOPED_TRACE(int(how));
         ASSERT_NO_FATAL_FAILURE(load(route({{0, 0, 0}, {0, 0, 100}}) + "," +
@@ -294,11 +296,11 @@ TEST_F(Traffic, OfTwoFacingEachOtherExactlyOneGivesWay) {
         bool leftKeepsWay;
     };
     const Case cases[] = {
-        {2.6f, 2.0f, 0, 0, true},   // 0.6 faster keeps its way
+        {2.6f, 2.0f, 0, 0, true},  // 0.6 faster keeps its way
         {2.0f, 2.6f, 0, 0, false},
         {2.5f, 2.0f, 0, 0, false},  // 0.5 apart: the larger identifier keeps its way
         {2.0f, 2.5f, 0, 0, false},
-        {2.0f, 9.0f, 0, 1, true},   // the lower priority number first, whatever the speeds
+        {2.0f, 9.0f, 0, 1, true},  // the lower priority number first, whatever the speeds
         {9.0f, 2.0f, 1, 0, false},
     };
     for (const Case& c : cases) {

@@ -105,8 +105,7 @@ TEST_F(TrafficCar, ZeroOrLessBurstsOnceWithinOneFrame) {
 
 TEST_F(TrafficCar, EachKindLeavesItsOwnWreckInSlotZeroWhateverTheSceneHadThere) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Car", "WreckCar"}, {"Bus", "WreckBus"}, {"Helicopter", "WreckHeli"}, {"Van", "WreckVan"},
-        {"3", "WreckVan"},  // the number of a kind names it as well
+        {"Car", "WreckCar"}, {"Bus", "WreckBus"}, {"Helicopter", "WreckHeli"}, {"Van", "WreckVan"}, {"3", "WreckVan"},  // the number of a kind names it as well
     };
     for (const auto& [kind, wreck] : cases) {
         SCOPED_TRACE(kind);

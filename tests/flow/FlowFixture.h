@@ -29,8 +29,8 @@ inline constexpr double kTimeTolerance = kFrame + 1e-3;
 inline constexpr double kTraceTimeResolution = 1e-3;
 
 inline const std::vector<std::string> kPanelNames = {
-    "LoadingPanel",       "MainPanel",     "CharacterSelectionPanel", "ModeSelectionPanel", "SettingsPanel",
-    "RateUsPanel",        "PrivacyPolicyPanel", "DailyRewardsPanel",  "LoadingFinalPanel"};
+    "LoadingPanel", "MainPanel", "CharacterSelectionPanel", "ModeSelectionPanel", "SettingsPanel",
+    "RateUsPanel", "PrivacyPolicyPanel", "DailyRewardsPanel", "LoadingFinalPanel"};
 
 class FlowTest : public ::testing::Test {
 protected:

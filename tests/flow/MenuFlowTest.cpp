@@ -1,8 +1,8 @@
 // The main menu as the player meets it: the loading screen, the panels behind each button, the
 // carousel, the mode choice, Play and the final loading, and a second visit to the menu.
 
-#include "flow/FlowFixture.h"
 #include "ads/OhterGamesAds.h"
+#include "flow/FlowFixture.h"
 #include "flow/LinkSettings.h"
 
 namespace {

@@ -40,7 +40,7 @@ protected:
     // Every value text of the panel, top row first.
     std::vector<std::string> values() {
         return {text("RowSensitivity/Value"), text("RowInvertLook/Toggle/Label"), text("RowMusic/Value"),
-                text("RowVoice/Value"),       text("RowGraphics/Value"),          text("RowFrameCap/Toggle/Label")};
+                text("RowVoice/Value"), text("RowGraphics/Value"), text("RowFrameCap/Toggle/Label")};
     }
     sc::UserSettings& settings() { return game->settings(); }
     // The last value written to the preference `key`, or -1.
@@ -53,8 +53,7 @@ protected:
 };
 
 TEST_F(SettingsPanelTest, ShowsTheStoredValuesWhenItOpens) {
-    boot(0, {{"CameraSensitivity", 1500}, {"InvertLook", 1}, {"MusicAttenuation", 40}, {"GraphicsQuality", 1},
-             {"FrameCap", 30}});
+    boot(0, {{"CameraSensitivity", 1500}, {"InvertLook", 1}, {"MusicAttenuation", 40}, {"GraphicsQuality", 1}, {"FrameCap", 30}});
     game->settings().load();
     game->frame();
     runUntil(7.0 + flowtest::kTimeTolerance);
@@ -83,10 +82,14 @@ TEST_F(SettingsPanelTest, EachButtonChangesItsSettingAndTextAtOnceAndIsSaved) {
         {"RowFrameCap/Toggle", 1, "RowFrameCap/Toggle/Label", "FrameCap", 30},
     };
     const std::vector<std::string> expectedTexts[] = {
-        {"2.00×", "OFF", "100%", "100%", "HIGH", "60 FPS"}, {"0.25×", "OFF", "100%", "100%", "HIGH", "60 FPS"},
-        {"0.25×", "ON", "100%", "100%", "HIGH", "60 FPS"},  {"0.25×", "ON", "70%", "100%", "HIGH", "60 FPS"},
-        {"0.25×", "ON", "70%", "0%", "HIGH", "60 FPS"},     {"0.25×", "ON", "70%", "10%", "HIGH", "60 FPS"},
-        {"0.25×", "ON", "70%", "10%", "LOW", "60 FPS"},     {"0.25×", "ON", "70%", "10%", "MEDIUM", "60 FPS"},
+        {"2.00×", "OFF", "100%", "100%", "HIGH", "60 FPS"},
+        {"0.25×", "OFF", "100%", "100%", "HIGH", "60 FPS"},
+        {"0.25×", "ON", "100%", "100%", "HIGH", "60 FPS"},
+        {"0.25×", "ON", "70%", "100%", "HIGH", "60 FPS"},
+        {"0.25×", "ON", "70%", "0%", "HIGH", "60 FPS"},
+        {"0.25×", "ON", "70%", "10%", "HIGH", "60 FPS"},
+        {"0.25×", "ON", "70%", "10%", "LOW", "60 FPS"},
+        {"0.25×", "ON", "70%", "10%", "MEDIUM", "60 FPS"},
         {"0.25×", "ON", "70%", "10%", "MEDIUM", "30 FPS"},
     };
     openPanel();

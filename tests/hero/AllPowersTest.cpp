@@ -360,7 +360,7 @@ struct AimCase {
 
 TEST_F(PowersTest, ThrownBoltFliesAtTheAimedPointOneSecondAfterThePress) {
     const AimCase cases[] = {
-        {"", {0, 2, 995}},      // the empty sky: 1000 units along the view ray from the camera
+        {"", {0, 2, 995}},       // the empty sky: 1000 units along the view ray from the camera
         {kWall, {0, 2, 29.8f}},  // the first hit
     };
     for (const AimCase& c : cases) {

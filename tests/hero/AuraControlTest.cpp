@@ -3,9 +3,9 @@
 #include "hero/AuraControl.h"
 
 #include "platform/core/World.h"
-#include "support/GameFixture.h"
 #include "platform/render/Material.h"
 #include "platform/render/Texture.h"
+#include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -147,15 +147,15 @@ TEST_F(Damage, DeathEffectFlagFollowsTheAxeOverTheBulletOverThePower) {
         bool before, after;
     };
     const Case cases[] = {
-        {15, true, false, false, false, true},   // a power's bolt asks for the electric death
-        {10, false, true, false, true, false},   // a bullet asks for none
-        {30, false, false, true, false, true},   // the hammer asks for it
-        {10, true, true, false, false, false},   // bullet over power
-        {10, false, true, true, false, true},    // axe over bullet
-        {10, true, true, true, false, true},     // axe over both
-        {10, false, false, false, true, true},   // no flag leaves it as it was
+        {15, true, false, false, false, true},  // a power's bolt asks for the electric death
+        {10, false, true, false, true, false},  // a bullet asks for none
+        {30, false, false, true, false, true},  // the hammer asks for it
+        {10, true, true, false, false, false},  // bullet over power
+        {10, false, true, true, false, true},   // axe over bullet
+        {10, true, true, true, false, true},    // axe over both
+        {10, false, false, false, true, true},  // no flag leaves it as it was
         {10, false, false, false, false, false},
-        {0, true, false, false, false, true},    // no damage still sets the flag
+        {0, true, false, false, false, true},  // no damage still sets the flag
         {0, false, true, false, true, false},
     };
     for (const Case& c : cases) {
@@ -333,8 +333,7 @@ TEST_F(Damage, FlashesAndTheWaveEndSwitchThemselvesOffAfterEachActivation) {
         double seconds;  // shown at least this long...
         double within;   // ...and off by this time
     };
-    const Case cases[] = {{"MuzzleFlash", 0.04, 0.12}, {"MissileFlash", 0.06, 0.16},
-                          {"WaveOutwards", 0.9, 1.1},  {"WaveParticles", 0.9, 1.1}};
+    const Case cases[] = {{"MuzzleFlash", 0.04, 0.12}, {"MissileFlash", 0.06, 0.16}, {"WaveOutwards", 0.9, 1.1}, {"WaveParticles", 0.9, 1.1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sc::GameObject& o = spawn(c.name, {0, 100, 0});
@@ -405,7 +404,7 @@ TEST_F(Kick, AWallLeavesTheKickArmedAndTheFirstVehicleTouchedIsPushedFromTheHero
     EXPECT_FALSE(body("CarA").isKinematic) << "the parked car becomes a free body";
     EXPECT_TRUE(on<sc::AudioSource>("Hero/Leg").isPlaying());
     const Vec3 root = hero->transform().position();
-    const Vec3 push = (carAt - root) * kForce;        // N over one step
+    const Vec3 push = (carAt - root) * kForce;            // N over one step
     const Vec3 expected = push / 1200.0f * float(kStep);  // m/s after it
     const Vec3 v = body("CarA").velocity();
     EXPECT_NEAR(v.x, expected.x, 0.05f);

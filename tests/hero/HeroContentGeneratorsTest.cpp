@@ -13,7 +13,6 @@
 
 namespace {
 
-
 const std::filesystem::path kTools = sc::test::realAssets().parent_path() / "tools";
 
 TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {

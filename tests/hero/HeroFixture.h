@@ -53,7 +53,8 @@ inline std::string stageObjects() {
       {"name": "Wall", "position": [60, 2, 0], "scale": [8, 4, 0.4],
        "components": [{"type": "BoxCollider"}]},
       {"name": "Hero", "prefab": "Hero", "position": [0, 0, 0]},
-      )" + cameraAndControls() + R"(
+      )" + cameraAndControls() +
+           R"(
     ])";
 }
 

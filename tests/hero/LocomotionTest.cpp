@@ -40,8 +40,8 @@ TEST_F(Turning, FullDeflectionSkipsTheExtraRepositioning) {
     };
     const float t = 0.06f;
     const Case cases[] = {
-        {1.0f, t * 90},                               // the turn alone
-        {0.5f, t * 90 + t * (90 - t * 90)},           // the turn, then a step towards lastDirection
+        {1.0f, t * 90},                      // the turn alone
+        {0.5f, t * 90 + t * (90 - t * 90)},  // the turn, then a step towards lastDirection
     };
     for (const Case& c : cases) {
         body->setRotation(sc::math::identity());

@@ -101,12 +101,12 @@ TEST_F(OrbitCamera, ThePlayersSensitivityAndInversionApplyToThePads) {
 // step. The drags take 0.4 s, slow enough for the per-frame clamp.
 TEST_F(OrbitCamera, ASwipeTurnsTheViewByTheDistanceDragged) {
     struct Case {
-        double frame;   // s per frame
-        bool mouse;     // the right mouse button's drag instead of a finger's
+        double frame;  // s per frame
+        bool mouse;    // the right mouse button's drag instead of a finger's
         float sensitivity;
         bool invert;
-        Vec3 swipe;     // fractions of the screen width: right, up; and the seconds it takes
-        float dh, dv;   // degrees the view turns
+        Vec3 swipe;    // fractions of the screen width: right, up; and the seconds it takes
+        float dh, dv;  // degrees the view turns
     };
     const Case cases[] = {
         {1 / 60.0, false, 1, false, {1 / 3.0f, 0, 0.4f}, 90, 0},

@@ -54,7 +54,8 @@ std::string stage() {
         {"type": "AimBehaviourBasic"}],
        "children": [{"name": "ThrowGlow"}, {"name": "SkyGlow"}, {"name": "Beam", "active": false}]},
       {"name": "Controls", "components": [{"type": "Canvas"}, {"type": "UiRect"}], "children": [
-        )" + button("Shield", "Power", R"({"type": "Allbuttons", "usePower": true, "SelectYourPower": "Shield"},
+        )" +
+           button("Shield", "Power", R"({"type": "Allbuttons", "usePower": true, "SelectYourPower": "Shield"},
                                            {"type": "ButtonShortcut", "inputButton": "Shield"},)") +
            ",\n" + button("Laser", "Laser", R"({"type": "Allbuttons", "usePower": true, "SelectYourPower": "LaserBeam"},)") +
            ",\n" + button("Hammer", "Hammer", "") +
@@ -228,7 +229,7 @@ TEST(PowerButtonDisplayText, HammerStates) {
         {Weapons::Weapon::Hammer, false, true, false, "THROW"},
         {Weapons::Weapon::Hammer, true, false, false, "RECALL"},
         {Weapons::Weapon::Hammer, false, false, true, "RETURNING"},
-        {Weapons::Weapon::Hammer, true, true, false, "READY"},   // back by a weapon change: H still set
+        {Weapons::Weapon::Hammer, true, true, false, "READY"},  // back by a weapon change: H still set
         {Weapons::Weapon::Hammer, false, false, false, "FLYING"},
     };
     for (const Case& c : cases) {
@@ -242,13 +243,11 @@ TEST(PowerButtonDisplayText, HammerStates) {
 }
 
 TEST(PowerButtonDisplayText, SecondsAndKeys) {
-    const std::pair<float, const char*> seconds[] = {{3.0f, "3"},  {2.0001f, "2"}, {2.01f, "3"}, {0.01f, "1"},
-                                                     {0.0f, ""},   {-0.5f, ""}};
+    const std::pair<float, const char*> seconds[] = {{3.0f, "3"}, {2.0001f, "2"}, {2.01f, "3"}, {0.01f, "1"}, {0.0f, ""}, {-0.5f, ""}};
     for (const auto& [left, shown] : seconds) EXPECT_EQ(PowerButtonDisplay::secondsText(left), shown) << left;
 
     const std::pair<const char*, const char*> keys[] = {
-        {"Sprint", "SHIFT"}, {"Jump", "SPACE"}, {"Aim", "Q"},   {"Kick", "E"},
-        {"ChangeWeapon", "TAB"}, {"ThrowLightning", "1"}, {"Rifle", "R"}};
+        {"Sprint", "SHIFT"}, {"Jump", "SPACE"}, {"Aim", "Q"}, {"Kick", "E"}, {"ChangeWeapon", "TAB"}, {"ThrowLightning", "1"}, {"Rifle", "R"}};
     for (const auto& [name, cap] : keys) {
         const sc::input::NamedButton* b = sc::input::namedButton(name);
         ASSERT_NE(b, nullptr) << name;

@@ -23,8 +23,8 @@ namespace {
 
 using sc::Vec3;
 
-constexpr float kStreet = -14.5f;        // the street's surface, metres
-constexpr float kContactSlack = 0.05f;   // metres of overlap a resting contact may show
+constexpr float kStreet = -14.5f;       // the street's surface, metres
+constexpr float kContactSlack = 0.05f;  // metres of overlap a resting contact may show
 
 bool overlaps(const sc::physics::Bounds& a, const sc::physics::Bounds& b, float slack) {
     for (int i = 0; i < 3; ++i)

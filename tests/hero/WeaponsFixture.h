@@ -53,8 +53,10 @@ inline std::string heroObject() {
 inline std::string stageObjects() {
     return R"([
       {"name": "Floor", "position": [0, -0.5, 0], "scale": [200, 1, 200], "components": [{"type": "BoxCollider"}]},
-      )" + heroObject() + R"(,
-      )" + herotest::cameraAndControls() + R"(
+      )" + heroObject() +
+           R"(,
+      )" + herotest::cameraAndControls() +
+           R"(
     ])";
 }
 

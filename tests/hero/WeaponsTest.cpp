@@ -266,7 +266,7 @@ TEST_F(WeaponsTest, RecallTakesAboutDurationTimesLnOfStartOverCatchDistance) {
         weapons->IsHammerinHand = false;
         inHandHammer->setActive(false);
         sc::GameObject* copy = world().instantiate(*weapons->Hammer, hand->position() + sc::Vec3{0, 0, 100},
-                                                     sc::Quat{1, 0, 0, 0});
+                                                   sc::Quat{1, 0, 0, 0});
         copy->getComponent<HammerScript>()->duration = duration;
         frame();
         ASSERT_NEAR(copy->getComponent<HammerScript>()->distance, 100.0f, 0.01f);

@@ -132,7 +132,7 @@ TEST_F(AudioManagerTest, ASecondVoiceOverReplacesTheFirstAndTheFirstStillRaisesT
     manager->PlayBGMusic();
     say(clip("short"));  // 1 s, started at 0 s
     runUntilGameTime(0.5);
-    say(clip("long"));   // 3 s, started at 0.5 s
+    say(clip("long"));  // 3 s, started at 0.5 s
     EXPECT_EQ(voice().clip(), clip("long"));
     EXPECT_DOUBLE_EQ(voice().playbackTime(), 0.0) << "replaced at once";
     EXPECT_FLOAT_EQ(music().volume(), 0.2f);

@@ -52,7 +52,7 @@ struct SceneOptions {
     Json ads = Json::object();  // Ad_Plugins fields over the defaults below
     int missionStartTime = 20;
     int missionindex = 0;
-    int adtime = 1000;          // seconds: past the end of most tests
+    int adtime = 1000;  // seconds: past the end of most tests
     bool timerAd = false;
     // The game's own hero (assets/prefabs/Hero.json, with its locomotion) on a ground, instead of
     // the bare body; the real templates are copied into the test's assets.
@@ -71,8 +71,7 @@ inline Json label(const std::string& name) {
 inline Json button(const std::string& name, const std::string& op) {
     return {{"name", name},
             {"components",
-             Json::array({uiRect(), {{"type", "Button"},
-                                     {"onClick", Json::array({{{"target", "Game"}, {"type", "GamePlay_Manager"}, {"op", op}}})}}})}};
+             Json::array({uiRect(), {{"type", "Button"}, {"onClick", Json::array({{{"target", "Game"}, {"type", "GamePlay_Manager"}, {"op", op}}})}}})}};
 }
 
 inline Json missionObject(int i) {
@@ -112,9 +111,7 @@ inline Json missionObject(int i) {
 }
 
 inline Json gameplayScene(const SceneOptions& o) {
-    Json ads = {{"type", "Ad_Plugins"}, {"ShowLoadingBanner", true}, {"ShowTopBanner", true}, {"LoadLevelAd", true},
-                {"PauseAd", true},      {"CompleteAd", true},        {"FirstdarvoatCOM", true},  {"FirstDarvoatPAUSE", false},
-                {"FirstDarvoatLEVEL", true}, {"Adtime", o.adtime},   {"TimerAd", o.timerAd},     {"FirstdarvoatTimerAdd", true}};
+    Json ads = {{"type", "Ad_Plugins"}, {"ShowLoadingBanner", true}, {"ShowTopBanner", true}, {"LoadLevelAd", true}, {"PauseAd", true}, {"CompleteAd", true}, {"FirstdarvoatCOM", true}, {"FirstDarvoatPAUSE", false}, {"FirstDarvoatLEVEL", true}, {"Adtime", o.adtime}, {"TimerAd", o.timerAd}, {"FirstdarvoatTimerAdd", true}};
     ads.update(o.ads);
     Json missions = Json::array();
     Json missionRefs = Json::array();
@@ -143,8 +140,7 @@ inline Json gameplayScene(const SceneOptions& o) {
                  {"AdsPanel", "Canvas/Ads"}};
     Json hero = {{"name", "Hero"},
                  {"tag", "Player"},
-                 {"components", Json::array({{{"type", "Rigidbody"}, {"useGravity", false}}, {{"type", "CapsuleCollider"}},
-                                             {{"type", "CollisionBehaviour"}}})},
+                 {"components", Json::array({{{"type", "Rigidbody"}, {"useGravity", false}}, {{"type", "CapsuleCollider"}}, {{"type", "CollisionBehaviour"}}})},
                  {"children", Json::array({{{"name", "Cape"}, {"active", false}},
                                            {{"name", "Aim"}, {"components", Json::array({{{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}})}}})}};
     if (o.realHero) {
@@ -154,15 +150,13 @@ inline Json gameplayScene(const SceneOptions& o) {
     Json scene = Json::array({
         {{"name", "Ads"}, {"components", Json::array({ads, {{"type", "InterstitialAdExample"}}})}},
         {{"name", "AudioManager"},
-         {"components", Json::array({{{"type", "Audio_Manager"}, {"MissionInfo_Clip", "briefing"}, {"BG", "AudioManager/Music"},
-                                      {"Voiceovers", "AudioManager/Voice"}}})},
+         {"components", Json::array({{{"type", "Audio_Manager"}, {"MissionInfo_Clip", "briefing"}, {"BG", "AudioManager/Music"}, {"Voiceovers", "AudioManager/Voice"}}})},
          {"children", Json::array({{{"name", "Music"}, {"components", Json::array({{{"type", "AudioSource"}, {"playOnAwake", false}}})}},
                                    {{"name", "Voice"}, {"components", Json::array({{{"type", "AudioSource"}, {"playOnAwake", false}}})}}})}},
         hero,
         {{"name", "HeroCamera"},
          {"tag", "MainCamera"},
-         {"components", Json::array({{{"type", "Camera"}}, {{"type", "AudioListener"}},
-                                     {{"type", "ThirdPersonOrbitCamBasic"}, {"player", "Hero"}}})}},
+         {"components", Json::array({{{"type", "Camera"}}, {{"type", "AudioListener"}}, {{"type", "ThirdPersonOrbitCamBasic"}, {"player", "Hero"}}})}},
         {{"name", "Controls"}},
         {{"name", "Canvas"},
          {"components", Json::array({{{"type", "Canvas"}}})},
@@ -176,8 +170,7 @@ inline Json gameplayScene(const SceneOptions& o) {
         {{"name", "Game"}, {"components", Json::array({game})}},
     });
     if (o.realHero)
-        scene.push_back({{"name", "Ground"}, {"position", {0, -0.5, 0}}, {"scale", {2000, 1, 200}},
-                         {"components", Json::array({{{"type", "BoxCollider"}}})}});
+        scene.push_back({{"name", "Ground"}, {"position", {0, -0.5, 0}}, {"scale", {2000, 1, 200}}, {"components", Json::array({{{"type", "BoxCollider"}}})}});
     return scene;
 }
 

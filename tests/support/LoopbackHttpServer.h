@@ -23,8 +23,8 @@ public:
     struct Response {
         int status = 200;
         std::string body;
-        bool hang = false;           // read the request, then never answer
-        bool declareLength = true;   // send Content-Length (false: the body ends when the connection closes)
+        bool hang = false;          // read the request, then never answer
+        bool declareLength = true;  // send Content-Length (false: the body ends when the connection closes)
     };
 
     LoopbackHttpServer() {

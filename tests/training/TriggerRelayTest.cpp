@@ -24,7 +24,8 @@ protected:
           {"name": "Logic", "components": [{"type": "Counter"}]},
           {"name": "Zone", "position": [0, 0, 0], "components": [
             {"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]},
-            {"type": "TriggerRelay", "otherTag": ")" + otherTag + R"(", "once": )" + (once ? "true" : "false") + R"(,
+            {"type": "TriggerRelay", "otherTag": ")" +
+                              otherTag + R"(", "once": )" + (once ? "true" : "false") + R"(,
              "onEnter": [{"target": "Logic", "type": "Counter", "op": "Enter"}],
              "onExit": [{"target": "Logic", "type": "Counter", "op": "Leave"}]}]},
           {"name": "Hero", "tag": "Player", "position": [20, 0, 0], "components": [

@@ -40,8 +40,7 @@ Json task(const std::string& name, const std::string& instruction, const std::st
 }
 
 Json trainingScene(const Json& adFields) {
-    Json ads = {{"type", "Ad_Plugins"}, {"ShowLoadingBanner", true}, {"FailAd", true}, {"FirstdarvoatFAIL", true},
-                {"LoadLevelAd", true},  {"FirstDarvoatLEVEL", false}};
+    Json ads = {{"type", "Ad_Plugins"}, {"ShowLoadingBanner", true}, {"FailAd", true}, {"FirstdarvoatFAIL", true}, {"LoadLevelAd", true}, {"FirstDarvoatLEVEL", false}};
     ads.update(adFields);
     const Json rect = {{"type", "UiRect"}};
     const auto text = [&](const std::string& name) { return Json{{"name", name}, {"components", {rect, {{"type", "Text"}}}}}; };
@@ -58,38 +57,20 @@ Json trainingScene(const Json& adFields) {
     return Json::array({
         {{"name", "Ads"}, {"components", {ads, {{"type", "InterstitialAdExample"}}}}},
         {{"name", "AudioManager"},
-         {"components", {{{"type", "Audio_Manager"}, {"BG_Clip", "music"}, {"TrainingInfo_Clip", "intro"},
-                          {"TrainingComplete_Clip", "task"}, {"BG", "AudioManager/Music"}, {"Voiceovers", "AudioManager/Voice"}}}},
-         {"children", {{{"name", "Music"}, {"components", {{{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}}}}},
-                       {{"name", "Voice"}, {"components", {{{"type", "AudioSource"}, {"playOnAwake", false}}}}}}}},
+         {"components", {{{"type", "Audio_Manager"}, {"BG_Clip", "music"}, {"TrainingInfo_Clip", "intro"}, {"TrainingComplete_Clip", "task"}, {"BG", "AudioManager/Music"}, {"Voiceovers", "AudioManager/Voice"}}}},
+         {"children", {{{"name", "Music"}, {"components", {{{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}}}}}, {{"name", "Voice"}, {"components", {{{"type", "AudioSource"}, {"playOnAwake", false}}}}}}}},
         {{"name", "Player"}, {"tag", "Player"}, {"position", {1, 0, 1}}, {"children", {{{"name", "Cape"}, {"active", false}}}}},
         {{"name", "Camera"},
          {"tag", "MainCamera"},
          {"components", {{{"type", "Camera"}}, {{"type", "ThirdPersonOrbitCamBasic"}, {"player", "Player"}}}}},
         {{"name", "Spots"},
-         {"children", {{{"name", "A"}, {"position", {10, 0, 0}}, {"rotation", {0, 90, 0}}},
-                       {{"name", "B"}, {"position", {0, 0, 20}}, {"rotation", {0, 180, 0}}}}}},
+         {"children", {{{"name", "A"}, {"position", {10, 0, 0}}, {"rotation", {0, 90, 0}}}, {{"name", "B"}, {"position", {0, 0, 20}}, {"rotation", {0, 180, 0}}}}}},
         {{"name", "Canvas"},
          {"components", {{{"type", "Canvas"}}}},
-         {"children", {panel("Start", {text("Text")}), panel("Taskinfo", {text("Heading"), text("Description")}),
-                       {{"name", "Fade"},
-                        {"components", {rect, {{"type", "Image"}, {"raycastTarget", false}}, {{"type", "Animator"}, {"controller", "fade"}},
-                                        {{"type", "FadeByState"}, {"image", "Canvas/Fade"}}}}},
-                       panel("Loading", {})}}},
+         {"children", {panel("Start", {text("Text")}), panel("Taskinfo", {text("Heading"), text("Description")}), {{"name", "Fade"}, {"components", {rect, {{"type", "Image"}, {"raycastTarget", false}}, {{"type", "Animator"}, {"controller", "fade"}}, {{"type", "FadeByState"}, {"image", "Canvas/Fade"}}}}}, panel("Loading", {})}}},
         {{"name", "Tasks"}, {"children", objects}},
         {{"name", "Training"},
-         {"components", {{{"type", "Tutorial_Manager"},
-                          {"Player", "Player"},
-                          {"heroCape", "Player/Cape"},
-                          {"Startpanel", "Canvas/Start"},
-                          {"starttxt", "Canvas/Start/Text"},
-                          {"instruction", "Welcome to your training."},
-                          {"Taskinfo", "Canvas/Taskinfo"},
-                          {"Heading", "Canvas/Taskinfo/Heading"},
-                          {"Description", "Canvas/Taskinfo/Description"},
-                          {"FadeInout", "Canvas/Fade"},
-                          {"LoadingScreen", "Canvas/Loading"},
-                          {"AllTasks", tasks}}}}},
+         {"components", {{{"type", "Tutorial_Manager"}, {"Player", "Player"}, {"heroCape", "Player/Cape"}, {"Startpanel", "Canvas/Start"}, {"starttxt", "Canvas/Start/Text"}, {"instruction", "Welcome to your training."}, {"Taskinfo", "Canvas/Taskinfo"}, {"Heading", "Canvas/Taskinfo/Heading"}, {"Description", "Canvas/Taskinfo/Description"}, {"FadeInout", "Canvas/Fade"}, {"LoadingScreen", "Canvas/Loading"}, {"AllTasks", tasks}}}}},
     });
 }
 

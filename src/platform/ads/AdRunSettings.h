@@ -20,10 +20,10 @@
 namespace sc::ads {
 
 struct AdRunSettings {
-    std::string configUrl;              // empty: the build's address
-    double requestTimeoutSeconds = 60;  // the configuration download's time-out, > 0
+    std::string configUrl;                    // empty: the build's address
+    double requestTimeoutSeconds = 60;        // the configuration download's time-out, > 0
     std::optional<double> closeAfterSeconds;  // unset: 5 s in headless runs, never in a window
-    uint64_t seed = 1;                  // of the fill sequences
+    uint64_t seed = 1;                        // of the fill sequences
     LocalNetworkSettings primary;
     LocalNetworkSettings secondary;
 };

@@ -30,7 +30,7 @@ struct ScreenBanner {
 
 struct FullScreenAd {
     uint64_t id = 0;
-    std::string format;    // "interstitial", "rewarded", "rewardedInterstitial", "appOpen", "inspector"
+    std::string format;  // "interstitial", "rewarded", "rewardedInterstitial", "appOpen", "inspector"
     std::string unitId;
     std::string creative;  // picture file name; empty for the inspector
     std::string network;

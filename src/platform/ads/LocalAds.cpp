@@ -157,7 +157,11 @@ public:
         : core_(std::move(core)), unitId_(std::move(unitId)), id_(core_->nextId++) {}
 
 protected:
-    enum class State { Idle, Loading, Loaded, Failed, Spent };
+    enum class State { Idle,
+                       Loading,
+                       Loaded,
+                       Failed,
+                       Spent };
 
     bool isLoadedNow() const {
         std::lock_guard lock(mutex_);

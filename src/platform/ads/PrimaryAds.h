@@ -38,9 +38,16 @@ enum class BannerSize {
     MediumRectangle,  // 300 x 250 density-independent pixels
 };
 
-enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
+enum class AdPosition { Top,
+                        Bottom,
+                        TopLeft,
+                        TopRight,
+                        BottomLeft,
+                        BottomRight,
+                        Center };
 
-enum class ScreenOrientation { Portrait, Landscape };
+enum class ScreenOrientation { Portrait,
+                               Landscape };
 
 struct AdError {
     int code = 0;         // the network's own error code

@@ -31,7 +31,11 @@ enum class LoadPolicy {
     Pending,  // waits until the test calls completeLoad (primary) or raiseLoaded... (secondary)
 };
 
-enum class AdFormat { Banner, Interstitial, Rewarded, RewardedInterstitial, AppOpen };
+enum class AdFormat { Banner,
+                      Interstitial,
+                      Rewarded,
+                      RewardedInterstitial,
+                      AppOpen };
 
 enum class LoadState {
     NotRequested,

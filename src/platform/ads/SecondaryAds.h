@@ -16,10 +16,18 @@
 namespace sc::ads {
 
 // Why initialisation failed. The game logs the kind's name.
-enum class InitializationError { Unknown, InternalError, InvalidArgument, AdBlockerDetected };
+enum class InitializationError { Unknown,
+                                 InternalError,
+                                 InvalidArgument,
+                                 AdBlockerDetected };
 
 // Why a load failed.
-enum class LoadError { Unknown, InitializeFailed, InternalError, InvalidArgument, NoFill, Timeout };
+enum class LoadError { Unknown,
+                       InitializeFailed,
+                       InternalError,
+                       InvalidArgument,
+                       NoFill,
+                       Timeout };
 
 // Why a show failed.
 enum class ShowError {
@@ -35,7 +43,9 @@ enum class ShowError {
 };
 
 // How a shown ad ended.
-enum class ShowCompletion { Completed, Skipped, Unknown };
+enum class ShowCompletion { Completed,
+                            Skipped,
+                            Unknown };
 
 constexpr std::string_view name(InitializationError error) {
     switch (error) {

@@ -41,7 +41,9 @@ public:
     static void bind(TypeBinder<Animation>& b);
 
 private:
-    enum class Preset { None, Stop, Run };
+    enum class Preset { None,
+                        Stop,
+                        Run };
     struct Part {
         Ref<Transform> t;
         Quat rest{1, 0, 0, 0};

@@ -33,15 +33,23 @@ class AssetLibrary;
 
 namespace sc::anim {
 
-enum class ParameterType { Float, Int, Bool, Trigger };
-enum class ConditionMode { Greater, Less, Equals, NotEqual, If, IfNot };
+enum class ParameterType { Float,
+                           Int,
+                           Bool,
+                           Trigger };
+enum class ConditionMode { Greater,
+                           Less,
+                           Equals,
+                           NotEqual,
+                           If,
+                           IfNot };
 
 struct ParameterDef {
     std::string name;
     int hash = 0;
     ParameterType type = ParameterType::Float;
-    float defaultFloat = 0;  // float parameters
-    int defaultInt = 0;      // int parameters
+    float defaultFloat = 0;    // float parameters
+    int defaultInt = 0;        // int parameters
     bool defaultBool = false;  // bool parameters (triggers start cleared)
 };
 
@@ -57,7 +65,7 @@ struct StateDef {
     std::string motion;  // the pose preset a pose component plays for it (defaults to the name)
     float length = 1;    // seconds; normalised time = state time / length
     bool loop = true;
-    float speed = 1;     // playback rate of this state
+    float speed = 1;  // playback rate of this state
 };
 
 struct TransitionDef {

@@ -58,10 +58,10 @@ private:
         const model::Clip* clip = nullptr;
         std::string clipName;
         bool loop = true;
-        float time = 0;     // s in the clip (unwrapped)
-        float weight = 1;   // over the layers below
-        float entered = 0;  // s since it started
-        float duration = 0; // s the blend towards it takes (0: at once)
+        float time = 0;      // s in the clip (unwrapped)
+        float weight = 1;    // over the layers below
+        float entered = 0;   // s since it started
+        float duration = 0;  // s the blend towards it takes (0: at once)
     };
 
     bool resolve();

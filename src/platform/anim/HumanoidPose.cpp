@@ -19,23 +19,54 @@ namespace {
 constexpr float kTau = 6.28318530718f;
 
 enum J {
-    Hips, Spine, Chest, Neck, Head,
-    LShoulder, LArm, LHand, RShoulder, RArm, RHand,
-    LHip, LLeg, LFoot, RHip, RLeg, RFoot,
-    Cape, CapeTip,
+    Hips,
+    Spine,
+    Chest,
+    Neck,
+    Head,
+    LShoulder,
+    LArm,
+    LHand,
+    RShoulder,
+    RArm,
+    RHand,
+    LHip,
+    LLeg,
+    LFoot,
+    RHip,
+    RLeg,
+    RFoot,
+    Cape,
+    CapeTip,
 };
 
 enum M {
-    Idle, Walk, Run, Sprint, Jump, Fall, Land, Fly, FlyMove, Aim,
-    Throw, Kick, LightThrow, SkyLight, Wave, HammerReturn, Shoot, Death,
+    Idle,
+    Walk,
+    Run,
+    Sprint,
+    Jump,
+    Fall,
+    Land,
+    Fly,
+    FlyMove,
+    Aim,
+    Throw,
+    Kick,
+    LightThrow,
+    SkyLight,
+    Wave,
+    HammerReturn,
+    Shoot,
+    Death,
 };
 
 const std::vector<std::string> kJointNames = {
-    "Hips",     "Spine",    "Chest",         "Neck",      "Head",     "LeftShoulder", "LeftArm",
-    "LeftHand", "RightShoulder", "RightArm", "RightHand", "LeftHip", "LeftLeg",      "LeftFoot",
-    "RightHip", "RightLeg", "RightFoot",     "Cape",      "CapeTip"};
+    "Hips", "Spine", "Chest", "Neck", "Head", "LeftShoulder", "LeftArm",
+    "LeftHand", "RightShoulder", "RightArm", "RightHand", "LeftHip", "LeftLeg", "LeftFoot",
+    "RightHip", "RightLeg", "RightFoot", "Cape", "CapeTip"};
 const std::vector<std::string> kMotionNames = {
-    "Idle",  "Walk", "Run",        "Sprint",   "Jump", "Fall",         "Land",  "Fly",  "FlyMove", "Aim",
+    "Idle", "Walk", "Run", "Sprint", "Jump", "Fall", "Land", "Fly", "FlyMove", "Aim",
     "Throw", "Kick", "LightThrow", "SkyLight", "Wave", "HammerReturn", "Shoot", "Death"};
 
 using Pose = HumanoidPose::Pose;

@@ -71,13 +71,13 @@ public:
     };
     // What a motion reads besides its own time.
     struct Inputs {
-        float t = 0;               // s in the state
-        float phase = 0;           // stride cycle 0..1
-        float speedParam = -1;     // the graph's "Speed", or -1 without one
-        float measured = 0;        // m/s the object moves over the ground
-        float nominal = 4;         // m/s at "Speed" 1
-        float h = 0, v = 0;        // the graph's "H" and "V" (0 without them)
-        float clock = 0;           // s since the pose started
+        float t = 0;            // s in the state
+        float phase = 0;        // stride cycle 0..1
+        float speedParam = -1;  // the graph's "Speed", or -1 without one
+        float measured = 0;     // m/s the object moves over the ground
+        float nominal = 4;      // m/s at "Speed" 1
+        float h = 0, v = 0;     // the graph's "H" and "V" (0 without them)
+        float clock = 0;        // s since the pose started
         bool rifle = false;
         float hipsHeight = 0.95f;  // m, the rest height of the hips joint
         float thigh = 0.42f;       // m, hip to knee
@@ -105,17 +105,17 @@ private:
     std::array<Quat, kJointCount> rest_{};
     Vec3 hipsRest_{0, 0, 0};
     float thigh_ = 0.42f, shin_ = 0.36f;  // m
-    std::vector<Layer> layers_;  // oldest first; the last follows the animator
+    std::vector<Layer> layers_;           // oldest first; the last follows the animator
     float phase_ = 0;
     float measuredSpeed_ = 0;  // m/s, smoothed
     bool hasLastPosition_ = false;
     Vec3 lastPosition_{0, 0, 0};
     float clock_ = 0;  // s of pose time (breathing, flutter)
     std::vector<std::string> warnedMotions_;
-    Inputs lastIn_;           // what the last pose read
-    float progress_ = 1;      // the animator's transition progress at the last pose, 0..1
+    Inputs lastIn_;                 // what the last pose read
+    float progress_ = 1;            // the animator's transition progress at the last pose, 0..1
     float transitionDuration_ = 0;  // s of that transition; 0 without one
-    double poseTime_ = 0;     // s of game time of the last pose
+    double poseTime_ = 0;           // s of game time of the last pose
 };
 
 }  // namespace sc::anim

@@ -27,7 +27,7 @@ public:
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }  // Hz
-    int64_t frames() const { return frames_; }        // samples per channel
+    int64_t frames() const { return frames_; }      // samples per channel
     // Seconds: frames / sample rate, exact to the sample.
     double length() const { return sampleRate_ > 0 ? double(frames_) / sampleRate_ : 0.0; }
 

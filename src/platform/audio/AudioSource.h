@@ -57,7 +57,7 @@ private:
     float volume_ = 1.0f;       // 0..1
     AudioGroup group_ = AudioGroup::Effects;
     bool loop_ = false;
-    bool playOnAwake_ = true;   // play when the object becomes active
+    bool playOnAwake_ = true;  // play when the object becomes active
     bool playing_ = false;
     bool playingLoop_ = false;  // loop_ as it was at play()
     double startedAt_ = 0;      // unscaled seconds at play()

@@ -16,9 +16,9 @@
 namespace sc {
 
 namespace {
-constexpr int kFrequency = 44100;     // Hz asked of the device (it may choose another)
-constexpr int kBufferFrames = 1024;   // about 23 ms at 44.1 kHz: low latency for voice cues
-constexpr int kFirstChannels = 16;    // mixer channels; doubled when all are busy
+constexpr int kFrequency = 44100;    // Hz asked of the device (it may choose another)
+constexpr int kBufferFrames = 1024;  // about 23 ms at 44.1 kHz: low latency for voice cues
+constexpr int kFirstChannels = 16;   // mixer channels; doubled when all are busy
 
 int mixerVolume(float volume) { return int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 

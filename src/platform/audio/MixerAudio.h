@@ -43,7 +43,7 @@ private:
     Converted* chunkFor(const std::shared_ptr<const AudioClip>& clip);
     int channelOf(Voice voice) const;
 
-    int frequency_ = 0;   // Hz
+    int frequency_ = 0;    // Hz
     uint16_t format_ = 0;  // SDL audio format
     int channels_ = 0;
     std::map<const AudioClip*, std::unique_ptr<Converted>> chunks_;

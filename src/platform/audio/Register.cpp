@@ -25,7 +25,7 @@ void registerAssetTypes(AssetLibrary& library) {
             const std::filesystem::path wav = lib.file("audio", name, ".wav");
             const std::filesystem::path* found = files::exists(ogg)   ? &ogg
                                                  : files::exists(wav) ? &wav
-                                                                                : nullptr;
+                                                                      : nullptr;
             if (!found)
                 throw DataError("no audio clip '" + std::string(name) + "' (looked for " + ogg.string() + " and " +
                                 wav.string() + ")");

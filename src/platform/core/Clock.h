@@ -12,9 +12,9 @@ struct Clock {
     double deltaTime = 0;     // this frame's scaled step
     double unscaledTime = 0;  // real (or headless) run time, ignores the scale
     double unscaledDeltaTime = 0;
-    double timeScale = 1;     // 0 holds everything that counts game time
-    double fixedTime = 0;     // game time of the last physics step
-    int64_t frameCount = 0;   // frames started so far; the first frame is frame 0
+    double timeScale = 1;    // 0 holds everything that counts game time
+    double fixedTime = 0;    // game time of the last physics step
+    int64_t frameCount = 0;  // frames started so far; the first frame is frame 0
 };
 
 }  // namespace sc

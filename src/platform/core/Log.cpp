@@ -23,7 +23,8 @@ namespace {
 #if !defined(__ANDROID__)
 // SDL's own output writes "INFO: text"; the game's lines keep the form the tools read.
 void writeToStandardError(void*, int, SDL_LogPriority priority, const char* message) {
-    const char* level = priority >= SDL_LOG_PRIORITY_ERROR ? "error" : priority == SDL_LOG_PRIORITY_WARN ? "warning" : "info";
+    const char* level = priority >= SDL_LOG_PRIORITY_ERROR ? "error" : priority == SDL_LOG_PRIORITY_WARN ? "warning"
+                                                                                                         : "info";
     std::fprintf(stderr, "[%s] %s\n", level, message);
 }
 #endif

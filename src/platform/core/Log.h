@@ -9,7 +9,9 @@ namespace sc {
 
 class Trace;
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info,
+                      Warning,
+                      Error };
 
 std::string_view logLevelName(LogLevel level);  // "info", "warning", "error"
 

@@ -109,7 +109,9 @@ private:
     // its bit is set and the component leaves that hook's list for good. No declaration to keep
     // in step, so no override can be missed; and as they are private, an override cannot call
     // them as a base (which would drop it from the list).
-    enum : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4 };
+    enum : uint8_t { kFixedUpdateHook = 1,
+                     kUpdateHook = 2,
+                     kLateUpdateHook = 4 };
     virtual void FixedUpdate() { lacksHooks_ |= kFixedUpdateHook; }
     virtual void Update() { lacksHooks_ |= kUpdateHook; }
     virtual void LateUpdate() { lacksHooks_ |= kLateUpdateHook; }
@@ -120,13 +122,13 @@ private:
     bool onEnabled_ = false;  // OnEnable ran last (and OnDisable not since)
     bool started_ = false;    // Start has run
     bool destroyed_ = false;
-    bool queuedForStart_ = false;  // waiting in the world's Start list
-    uint8_t lacksHooks_ = 0;       // ...Hook bits: per-frame hooks it does not override
-    uint8_t inHookLists_ = 0;      // ...Hook bits: the world's hook lists it is in now
+    bool queuedForStart_ = false;      // waiting in the world's Start list
+    uint8_t lacksHooks_ = 0;           // ...Hook bits: per-frame hooks it does not override
+    uint8_t inHookLists_ = 0;          // ...Hook bits: the world's hook lists it is in now
     size_t registryIndex_ = SIZE_MAX;  // position in the world's component list
-    uint64_t order_ = 0;           // registration order in its world, from 1; 0: not registered
-    uint32_t routineHead_ = 0;  // first routine owned, in the scheduler's table (0 = none)
-    uint32_t usedByRoutineHead_ = 0;  // first routine of another owner running a method of this one
+    uint64_t order_ = 0;               // registration order in its world, from 1; 0: not registered
+    uint32_t routineHead_ = 0;         // first routine owned, in the scheduler's table (0 = none)
+    uint32_t usedByRoutineHead_ = 0;   // first routine of another owner running a method of this one
     Lifetime lifetime_;
 };
 

@@ -42,7 +42,7 @@ public:
         // A member coroutine of a component gets its object first (so do free ones whose
         // first parameter is a component). Lambdas get their closure: they are not covered.
         template <class Self, class... Args>
-            requires requires(Self& s) { static_cast<const Component*>(&s); }
+        requires requires(Self& s) { static_cast<const Component*>(&s); }
         explicit promise_type(Self& s, Args&&...) noexcept
             : self(const_cast<Component*>(static_cast<const Component*>(&s))) {}
 

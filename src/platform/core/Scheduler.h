@@ -107,7 +107,8 @@ private:
     // Due times from here on (seconds; also infinity and NaN) never come.
     static constexpr double kEndless = 1e15;
 
-    enum class Kind : uint8_t { Resume, Call };
+    enum class Kind : uint8_t { Resume,
+                                Call };
     // 16 bytes: a frame's due entries are read and written in bulk.
     struct Entry {
         double due;
@@ -145,7 +146,8 @@ private:
         bool near(double due) const { return due < horizon_; }
         // `due` (seconds) is finite, positive and below kEndless.
         void insert(double due, uint32_t slotAndKind, uint32_t generation) {
-            if (near(due)) [[likely]] insertNear(due, slotAndKind, generation);
+            if (near(due)) [[likely]]
+                insertNear(due, slotAndKind, generation);
             else insertOverflow(Entry{due, slotAndKind, generation});
         }
         // `due` is near(). Fields are written in place: an Entry built first and copied costs
@@ -203,7 +205,8 @@ private:
         }
         // More wait beyond the wheel's reach than it has buckets: a wider wheel takes them in.
         void fitToWaiting() {
-            if (overflow_.size() > buckets_.size() && buckets_.size() < kMaxBuckets) [[unlikely]] grow();
+            if (overflow_.size() > buckets_.size() && buckets_.size() < kMaxBuckets) [[unlikely]]
+                grow();
         }
         void grow();
         void giveSpare(Bucket&& b);
@@ -214,12 +217,12 @@ private:
 
         std::vector<Bucket> buckets_ = std::vector<Bucket>(kMinBuckets);
         size_t mask_ = kMinBuckets - 1;
-        std::vector<Late> overflow_;  // a heap by `later`
-        std::vector<Bucket> spare_;   // emptied bucket storage, the last emptied at the back
-        Bucket added_;                // queued for flush(), in the order added (not sorted)
-        int64_t cursor_ = 0;          // first tick not yet run
+        std::vector<Late> overflow_;                              // a heap by `later`
+        std::vector<Bucket> spare_;                               // emptied bucket storage, the last emptied at the back
+        Bucket added_;                                            // queued for flush(), in the order added (not sorted)
+        int64_t cursor_ = 0;                                      // first tick not yet run
         double horizon_ = double(kMinBuckets) / kTicksPerSecond;  // seconds: the end of the wheel's reach
-        size_t size_ = 0;             // entries in buckets
+        size_t size_ = 0;                                         // entries in buckets
         uint64_t lateOrder_ = 0;
     };
 
@@ -232,8 +235,8 @@ private:
     };
     struct Cold {
         Component* owner = nullptr;
-        uint32_t prev = 0, next = 0;    // siblings in the owner's list
-        Component* user = nullptr;      // the component whose method it runs, when not the owner
+        uint32_t prev = 0, next = 0;  // siblings in the owner's list
+        Component* user = nullptr;    // the component whose method it runs, when not the owner
         uint32_t userPrev = 0, userNext = 0;
         std::vector<uint64_t> waiters;  // (slot << 32 | generation) of routines waiting for this one
         std::string name;
@@ -253,14 +256,16 @@ private:
         h.resume();
         Hot& s = hot_[slot];  // the table may have grown meanwhile
         s.executing = false;
-        if (h.done()) [[unlikely]] finish(slot, true);
+        if (h.done()) [[unlikely]]
+            finish(slot, true);
         else if (s.stopRequested) [[unlikely]] finish(slot, false);
     }
     void finish(uint32_t slot, bool resumeWaitersNow);
     void release(uint32_t slot);
     [[gnu::always_inline]] void push(TimerWheel& wheel, double now, double seconds, uint32_t slot) {
         const double due = now + seconds;
-        if (seconds > kEpsilon && due < kEndless) [[likely]] wheel.add(due, slot, hot_[slot].generation);
+        if (seconds > kEpsilon && due < kEndless) [[likely]]
+            wheel.add(due, slot, hot_[slot].generation);
         else pushSlow(wheel, due, seconds, slot);
     }
     void pushSlow(TimerWheel& wheel, double due, double seconds, uint32_t slot);
@@ -315,7 +320,8 @@ void Scheduler::TimerWheel::runDue(double limit, Dispatch&& dispatch) {
         if (t == nowTick && run.data[run.size - 1].due > limit) {
             const Entry* first = run.data.get();
             due = uint32_t(std::upper_bound(first, first + run.size, limit,
-                                            [](double l, const Entry& x) { return l < x.due; }) - first);
+                                            [](double l, const Entry& x) { return l < x.due; }) -
+                           first);
             append(bucket, first + due, run.size - due);
         }
         size_ -= due;

@@ -33,22 +33,22 @@ class SecondaryAdsSdk;
 }  // namespace ads
 
 struct Services {
-    Log* log = nullptr;                      // required
-    Trace* trace = nullptr;                  // required (a NullTrace when not tracing)
-    Prefs* prefs = nullptr;                  // required
-    Analytics* analytics = nullptr;          // required
-    System* system = nullptr;                // required
+    Log* log = nullptr;                            // required
+    Trace* trace = nullptr;                        // required (a NullTrace when not tracing)
+    Prefs* prefs = nullptr;                        // required
+    Analytics* analytics = nullptr;                // required
+    System* system = nullptr;                      // required
     ads::PrimaryAdsSdk* primaryAds = nullptr;      // required (a null SDK when no network)
     ads::SecondaryAdsSdk* secondaryAds = nullptr;  // required
-    MainThreadQueue* mainThread = nullptr;   // required
-    Input* input = nullptr;                  // required
-    Audio* audio = nullptr;                  // required (a silent device when there is no sound card)
-    physics::PhysicsWorld* physics = nullptr;  // optional: worlds without it have no rigid bodies or casts
-    nav::Navigation* navigation = nullptr;     // optional: worlds without it have no navigation mesh
-    UserSettings* settings = nullptr;          // the player's settings; null in bare worlds (some runtime tests)
-    render::RenderScene* renderScene = nullptr;  // optional: what the renderer draws; worlds without it draw nothing
-    web::WebClient* web = nullptr;  // optional: worlds without it never hear back from a download
-    std::string adConfigUrl;        // the ad configuration's address for this run; empty: the build's
+    MainThreadQueue* mainThread = nullptr;         // required
+    Input* input = nullptr;                        // required
+    Audio* audio = nullptr;                        // required (a silent device when there is no sound card)
+    physics::PhysicsWorld* physics = nullptr;      // optional: worlds without it have no rigid bodies or casts
+    nav::Navigation* navigation = nullptr;         // optional: worlds without it have no navigation mesh
+    UserSettings* settings = nullptr;              // the player's settings; null in bare worlds (some runtime tests)
+    render::RenderScene* renderScene = nullptr;    // optional: what the renderer draws; worlds without it draw nothing
+    web::WebClient* web = nullptr;                 // optional: worlds without it never hear back from a download
+    std::string adConfigUrl;                       // the ad configuration's address for this run; empty: the build's
 };
 
 }  // namespace sc

@@ -62,8 +62,8 @@ protected:
 
 private:
     std::filesystem::path file_;  // for messages
-    std::FILE* out_;  // null once a write failed
-    std::size_t written_ = 0;  // bytes of the whole records written, from the start of the file
+    std::FILE* out_;              // null once a write failed
+    std::size_t written_ = 0;     // bytes of the whole records written, from the start of the file
     std::optional<std::string> error_;
     std::function<void(const std::string&)> onFailure_;  // may be empty
 };

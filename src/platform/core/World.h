@@ -58,7 +58,9 @@ public:
                                                   std::vector<std::unique_ptr<GameObject>>& roots) = 0;
 };
 
-enum class FramePhase { Physics, Input, Render };
+enum class FramePhase { Physics,
+                        Input,
+                        Render };
 
 class World {
 public:

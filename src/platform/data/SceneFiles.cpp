@@ -10,7 +10,7 @@ namespace sc {
 
 namespace {
 
-const std::vector<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active", "position", "rotation",
+const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
                                               "scale", "components", "children", "prefab"};
 
 struct PendingFields {

@@ -23,12 +23,12 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <typeindex>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <vector>
 
 namespace sc {

@@ -27,7 +27,7 @@ std::optional<std::string> readText(const std::filesystem::path& file, std::stri
 bool exists(const std::filesystem::path& file);
 
 struct FolderEntry {
-    std::string name;   // file name with its extension
+    std::string name;  // file name with its extension
     uint64_t bytes = 0;
 };
 // The regular files of `folder`, by name. A package's assets cannot be listed through SDL:

@@ -10,13 +10,16 @@
 
 namespace sc::input {
 
-enum class Device { Keyboard, Mouse, Touch, Gamepad };
+enum class Device { Keyboard,
+                    Mouse,
+                    Touch,
+                    Gamepad };
 
 enum class Source {
-    Key,         // one keycode → `key`
-    KeyRange,    // keycodes code..last → a name per key (see RangeNames)
-    MouseButton, // SDL mouse button `code`
-    MouseDrag,   // motion while mouse button `code` is held
+    Key,          // one keycode → `key`
+    KeyRange,     // keycodes code..last → a name per key (see RangeNames)
+    MouseButton,  // SDL mouse button `code`
+    MouseDrag,    // motion while mouse button `code` is held
     MouseWheel,
     Finger,      // a finger on a touch screen: code 0 the first (the pointer), 1 the others
     PadButton,   // SDL game-controller button `code`
@@ -33,23 +36,23 @@ enum class RangeNames {
 // What a stick or the right mouse button drives.
 enum class Drives {
     Nothing,
-    Pointer,   // the one pointer of the UI's pointer pass
+    Pointer,  // the one pointer of the UI's pointer pass
     Joystick,
     Touchpad,
     Scroll,
-    Touches,   // fingers beyond the pointer, each handed to the control under it
+    Touches,  // fingers beyond the pointer, each handed to the control under it
 };
 
 struct ControlBinding {
     Device device;
     Source source;
-    int code;                // SDL keycode, mouse button, controller button or axis
-    int last;                // last keycode of a KeyRange (else = code)
-    RangeNames names;        // for a KeyRange
-    const char* control;     // the control as the player knows it: "W", "Left stick"
-    const char* key;         // the key name the game sees (Input::key), or "" for none
-    Vec2 joystick;           // direction a held key or button adds to the joystick (+y up)
-    Drives drives;           // what a pointer, stick, drag or wheel drives
+    int code;             // SDL keycode, mouse button, controller button or axis
+    int last;             // last keycode of a KeyRange (else = code)
+    RangeNames names;     // for a KeyRange
+    const char* control;  // the control as the player knows it: "W", "Left stick"
+    const char* key;      // the key name the game sees (Input::key), or "" for none
+    Vec2 joystick;        // direction a held key or button adds to the joystick (+y up)
+    Drives drives;        // what a pointer, stick, drag or wheel drives
 };
 
 // Dead zone of the gamepad sticks, a fraction of full deflection: smaller deflections read 0,
@@ -68,9 +71,9 @@ std::span<const ControlBinding> controlBindings();
 // presses that button when the named button goes down, so keys and gamepads do exactly what a
 // thumb on the button does (and nothing while the button is hidden).
 struct NamedButton {
-    const char* name;         // as the game's design spells it
-    const char* keys[4];      // Input key names; unused entries are null
-    const char* onScreen;     // the on-screen button, as the player sees it
+    const char* name;      // as the game's design spells it
+    const char* keys[4];   // Input key names; unused entries are null
+    const char* onScreen;  // the on-screen button, as the player sees it
 };
 
 std::span<const NamedButton> namedButtons();

@@ -29,7 +29,9 @@
 
 namespace sc {
 
-enum class PointerState { Down, Up, Move };
+enum class PointerState { Down,
+                          Up,
+                          Move };
 
 class Input {
 public:

@@ -44,13 +44,15 @@ public:
 
 private:
     struct Pad {
-        void* controller = nullptr;  // SDL_GameController*, null when not opened by us
-        Vec2 left{0, 0}, right{0, 0};  // raw stick values, +y up, before the dead zone
-        float triggers[2] = {0, 0};    // 0..1
-        std::vector<std::string> held; // key names its buttons and triggers hold
+        void* controller = nullptr;     // SDL_GameController*, null when not opened by us
+        Vec2 left{0, 0}, right{0, 0};   // raw stick values, +y up, before the dead zone
+        float triggers[2] = {0, 0};     // 0..1
+        std::vector<std::string> held;  // key names its buttons and triggers hold
     };
 
-    enum class PointerOwner { None, Mouse, Finger };
+    enum class PointerOwner { None,
+                              Mouse,
+                              Finger };
 
     // Applies one event; true when it put the pointer down.
     bool apply(const SDL_Event& e);
@@ -67,12 +69,12 @@ private:
     Log* log_;
     Vec2 window_;
     std::deque<std::unique_ptr<SDL_Event>> queue_;  // copies, in arrival order
-    std::map<std::string, int> holds_;  // key name → how many controls hold it down
+    std::map<std::string, int> holds_;              // key name → how many controls hold it down
     PointerOwner owner_ = PointerOwner::None;
     long long finger_ = 0;  // SDL_FingerID of the finger that owns the pointer
     bool rightHeld_ = false;
-    Vec2 rightDrag_{0, 0};  // right-button mouse motion this frame, pixels, +y up
-    std::map<int, Pad> pads_;  // by SDL joystick instance id
+    Vec2 rightDrag_{0, 0};              // right-button mouse motion this frame, pixels, +y up
+    std::map<int, Pad> pads_;           // by SDL joystick instance id
     bool joystickFromDevices_ = false;  // the devices set Input's joystick last frame
     bool touchpadFromDevices_ = false;
 };

@@ -179,10 +179,26 @@ private:
         switch (a.componentType) {
             case TINYGLTF_COMPONENT_TYPE_BYTE: return double(reinterpret_cast<const int8_t*>(p)[c]);
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return double(p[c]);
-            case TINYGLTF_COMPONENT_TYPE_SHORT: { int16_t v; std::memcpy(&v, p + 2 * c, 2); return v; }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: { uint16_t v; std::memcpy(&v, p + 2 * c, 2); return v; }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: { uint32_t v; std::memcpy(&v, p + 4 * c, 4); return v; }
-            case TINYGLTF_COMPONENT_TYPE_FLOAT: { float v; std::memcpy(&v, p + 4 * c, 4); return double(v); }
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                int16_t v;
+                std::memcpy(&v, p + 2 * c, 2);
+                return v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                uint16_t v;
+                std::memcpy(&v, p + 2 * c, 2);
+                return v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                uint32_t v;
+                std::memcpy(&v, p + 4 * c, 4);
+                return v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float v;
+                std::memcpy(&v, p + 4 * c, 4);
+                return double(v);
+            }
             default: return 0;
         }
     }
@@ -432,7 +448,7 @@ private:
                     o.rest.translation = mirror(Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2])));
                 if (n.rotation.size() == 4)
                     o.rest.rotation = glm::normalize(mirror(Quat(float(n.rotation[3]), float(n.rotation[0]),
-                                                                  float(n.rotation[1]), float(n.rotation[2]))));
+                                                                 float(n.rotation[1]), float(n.rotation[2]))));
                 if (n.scale.size() == 3) o.rest.scale = Vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
             }
             if (n.mesh >= 0 && size_t(n.mesh) >= out_.meshes_.size()) fail(what + ": mesh " + std::to_string(n.mesh) + " does not exist");
@@ -582,16 +598,16 @@ std::shared_ptr<const Model> Model::load(std::string name, const std::filesystem
     std::string err, warn;
     bool ok = false;
     try {
-    // The file's first bytes say which form it is, whatever its extension.
-    std::vector<unsigned char> bytes;
-    if (!readWholeFile(&bytes, &err, fs::absolute(file).string(), &folder))
-        throw DataError(where + ": " + err);
-    const std::string baseDir = fs::absolute(file).parent_path().string();
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0)
-        ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), unsigned(bytes.size()), baseDir);
-    else
-        ok = loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
-                                        unsigned(bytes.size()), baseDir);
+        // The file's first bytes say which form it is, whatever its extension.
+        std::vector<unsigned char> bytes;
+        if (!readWholeFile(&bytes, &err, fs::absolute(file).string(), &folder))
+            throw DataError(where + ": " + err);
+        const std::string baseDir = fs::absolute(file).parent_path().string();
+        if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0)
+            ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), unsigned(bytes.size()), baseDir);
+        else
+            ok = loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                            unsigned(bytes.size()), baseDir);
     } catch (const std::exception& e) {
         throw DataError(where + ": not a valid glTF 2.0 file (" + e.what() + ")");
     }

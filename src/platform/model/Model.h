@@ -41,9 +41,9 @@ struct ModelNode {
     std::string name;
     int parent = -1;  // index in Model::nodes(), -1 for a root
     std::vector<int> children;
-    NodePose rest;    // the node's transform in the file
-    int mesh = -1;    // index in Model::meshes(), or -1
-    int skin = -1;    // index in Model::skins(), or -1 (only with a mesh)
+    NodePose rest;  // the node's transform in the file
+    int mesh = -1;  // index in Model::meshes(), or -1
+    int skin = -1;  // index in Model::skins(), or -1 (only with a mesh)
 };
 
 // One glTF mesh: its primitives are the sub-meshes, each with its material.
@@ -54,19 +54,21 @@ struct ModelMesh {
 };
 
 struct Skin {
-    std::vector<int> joints;          // node indices; a vertex's joint i is joints[i]
-    std::vector<Mat4> inverseBind;    // one per joint: model space to the joint's space at bind time
+    std::vector<int> joints;        // node indices; a vertex's joint i is joints[i]
+    std::vector<Mat4> inverseBind;  // one per joint: model space to the joint's space at bind time
 };
 
-enum class ChannelPath { Translation, Rotation, Scale };
+enum class ChannelPath { Translation,
+                         Rotation,
+                         Scale };
 
 // One animated property of one node. Keys hold xyz (translation, scale) or a quaternion as
 // (x, y, z, w); cubic-spline keys are read as their values (tangents dropped).
 struct Channel {
     int node = 0;
     ChannelPath path = ChannelPath::Translation;
-    bool step = false;          // hold each key until the next (else linear / spherical)
-    std::vector<float> times;   // s, increasing
+    bool step = false;         // hold each key until the next (else linear / spherical)
+    std::vector<float> times;  // s, increasing
     std::vector<Vec4> values;
 };
 

@@ -30,8 +30,8 @@ namespace sc::model {
 
 class ModelInstance : public Component {
 public:
-    ModelRef model;             // scene field "model": the model's asset name; null builds nothing
-    bool castShadows = true;    // given to every renderer it makes
+    ModelRef model;           // scene field "model": the model's asset name; null builds nothing
+    bool castShadows = true;  // given to every renderer it makes
     bool receiveShadows = true;
     // "" keeps the file's shaders; another name ("aura") draws every material of the model with it
     // from the build on: the materials are the model's own, so every instance shows it.

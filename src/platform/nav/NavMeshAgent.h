@@ -25,13 +25,13 @@ public:
     ~NavMeshAgent() override;
 
     // Scene fields; change them at run time through the setters.
-    float speed = 3.5f;            // m/s, top speed
-    float angularSpeed = 120.0f;   // degrees/s, turning towards the way it moves
-    float acceleration = 8.0f;     // m/s²
-    float stoppingDistance = 0.0f; // metres: it stops this close to the destination
-    float radius = 0.5f;           // metres
-    float height = 2.0f;           // metres
-    float baseOffset = 0.0f;       // metres: the object sits this far above the mesh
+    float speed = 3.5f;             // m/s, top speed
+    float angularSpeed = 120.0f;    // degrees/s, turning towards the way it moves
+    float acceleration = 8.0f;      // m/s²
+    float stoppingDistance = 0.0f;  // metres: it stops this close to the destination
+    float radius = 0.5f;            // metres
+    float height = 2.0f;            // metres
+    float baseOffset = 0.0f;        // metres: the object sits this far above the mesh
     bool updatePosition = true;
     bool updateRotation = true;
 

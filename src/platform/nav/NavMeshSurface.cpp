@@ -28,8 +28,7 @@ void addBox(NavInput& in, const Mat4& m) {
     }
     const Vec3 middle(m * Vec4(0, 0, 0, 1));
     // Each face as a quad of corner bits, going round its edge.
-    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     for (const auto& f : kFaces) {
         const Vec3 faceMiddle = (corners[f[0]] + corners[f[1]] + corners[f[2]] + corners[f[3]]) * 0.25f;
         const Vec3 outwards = faceMiddle - middle;

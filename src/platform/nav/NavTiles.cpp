@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -26,7 +26,7 @@ void NavMeshDeleter::operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
 namespace {
 
 // Recast tuning that is not an agent property (RecastDemo's proven values).
-constexpr float kMaxEdgeLength = 12.0f;         // metres: longer polygon edges are split
+constexpr float kMaxEdgeLength = 12.0f;          // metres: longer polygon edges are split
 constexpr float kMaxSimplificationError = 1.3f;  // cells: how far a contour may stray from the voxels
 constexpr int kMinRegionCells = 8 * 8;           // regions smaller than this (cells) are dropped: specks
 constexpr int kMergeRegionCells = 20 * 20;       // regions smaller than this merge into a neighbour
@@ -60,8 +60,8 @@ int ceilLog2(unsigned v) {
 // The tile grid over the input's bounds, and the per-tile Recast configuration they share.
 struct Grid {
     float bmin[3], bmax[3];
-    int tileCells = 0;      // cells along a tile edge
-    float tileWorld = 0;    // metres along a tile edge
+    int tileCells = 0;         // cells along a tile edge
+    float tileWorld = 0;       // metres along a tile edge
     int width = 0, depth = 0;  // tiles along x and z
     rcConfig base{};
 };
@@ -217,8 +217,8 @@ std::string checkTile(const unsigned char* data, size_t size, int maxPolys) {
     std::memcpy(&h, data, sizeof h);
     if (h.magic != DT_NAVMESH_MAGIC) return "not Detour tile data";
     if (h.version != DT_NAVMESH_VERSION) return "tile data of another Detour version";
-    const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
-                          h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount,
+                          h.detailVertCount, h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
     for (int n : counts)
         if (n < 0 || n > (1 << 24)) return "a count out of range";
     if (h.polyCount > maxPolys || h.vertCount >= 0xffff) return "more polygons or vertices than the mesh allows";

@@ -68,7 +68,7 @@ struct TileBuild {
 TileBuild buildTiles(const NavInput& input, const NavBuildSettings& settings);
 
 struct CacheLoad {
-    NavMeshPtr mesh;      // null when the file is not used
+    NavMeshPtr mesh;  // null when the file is not used
     int tiles = 0;
     std::string problem;  // why the file is unusable; empty when it is sound but of other geometry
 };

@@ -67,7 +67,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-enum class Plan { None, Complete, Partial };
+enum class Plan { None,
+                  Complete,
+                  Partial };
 
 }  // namespace
 

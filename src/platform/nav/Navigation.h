@@ -6,9 +6,9 @@
 #include "platform/core/Math.h"
 #include "platform/nav/NavMeshPath.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

@@ -23,8 +23,8 @@ public:
 
     // Scene fields.
     bool isTrigger = false;
-    Vec3 center{0, 0, 0};      // offset of the shape from the object's origin, in the object's own space (metres before its scale)
-    PhysicMaterial material;   // read it, then setMaterial() to change it at run time
+    Vec3 center{0, 0, 0};     // offset of the shape from the object's origin, in the object's own space (metres before its scale)
+    PhysicMaterial material;  // read it, then setMaterial() to change it at run time
     // Fields written directly (not through the setters) reach the simulation at the next step.
 
     void setTrigger(bool trigger);

@@ -67,7 +67,9 @@ struct Pose {
 // was moved under another parent since then.
 class TransformChain {
 public:
-    enum class Change { None, Moved, Reparented };
+    enum class Change { None,
+                        Moved,
+                        Reparented };
     void take(const Transform& from, const Transform* stop);
     // Levels whose stamp is unchanged are not compared; written ones with the same values keep
     // their new stamp, so a transform set to where it was costs one comparison next time.
@@ -86,7 +88,10 @@ private:
     const Transform* stop_ = nullptr;
 };
 
-enum class ShapeKind { Box, Sphere, Capsule, Mesh };
+enum class ShapeKind { Box,
+                       Sphere,
+                       Capsule,
+                       Mesh };
 
 // The shape fields of a collider, as applied to the simulation.
 struct ShapeDesc {
@@ -124,7 +129,7 @@ struct ColliderState {
     Vec3 center{0, 0, 0};
     PhysicMaterial material;
     int layer = 0;
-    Vec3 scale{1, 1, 1};  // the collider's lossy scale the shape was built with
+    Vec3 scale{1, 1, 1};      // the collider's lossy scale the shape was built with
     render::MeshRef meshRef;  // keeps the mesh alive while its triangles are in use
 
     BodyState* body = nullptr;  // the body it belongs to; null when static
@@ -132,10 +137,10 @@ struct ColliderState {
     std::unique_ptr<btTriangleMesh> triangles;
     std::unique_ptr<btCollisionShape> shape;    // its user pointer is this state
     std::unique_ptr<btCollisionObject> object;  // Static and Follower only; its user pointer is this state
-    double volume = 0;    // m³ of the built shape, for the body's centre of mass
-    int childIndex = -1;  // Child: index in the body's compound
-    Pose relative;  // Child: pose relative to the body's object (position in the object's rotated frame, metres)
-    TransformChain chain;  // Static: up to the root; Child/Follower: up to the body's object
+    double volume = 0;                          // m³ of the built shape, for the body's centre of mass
+    int childIndex = -1;                        // Child: index in the body's compound
+    Pose relative;                              // Child: pose relative to the body's object (position in the object's rotated frame, metres)
+    TransformChain chain;                       // Static: up to the root; Child/Follower: up to the body's object
     bool meshUnderBodyReported = false;
     static constexpr uint64_t kNeverSeen = UINT64_MAX;
     uint64_t bodyPoseSeen = kNeverSeen;  // Follower: the body's poseCount when last synced
@@ -152,8 +157,8 @@ struct BodyState {
     std::unique_ptr<btRigidBody> rigid;  // its user pointer is this state
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionShape> empty;  // the shape of a body with no solid collider
-    std::vector<ColliderState*> colliders;     // attached, in registration order
-    Vec3 centerOfMass{0, 0, 0};  // from the object's origin, in its rotated frame (metres)
+    std::vector<ColliderState*> colliders;    // attached, in registration order
+    Vec3 centerOfMass{0, 0, 0};               // from the object's origin, in its rotated frame (metres)
     bool inWorld = false;
 
     // Applied values.
@@ -164,12 +169,12 @@ struct BodyState {
     bool kinematic = false;
     int constraints = 0;
 
-    TransformChain chain;  // the body's object, up to the root
-    Pose lastPose;         // the object's world pose as last synced or written
-    uint64_t poseCount = 0;  // how often lastPose was set: followers compare it to know it moved
+    TransformChain chain;                      // the body's object, up to the root
+    Pose lastPose;                             // the object's world pose as last synced or written
+    uint64_t poseCount = 0;                    // how often lastPose was set: followers compare it to know it moved
     Vec3 pendingAcceleration{0, 0, 0};         // m/s², applied over the next step
     Vec3 pendingAngularAcceleration{0, 0, 0};  // rad/s², applied over the next step
-    std::optional<Vec3> movePosition;  // kinematic targets for the next step
+    std::optional<Vec3> movePosition;          // kinematic targets for the next step
     std::optional<Quat> moveRotation;
     Vec3 velocityBeforeStep{0, 0, 0};  // m/s, what contacts of this step report
 };
@@ -250,7 +255,7 @@ struct PhysicsWorld::Impl {
     uint64_t nextOrder = 1;
     // Pairs touching after the last step, by the registration orders (lower first).
     std::map<std::pair<uint64_t, uint64_t>, PairRecord> touching;
-    bool dispatching = false;  // contact callbacks are running: pairs are dropped after them
+    bool dispatching = false;                       // contact callbacks are running: pairs are dropped after them
     std::vector<uint64_t> droppedWhileDispatching;  // registration orders of colliders that left
 };
 

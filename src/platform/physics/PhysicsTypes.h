@@ -102,7 +102,7 @@ struct Collision {
     Rigidbody* rigidbody = nullptr;  // the other side's body, or null when it is static
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;
-    Vec3 relativeVelocity{0, 0, 0};  // m/s, other minus this
+    Vec3 relativeVelocity{0, 0, 0};      // m/s, other minus this
     std::vector<ContactPoint> contacts;  // at least one on Enter and Stay, may be empty on Exit
 };
 

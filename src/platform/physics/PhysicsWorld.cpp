@@ -331,13 +331,11 @@ void PhysicsWorld::Impl::buildShape(ColliderState& s) {
         case ShapeKind::Mesh: {
             const render::Mesh* mesh = s.meshRef.get();
             if (!mesh) {
-                logOf(*s.collider)->warning("the MeshCollider on " + s.collider->gameObject().path() +
-                                            " has no mesh (none set and no MeshFilter beside it); it collides with nothing");
+                logOf(*s.collider)->warning("the MeshCollider on " + s.collider->gameObject().path() + " has no mesh (none set and no MeshFilter beside it); it collides with nothing");
                 return;
             }
             if (const std::string problem = mesh->validate(); !problem.empty()) {
-                logOf(*s.collider)->error("the mesh '" + mesh->name() + "' of the MeshCollider on " +
-                                          s.collider->gameObject().path() + " cannot collide: " + problem);
+                logOf(*s.collider)->error("the mesh '" + mesh->name() + "' of the MeshCollider on " + s.collider->gameObject().path() + " cannot collide: " + problem);
                 return;
             }
             auto triangles = std::make_unique<btTriangleMesh>(true, false);
@@ -352,8 +350,7 @@ void PhysicsWorld::Impl::buildShape(ColliderState& s) {
                     triangles->addTriangleIndices(int(i0), int(i1), int(i2));
                 }
             if (triangles->getNumTriangles() == 0) {
-                logOf(*s.collider)->warning("the mesh '" + mesh->name() + "' of the MeshCollider on " +
-                                            s.collider->gameObject().path() + " has no triangles; it collides with nothing");
+                logOf(*s.collider)->warning("the mesh '" + mesh->name() + "' of the MeshCollider on " + s.collider->gameObject().path() + " has no triangles; it collides with nothing");
                 return;
             }
             s.shape = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
@@ -968,7 +965,9 @@ void PhysicsWorld::Impl::collectPairs(std::map<std::pair<uint64_t, uint64_t>, Pa
 
 namespace {
 
-enum class Phase { Enter, Stay, Exit };
+enum class Phase { Enter,
+                   Stay,
+                   Exit };
 
 bool live(const PhysicsWorld::Impl& impl, const PairSide& s) {
     if (s.token.expired()) return false;
@@ -1180,10 +1179,7 @@ bool PhysicsWorld::Impl::cast(const Vec3& origin, float radius, const Vec3& dire
     const btVector3 from = toBt(origin);
     const btVector3 dir = toBt(direction) / double(length);
     const btVector3 to = from + dir * distance;
-    CastFilter filter{this, from, std::max(0.0, double(radius)), layerMask,
-                      triggers == QueryTriggerInteraction::Collide ||
-                          (triggers == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers),
-                      {}};
+    CastFilter filter{this, from, std::max(0.0, double(radius)), layerMask, triggers == QueryTriggerInteraction::Collide || (triggers == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers), {}};
     const ColliderState* best = nullptr;
     double fraction = 0;
     btVector3 point, normal;

@@ -39,7 +39,7 @@ class Rigidbody;
 class WheelVehicle;
 
 struct PhysicsSettings {
-    Vec3 gravity{0, -9.81f, 0};     // m/s²
+    Vec3 gravity{0, -9.81f, 0};      // m/s²
     bool queriesHitTriggers = true;  // whether casts with UseGlobal report trigger colliders
     int solverIterations = 10;
 };

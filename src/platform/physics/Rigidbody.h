@@ -21,7 +21,7 @@ public:
     float drag = 0.0f;          // linear damping, 1/s: the velocity decays as e^(-drag·t)
     float angularDrag = 0.05f;  // angular damping, 1/s, likewise
     bool useGravity = true;
-    bool isKinematic = false;   // moved only by its transform (and movePosition/moveRotation)
+    bool isKinematic = false;                      // moved only by its transform (and movePosition/moveRotation)
     int constraints = RigidbodyConstraints::None;  // bits of RigidbodyConstraints, on the world axes
 
     void setMass(float kg);

@@ -56,8 +56,7 @@ private:
 class WheelVehicleState {
 public:
     WheelVehicleState(PhysicsWorld::Impl& impl, BodyState& body, const WheelVehicle& settings)
-        : body_(&body), bodyOrder_(body.order), centerOfMass_(body.centerOfMass),
-          raycaster_(dynamicsWorld(impl), body) {
+        : body_(&body), bodyOrder_(body.order), centerOfMass_(body.centerOfMass), raycaster_(dynamicsWorld(impl), body) {
         btRaycastVehicle::btVehicleTuning tuning;
         const float wheels = float(std::max<size_t>(settings.wheels.size(), 1));
         const float stiffness = std::max(settings.suspensionStiffness, 1.0f);
@@ -213,7 +212,7 @@ void WheelVehicle::Update() {
                                  std::abs(state_->body().impl->settings.gravity.y) /
                                      (float(v.getNumWheels()) * float(info.m_suspensionStiffness));
         const float drop = info.m_raycastInfo.m_isInContact ? float(info.m_raycastInfo.m_suspensionLength) - restLength
-                                                             : float(info.getSuspensionRestLength()) - restLength;
+                                                            : float(info.getSuspensionRestLength()) - restLength;
         visual->setLocalPosition(visuals_[size_t(i)].restPosition - Vec3(0, drop, 0));
         // Bullet's rotation turns the wheel forwards about its axle (-X), in radians.
         const Quat steer = glm::angleAxis(float(info.m_steering), math::kUp);

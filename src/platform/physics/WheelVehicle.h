@@ -59,8 +59,8 @@ public:
     void setControls(float engineForce, float brakeForce, float steering);
 
     // ---- State ----
-    bool simulated() const;                // the wheels act (enabled, dynamic body)
-    float forwardSpeed() const;            // m/s along the chassis's forward axis, + forward
+    bool simulated() const;      // the wheels act (enabled, dynamic body)
+    float forwardSpeed() const;  // m/s along the chassis's forward axis, + forward
     int wheelsOnGround() const;
     float steering() const { return steering_; }
 

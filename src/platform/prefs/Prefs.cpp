@@ -198,20 +198,20 @@ private:
                                     "for the same reason"};
     }
 
-    const std::string fileName_;     // for messages
-    sqlite::Database db_;            // the writer thread's alone once it runs
-    sqlite::Statement upsert_;       // INSERT ... ON CONFLICT(key) DO UPDATE, parameters ?1 key, ?2 value
+    const std::string fileName_;             // for messages
+    sqlite::Database db_;                    // the writer thread's alone once it runs
+    sqlite::Statement upsert_;               // INSERT ... ON CONFLICT(key) DO UPDATE, parameters ?1 key, ?2 value
     const std::function<void()> onFailure_;  // may be empty
-    std::string failingCause_;  // writer thread: why the writes fail since the last commit that worked
+    std::string failingCause_;               // writer thread: why the writes fail since the last commit that worked
 
-    std::mutex mutex_;  // guards everything below but the thread
+    std::mutex mutex_;              // guards everything below but the thread
     std::condition_variable wake_;  // a write was queued, or stopping_ was set
     std::condition_variable idle_;  // the queue ran empty with no write under way
     std::deque<Write> queue_;       // oldest first
     bool writing_ = false;          // a write taken from the queue is being committed
     bool stopping_ = false;
     std::vector<PrefWriteFailure> failures_;  // not yet taken by the store
-    std::thread thread_;  // declared last: it starts once everything above exists
+    std::thread thread_;                      // declared last: it starts once everything above exists
 };
 
 // ---- MemoryPrefs ----

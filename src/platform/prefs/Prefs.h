@@ -120,7 +120,7 @@ private:
 
     std::filesystem::path file_;  // for messages
     Log& log_;
-    Trace* trace_;  // may be null
+    Trace* trace_;       // may be null
     PrefValues values_;  // the table's rows, plus this run's writes (queued, committed or failed)
     // Lets an action posted to the main thread find out that the store is gone before it ran.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

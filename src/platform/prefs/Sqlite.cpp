@@ -188,7 +188,6 @@ void Database::setBusyTimeout(std::chrono::milliseconds wait) {
     if (int rc = sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count())); rc != SQLITE_OK) fail(rc);
 }
 
-
 void Database::integrityCheck() {
     // A limit of one fault: on a small store the check reads every page once, about a millisecond.
     Statement check = prepare("PRAGMA integrity_check(1)");

@@ -131,8 +131,8 @@ private:
 // One column of a table as the store expects it or as the file has it.
 struct Column {
     std::string name;
-    std::string type;       // declared type, compared without regard to case ("INTEGER", "TEXT", "REAL")
-    int primaryKey = 0;     // position in the primary key, from 1; 0 when not part of it
+    std::string type;    // declared type, compared without regard to case ("INTEGER", "TEXT", "REAL")
+    int primaryKey = 0;  // position in the primary key, from 1; 0 when not part of it
     bool notNull = false;
 
     bool operator==(const Column&) const = default;

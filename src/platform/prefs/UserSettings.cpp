@@ -18,7 +18,7 @@ constexpr int kDefaultSensitivityPerMille = 1000;
 int nearerFrameCap(long long fps) {
     // Half-way between the two caps goes to the higher one, the default.
     return fps * 2 < UserSettings::kLowFrameCap + UserSettings::kHighFrameCap ? UserSettings::kLowFrameCap
-                                                                                : UserSettings::kHighFrameCap;
+                                                                              : UserSettings::kHighFrameCap;
 }
 
 }  // namespace

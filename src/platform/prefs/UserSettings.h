@@ -36,7 +36,12 @@ std::string_view graphicsQualityName(GraphicsQuality quality);
 
 class UserSettings {
 public:
-    enum class Setting { CameraSensitivity, InvertLook, MusicVolume, VoiceVolume, Graphics, FrameCap };
+    enum class Setting { CameraSensitivity,
+                         InvertLook,
+                         MusicVolume,
+                         VoiceVolume,
+                         Graphics,
+                         FrameCap };
 
     // The preference keys.
     static constexpr std::string_view kCameraSensitivityKey = "CameraSensitivity";  // per-mille, 250..2000
@@ -121,7 +126,7 @@ private:
     int voiceVolume_ = 100;
     GraphicsQuality graphics_;
     int frameCap_ = kHighFrameCap;
-    std::map<std::string, int, std::less<>> warned_;  // key → the bad stored value already reported
+    std::map<std::string, int, std::less<>> warned_;      // key → the bad stored value already reported
     std::map<int, std::shared_ptr<Listener>> listeners_;  // by subscription id, in subscribing order
     int nextId_ = 1;
 };

@@ -21,7 +21,7 @@ Color hueColor(float h) {
 void buildBoxField(World& world, int count) {
     count = std::max(count, 0);
     const int side = std::max(1, int(std::ceil(std::sqrt(float(count)))));
-    const float spacing = 2.0f;                      // metres between box centres
+    const float spacing = 2.0f;                           // metres between box centres
     const float half = float(side - 1) * spacing * 0.5f;  // from the centre to the outer boxes
 
     GameObject& settingsObject = world.createObject("Render Settings");

@@ -25,9 +25,9 @@ void leave(T& c, RenderScene*& scene) {
 
 }  // namespace
 
-#define SC_RENDER_SCENE_MEMBER(Type)                   \
-    Type::~Type() { leave(*this, scene_); }            \
-    void Type::OnEnable() { join(*this, scene_); }     \
+#define SC_RENDER_SCENE_MEMBER(Type)               \
+    Type::~Type() { leave(*this, scene_); }        \
+    void Type::OnEnable() { join(*this, scene_); } \
     void Type::OnDisable() { leave(*this, scene_); }
 
 SC_RENDER_SCENE_MEMBER(Camera)

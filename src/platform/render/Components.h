@@ -130,7 +130,7 @@ private:
     friend class MeshFilter;
     static constexpr size_t kNoSlot = SIZE_MAX;
     RenderScene* scene_ = nullptr;
-    size_t sceneSlot_ = kNoSlot;  // index in the scene's list
+    size_t sceneSlot_ = kNoSlot;    // index in the scene's list
     MeshFilter* filter_ = nullptr;  // cleared by the filter's destructor
 };
 
@@ -182,8 +182,8 @@ public:
     Color skyGround{0.36f, 0.34f, 0.32f, 1};
     bool fog = false;
     Color fogColor{0.72f, 0.82f, 0.93f, 1};
-    float fogStart = 60;  // metres from the camera where fog begins
-    float fogEnd = 400;   // metres where it hides everything
+    float fogStart = 60;                    // metres from the camera where fog begins
+    float fogEnd = 400;                     // metres where it hides everything
     Color ambient{0.42f, 0.44f, 0.48f, 1};  // light reaching every surface, sky side
 
     static RenderSettings* find(World& world);

@@ -37,7 +37,9 @@ class AssetLibrary;
 
 namespace sc::render {
 
-enum class ShaderKind { Lit, Unlit, Aura };
+enum class ShaderKind { Lit,
+                        Unlit,
+                        Aura };
 
 class Material;
 // Materials are held non-const: whoever holds one may change it for everyone who shares it.

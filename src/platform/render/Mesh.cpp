@@ -224,23 +224,29 @@ std::shared_ptr<Mesh> makeCapsule() {
     // Two half spheres of radius 0.5 centred at y = ±0.5; the band between them is the straight part.
     const int half = kRings / 2;
     const float vSeam = 0.25f;  // uv v of the lower hemisphere's top ring (its height 0.5 of 2)
-    b.surface(kSegments, half, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
-        const float phi = (v - 1) * kPi * 0.5f;
-        n = around(u) * std::cos(phi) + Vec3(0, std::sin(phi), 0);
-        p = n * 0.5f + Vec3(0, -0.5f, 0);
-        t = aroundTangent(u);
-    }, 0, vSeam);
-    b.surface(kSegments, 1, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
-        n = around(u);
-        p = n * 0.5f + Vec3(0, v - 0.5f, 0);
-        t = aroundTangent(u);
-    }, vSeam, 1 - vSeam);
-    b.surface(kSegments, half, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
-        const float phi = v * kPi * 0.5f;
-        n = around(u) * std::cos(phi) + Vec3(0, std::sin(phi), 0);
-        p = n * 0.5f + Vec3(0, 0.5f, 0);
-        t = aroundTangent(u);
-    }, 1 - vSeam, 1);
+    b.surface(
+        kSegments, half, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
+            const float phi = (v - 1) * kPi * 0.5f;
+            n = around(u) * std::cos(phi) + Vec3(0, std::sin(phi), 0);
+            p = n * 0.5f + Vec3(0, -0.5f, 0);
+            t = aroundTangent(u);
+        },
+        0, vSeam);
+    b.surface(
+        kSegments, 1, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
+            n = around(u);
+            p = n * 0.5f + Vec3(0, v - 0.5f, 0);
+            t = aroundTangent(u);
+        },
+        vSeam, 1 - vSeam);
+    b.surface(
+        kSegments, half, [](float u, float v, Vec3& p, Vec3& n, Vec3& t) {
+            const float phi = v * kPi * 0.5f;
+            n = around(u) * std::cos(phi) + Vec3(0, std::sin(phi), 0);
+            p = n * 0.5f + Vec3(0, 0.5f, 0);
+            t = aroundTangent(u);
+        },
+        1 - vSeam, 1);
     return b.finish("Capsule");
 }
 

@@ -153,7 +153,7 @@ struct GpuMesh {
     // Sub-mesh index ranges in the GPU's index buffer, base vertex already added (ES 3.0 has no
     // base-vertex draws).
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (first index, index count)
-    GLuint skinBuffer = 0;  // joints and weights, for skinned meshes
+    GLuint skinBuffer = 0;                              // joints and weights, for skinned meshes
 
     void release() {
         if (vao) glDeleteVertexArrays(1, &vao);
@@ -177,15 +177,15 @@ struct DrawItem {
     const Material* material;
     Mat4 model;
     Color tint;
-    Vec3 center;   // world bounding sphere
+    Vec3 center;  // world bounding sphere
     float radius;
     bool castShadows;
     bool receiveShadows;
-    bool mirrored;  // an odd number of negative scales: its triangles wind the other way
-    uint32_t program = 0;  // the mesh shader variant (ProgramKey) this frame's options give it
-    float distance2 = 0;   // square metres from the camera being drawn
+    bool mirrored;             // an odd number of negative scales: its triangles wind the other way
+    uint32_t program = 0;      // the mesh shader variant (ProgramKey) this frame's options give it
+    float distance2 = 0;       // square metres from the camera being drawn
     GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
-    int32_t joints = -1;   // first row of its joint matrices in the frame's joint rows; -1 unskinned
+    int32_t joints = -1;       // first row of its joint matrices in the frame's joint rows; -1 unskinned
     int32_t jointCount = 0;
 };
 
@@ -200,7 +200,7 @@ struct detail::Batch {
     uint32_t program;
     size_t first;
     int count;
-    float nearest2;  // square metres from the camera to its nearest instance
+    float nearest2;       // square metres from the camera to its nearest instance
     int32_t joints = -1;  // a skinned mesh's joint rows (one instance a batch), or -1
     int32_t jointCount = 0;
 };
@@ -210,7 +210,10 @@ namespace {
 using detail::Batch;
 
 // Which mesh shader variant draws a surface: its kind and what its pixels pay for.
-enum MeshKind : uint32_t { kLitKind = 0, kUnlitKind = 1, kAuraKind = 2, kOutlineKind = 3 };
+enum MeshKind : uint32_t { kLitKind = 0,
+                           kUnlitKind = 1,
+                           kAuraKind = 2,
+                           kOutlineKind = 3 };
 constexpr uint32_t kSkinnedBit = 256;
 struct ProgramKey {
     uint32_t kind = kLitKind;
@@ -1306,7 +1309,7 @@ void Renderer::renderCovered(World& world) {
     stats_ = {};
     const glm::ivec2 windowSize = window_.drawableSize();
     if (windowSize.x <= 0 || windowSize.y <= 0) return;  // minimised: render() leaves them too
-    gpu_->sweep();  // what the scene let go of leaves the GPU as on a drawn frame
+    gpu_->sweep();                                       // what the scene let go of leaves the GPU as on a drawn frame
     if (const RenderScene* scene = world.services().renderScene)
         for (Camera* cam : scene->cameras()) cam->setPixelSize(windowSize);
 }

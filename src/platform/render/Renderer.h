@@ -36,12 +36,12 @@ struct Batch;
 }  // namespace detail
 
 struct RenderOptions {
-    float renderScale = 1.0f;     // resolution of the 3D picture relative to the window, 0.25..2
-    bool shadows = true;          // the directional light's shadows
-    int shadowMapSize = 2048;     // texels along each side of the shadow map
-    int shadowTaps = 4;           // hardware-compared lookups a pixel: 1 (2×2 texels) or 4 (3×3 texels)
-    float shadowDistance = 80.0f; // metres from the camera that shadows cover
-    bool simpleLighting = false;  // lit once per vertex (ambient and diffuse; no highlights, no shadows)
+    float renderScale = 1.0f;      // resolution of the 3D picture relative to the window, 0.25..2
+    bool shadows = true;           // the directional light's shadows
+    int shadowMapSize = 2048;      // texels along each side of the shadow map
+    int shadowTaps = 4;            // hardware-compared lookups a pixel: 1 (2×2 texels) or 4 (3×3 texels)
+    float shadowDistance = 80.0f;  // metres from the camera that shadows cover
+    bool simpleLighting = false;   // lit once per vertex (ambient and diffuse; no highlights, no shadows)
 };
 
 // The player's graphics quality (UserSettings) in the options:

@@ -80,8 +80,9 @@ const std::vector<uint8_t>& Texture::pixels() const {
         pixels_.assign(data, data + size_t(w) * size_t(h) * 4);
     } else {
         error_ = where + ": " +
-                 (data ? std::string("the image changed size after it was loaded")
-                       : !source ? "the texture file " + why : failureReason());
+                 (data      ? std::string("the image changed size after it was loaded")
+                  : !source ? "the texture file " + why
+                            : failureReason());
         pixels_.assign(size_t(width_) * size_t(height_) * 4, 128);
     }
     stbi_image_free(data);

@@ -42,9 +42,9 @@ private:
     std::string name_;
     int width_ = 0;
     int height_ = 0;
-    std::filesystem::path file_;  // empty for textures made in memory
+    std::filesystem::path file_;            // empty for textures made in memory
     mutable std::vector<uint8_t> encoded_;  // the image before decoding, for textures from encoded bytes (freed once decoded)
-    std::string where_;             // what to name in a decoding error of those
+    std::string where_;                     // what to name in a decoding error of those
     mutable bool decoded_ = false;
     mutable std::vector<uint8_t> pixels_;
     mutable std::string error_;

@@ -17,13 +17,14 @@ union SDL_Event;
 namespace sc {
 
 // The app's place on a phone: SDL's app events, given to Window::onAppState.
-enum class AppState { Background, Foreground };
+enum class AppState { Background,
+                      Foreground };
 
 struct WindowOptions {
     std::string title = "Storm City";
-    int width = 1280;   // pixels
-    int height = 720;   // pixels
-    bool gles = false;  // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
+    int width = 1280;     // pixels
+    int height = 720;     // pixels
+    bool gles = false;    // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
     bool hidden = false;  // for offscreen tests and benchmarks
     bool vsync = true;
 };

@@ -9,7 +9,10 @@ namespace sc {
 
 class Trace;
 
-enum class DeviceType { Unknown, Handheld, Console, Desktop };
+enum class DeviceType { Unknown,
+                        Handheld,
+                        Console,
+                        Desktop };
 
 class System {
 public:

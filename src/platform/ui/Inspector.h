@@ -26,7 +26,12 @@ struct FieldInfo;
 namespace ui {
 
 // The editor a field gets, from the JSON its writer gives.
-enum class FieldEditor { Bool, Int, Float, Text, Vector, ReadOnly };
+enum class FieldEditor { Bool,
+                         Int,
+                         Float,
+                         Text,
+                         Vector,
+                         ReadOnly };
 FieldEditor editorFor(const Json& value);
 
 // Writes `value` into `component`'s field through the field's reader. Object references (paths)

@@ -38,11 +38,11 @@ Vec2 joystickValue(Vec2 centre, Vec2 pointer, float radius, float deadZone);
 // finger within `radius`, and it reads 0 again when the finger lifts.
 class FloatingJoystick : public Component {
 public:
-    float radius = 80;          // reference pixels of knob travel for a full deflection
-    float knobRadius = 34;      // reference pixels, drawn
-    float deadZone = 0;         // fraction of the radius (0..1) that still reads 0
-    Color color{1, 1, 1, 0.5f}; // drawn colour; faint at rest
-    bool deviceInput = true;    // untouched, it reports the keys' / gamepads' / scenarios' joystick
+    float radius = 80;           // reference pixels of knob travel for a full deflection
+    float knobRadius = 34;       // reference pixels, drawn
+    float deadZone = 0;          // fraction of the radius (0..1) that still reads 0
+    Color color{1, 1, 1, 0.5f};  // drawn colour; faint at rest
+    bool deviceInput = true;     // untouched, it reports the keys' / gamepads' / scenarios' joystick
 
     // Horizontal and vertical values in [-1, 1] (+ right, + up); 0 while it is hidden.
     float horizontal() const { return direction().x; }
@@ -89,7 +89,7 @@ Vec2 touchPadValue(Vec2 pixels, float screenWidth, float frameTime, float unitsP
 // since the previous frame, scaled by touchPadValue (+x right, +y up); 0 when nothing drags it.
 class TouchPad : public Component {
 public:
-    Vec2 touchPadInput{0, 0};     // this frame's drag, pad units (the camera's full speed at 1)
+    Vec2 touchPadInput{0, 0};  // this frame's drag, pad units (the camera's full speed at 1)
     // Pad units x (60 x frame time) summed over a drag across the whole screen width. 45 turns
     // the orbit camera (6 degrees per unit at full speed, sensitivity 1) by 270 degrees a screen
     // width: a third of the screen is a quarter turn.

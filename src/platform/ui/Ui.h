@@ -46,13 +46,15 @@ public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset{0, 0};  // reference pixels, +y up
+    Vec2 offset{0, 0};    // reference pixels, +y up
     Vec2 size{100, 100};  // reference pixels
 
     static void bind(TypeBinder<UiRect>& b);
 };
 
-enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
+enum class TextAlign : int { Left = 0,
+                             Center = 1,
+                             Right = 2 };
 
 // A label drawn in DejaVu Sans inside its rect: wrapped at the rect's width, aligned
 // horizontally by `align` and centred vertically.

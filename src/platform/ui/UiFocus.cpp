@@ -94,7 +94,7 @@ int nearestInDirection(const std::vector<FocusCandidate>& candidates, const Scre
     float bestScore = std::numeric_limits<float>::max();
     for (size_t i = 0; i < candidates.size(); ++i) {
         const ScreenRect& r = candidates[i].rect;
-        const Vec2 d = r.centre() - c;  // window pixels, y down
+        const Vec2 d = r.centre() - c;   // window pixels, y down
         float along = 0, clearance = 0;  // clearance: from `from`'s leading edge to r's near edge
         switch (direction) {
             case FocusDirection::Up: along = -d.y, clearance = from.min.y - r.max.y; break;

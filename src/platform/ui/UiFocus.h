@@ -35,7 +35,10 @@ namespace ui {
 
 class Button;
 
-enum class FocusDirection { Up, Down, Left, Right };
+enum class FocusDirection { Up,
+                            Down,
+                            Left,
+                            Right };
 
 struct FocusCandidate {
     Button* button = nullptr;

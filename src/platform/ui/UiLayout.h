@@ -51,8 +51,8 @@ struct UiElement {
     GameObject* object = nullptr;  // valid until an object is created or destroyed
     const Canvas* canvas = nullptr;
     ScreenRect rect;
-    float scale = 1;               // window pixels per reference pixel of its canvas
-    bool raycastTarget = false;    // receives touches (see receivesTouches)
+    float scale = 1;             // window pixels per reference pixel of its canvas
+    bool raycastTarget = false;  // receives touches (see receivesTouches)
 };
 
 // Every object active in the hierarchy under the active, enabled canvases, in drawing order. A

@@ -4,9 +4,9 @@
 #include "platform/core/World.h"
 #include "platform/files/Files.h"
 #include "platform/input/Input.h"
-#include "platform/ui/OnScreenControls.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiText.h"
 
@@ -37,7 +37,7 @@ constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x20AC, 0x20
 // Button tints, multiplied into the button's Image colour.
 constexpr float kHoverTint = 0.92f;
 constexpr float kPressedTint = 0.75f;
-constexpr float kDisabledTint = 0.6f;   // and half the alpha
+constexpr float kDisabledTint = 0.6f;  // and half the alpha
 // The gamepad focus: a white ring just outside the button with a soft halo around it, reference
 // pixels.
 constexpr float kFocusGap = 5;
@@ -156,7 +156,7 @@ void UiRenderer::loadFonts(const std::filesystem::path& fontFile) {
         fonts_.clear();
         for (float px : sizes) {
             ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;  // fontData_ outlives the atlas
+            cfg.FontDataOwnedByAtlas = false;   // fontData_ outlives the atlas
             cfg.OversampleH = px < 30 ? 2 : 1;  // large glyphs need no sub-pixel copies
             cfg.OversampleV = 1;
             fonts_.push_back(io.Fonts->AddFontFromMemoryTTF(fontData_.data(), int(fontData_.size()), px, &cfg,

@@ -14,8 +14,8 @@
 // ends as a failure instead of holding the caller for the rest of the run.
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -26,9 +26,9 @@
 namespace sc::web {
 
 struct WebSettings {
-    double timeoutSeconds = 60;             // whole transfer, connection included; > 0
-    std::size_t maxBodyBytes = 1u << 20;    // a longer body fails the request (1 MiB)
-    long maxRedirects = 5;                  // redirects followed, http and https only
+    double timeoutSeconds = 60;           // whole transfer, connection included; > 0
+    std::size_t maxBodyBytes = 1u << 20;  // a longer body fails the request (1 MiB)
+    long maxRedirects = 5;                // redirects followed, http and https only
 };
 
 enum class WebOutcome {
@@ -54,8 +54,8 @@ public:
     // Valid once done().
     WebOutcome outcome() const { return outcome_; }
     bool succeeded() const { return outcome_ == WebOutcome::Success; }
-    long status() const { return status_; }          // HTTP status; 0 when no response came
-    const std::string& body() const { return body_; }  // as received (at most maxBodyBytes)
+    long status() const { return status_; }              // HTTP status; 0 when no response came
+    const std::string& body() const { return body_; }    // as received (at most maxBodyBytes)
     const std::string& error() const { return error_; }  // why it failed, in words; empty on success
 
 private:
@@ -111,8 +111,8 @@ private:
     std::deque<std::shared_ptr<WebRequest>> queued_;
     std::size_t active_ = 0;  // queued or in flight
     bool stopping_ = false;
-    void* multi_ = nullptr;   // CURLM*, the worker's
-    std::thread worker_;      // last: starts once everything above exists
+    void* multi_ = nullptr;  // CURLM*, the worker's
+    std::thread worker_;     // last: starts once everything above exists
 };
 
 }  // namespace sc::web

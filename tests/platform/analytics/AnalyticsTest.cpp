@@ -215,10 +215,11 @@ TEST(LocalAnalytics, UnusableStoreFailsTheCheckButEventsStillReachTheTrace) {
              {
                  sqlite::Database db =
                      sqlite::Database::open(dir / "analytics.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-                 db.exec("CREATE TABLE events (id INTEGER NOT NULL PRIMARY KEY, time REAL NOT NULL, name TEXT NOT "
-                         "NULL) STRICT;"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                         "INSERT INTO events (time, name) SELECT i, 'MenuStartNew' FROM n;");
+                 db.exec(
+                     "CREATE TABLE events (id INTEGER NOT NULL PRIMARY KEY, time REAL NOT NULL, name TEXT NOT "
+                     "NULL) STRICT;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO events (time, name) SELECT i, 'MenuStartNew' FROM n;");
              }
              test::damagePages(dir / "analytics.sqlite");
              return dir / "analytics.sqlite";

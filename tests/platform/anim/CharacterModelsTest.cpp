@@ -12,7 +12,6 @@
 
 namespace {
 
-
 const char* kModels[] = {"HeroModel", "HeroModelCaped", "GangsterModel", "DummyModel"};
 
 // Lowest and highest point of every mesh below `root`, in world space.

@@ -258,7 +258,8 @@ TEST_F(PoseTest, AimIkEasesInTurnsTheHeadToTheTargetAndEasesOut) {
         ASSERT_LT(headErrorTowards(head, target), 1.0f) << "frame " << i << ": the turn does not pile up";
     }
     EXPECT_GT(sc::test::angleBetween(joint("Hero/Model/Hips/Spine").localRotation(),
-                                     joint("Twin/Model/Hips/Spine").localRotation()), 5.0f)
+                                     joint("Twin/Model/Hips/Spine").localRotation()),
+              5.0f)
         << "the spine takes a share";
 
     ik.setEnabled(false);

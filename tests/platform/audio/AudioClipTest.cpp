@@ -136,7 +136,8 @@ protected:
     void writeScene(const std::string& clipName) {
         assets.scene("s", R"([{"name": "A", "components": [{"type": "AudioSource", "clip": ")" + clipName +
                               R"(", "playOnAwake": false}]},
-                              {"name": "B", "components": [{"type": "AudioSource", "clip": ")" + clipName +
+                              {"name": "B", "components": [{"type": "AudioSource", "clip": ")" +
+                              clipName +
                               R"("}]}])");
     }
     sc::test::TempAssets assets;

@@ -9,11 +9,14 @@
 
 namespace sc::test {
 
-enum class WavSamples { U8, S16, F32 };
+enum class WavSamples { U8,
+                        S16,
+                        F32 };
 
 // A RIFF WAVE file of `frames` frames; samples follow a fixed saw pattern.
 inline std::string wavBytes(int channels, int rate, int frames, WavSamples kind = WavSamples::S16) {
-    const int bytesPer = kind == WavSamples::U8 ? 1 : kind == WavSamples::S16 ? 2 : 4;
+    const int bytesPer = kind == WavSamples::U8 ? 1 : kind == WavSamples::S16 ? 2
+                                                                              : 4;
     const uint16_t format = kind == WavSamples::F32 ? 3 : 1;
     const uint32_t dataBytes = uint32_t(frames) * uint32_t(channels) * uint32_t(bytesPer);
     std::string out;

@@ -52,9 +52,9 @@ TEST(HookLists, ComponentsEnabledDisabledOrAddedDuringAPassAreVisitedAsInAWalkOv
         if (hook != "Update") return;
         s[0].gameObject().setActive(false);  // a, visited already: not again
         s[0].gameObject().setActive(true);
-        world.destroy(s[3].gameObject(), true);  // d, later: never visited
+        world.destroy(s[3].gameObject(), true);                          // d, later: never visited
         world.createObject("late").addComponent<Probe>().frames = true;  // starts next frame
-        s[2].setEnabled(false);  // itself, while being visited: no second visit
+        s[2].setEnabled(false);                                          // itself, while being visited: no second visit
         s[2].setEnabled(true);
     };
     s.g.game.frame();

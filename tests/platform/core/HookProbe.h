@@ -39,7 +39,10 @@ inline int64_t hookFrame(Game& game, std::string_view whoDotWhat) {
 
 inline void clearTrace(Game& game) { game.memoryTrace()->clear(); }
 
-enum class Direction : int { North = 0, East = 1, South = 2, West = 3 };
+enum class Direction : int { North = 0,
+                             East = 1,
+                             South = 2,
+                             West = 3 };
 
 struct Tuning {
     int count = 0;

@@ -115,11 +115,11 @@ struct StepCase {
 
 TEST(Lifecycle, PhysicsStepsCoverTheFramesGameTimeInStepsOfTwentyMilliseconds) {
     const StepCase cases[] = {
-        {1.0 / 60, 1, 60, 50},   // one second
+        {1.0 / 60, 1, 60, 50},    // one second
         {1.0 / 60, 0.5, 60, 25},  // half a second of game time
-        {0.05, 1, 2, 5},         // 2.5 steps a frame: 2, then 3
-        {0.1, 1, 1, 5},          // several steps in one frame
-        {1.0 / 30, 0, 30, 0},    // time scale 0: nothing that counts game time moves
+        {0.05, 1, 2, 5},          // 2.5 steps a frame: 2, then 3
+        {0.1, 1, 1, 5},           // several steps in one frame
+        {1.0 / 30, 0, 30, 0},     // time scale 0: nothing that counts game time moves
     };
     for (const StepCase& c : cases) {
         TempAssets assets;

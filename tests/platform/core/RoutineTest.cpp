@@ -94,7 +94,7 @@ TEST(Routines, StopWithTheirObjectsDeactivationOrDestruction) {
     c.startRoutine(c.Steps(5, 0.1));
     g.game.frame();
     a.gameObject().setActive(false);
-    g.world().destroy(b.gameObject());      // at the end of this frame
+    g.world().destroy(b.gameObject());  // at the end of this frame
     g.world().destroy(c.gameObject(), true);
     g.game.runFor(1);
     const Hooks all = hooks(g.game);

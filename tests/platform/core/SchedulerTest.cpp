@@ -71,7 +71,8 @@ TEST(Scheduler, ManyRoutinesResumeInDueOrderAcrossBucketsAndTheOverflow) {
         s.start([](std::vector<double>& out, double due) -> Routine {
             co_await WaitForSeconds(due);
             out.push_back(due);
-        }(resumed, d), nullptr);
+        }(resumed, d),
+                nullptr);
     double now = 0;
     while (resumed.size() < dues.size() && now < 300) {
         now += 1.0 / 30;
@@ -97,7 +98,8 @@ TEST(Scheduler, TheWheelStaysSmallForAFewWaitsAndWidensForManyKeepingTiesInOrder
         s.start([](std::vector<int>& out, int index, double wait) -> Routine {
             co_await WaitForSeconds(wait);
             out.push_back(index);
-        }(resumed, i, 3.0 + (i % 50) * 0.25), nullptr);
+        }(resumed, i, 3.0 + (i % 50) * 0.25),
+                nullptr);
     double now = 1.0 / 60;
     while (resumed.size() < 2000 && now < 30) {
         now += 1.0 / 60;
@@ -136,7 +138,8 @@ TEST(Scheduler, AWaitNeverEndsInTheFrameItBegan) {
         out.push_back("b");
         co_await WaitForSeconds(0.0004);  // inside the same 1/1024-s bucket
         out.push_back("c");
-    }(seen), nullptr);
+    }(seen),
+            nullptr);
     s.runDue(1, 1);
     EXPECT_THAT(seen, ElementsAre("a"));
     s.runDue(1, 1);  // the next frame, no time passed (time scale 0)
@@ -191,7 +194,8 @@ TEST(Scheduler, GameAndUnscaledClocksAreSeparate) {
     s.start([](Seen& out) -> Routine {
         co_await WaitForSecondsUnscaled(1);
         out.push_back("unscaled");
-    }(seen), nullptr);
+    }(seen),
+            nullptr);
     s.runDue(0.5, 1);
     EXPECT_THAT(seen, ElementsAre("unscaled"));
     s.runDue(1, 1.5);

@@ -50,8 +50,7 @@ TEST(EulerAngles, LookRotationAndAnglesRoundTrip) {
     EXPECT_LT(angleBetween(math::lookRotation({0, -1, 1}), math::euler({45, 0, 0})), 1e-3f);
     EXPECT_LT(angleBetween(math::lookRotation({0, 0, -1}), math::euler({0, 180, 0})), 1e-3f);
 
-    const Vec3 angles[] = {{10, 20, 30}, {350, 45, 180}, {300, 200, 10}, {89.9f, 30, 40}, {270.1f, 10, 20},
-                           {90, 30, 0},  {270, 0, 60},   {89.99f, 120, 75}, {0, 0, 0}};
+    const Vec3 angles[] = {{10, 20, 30}, {350, 45, 180}, {300, 200, 10}, {89.9f, 30, 40}, {270.1f, 10, 20}, {90, 30, 0}, {270, 0, 60}, {89.99f, 120, 75}, {0, 0, 0}};
     for (const Vec3& e : angles) {
         const Quat q = math::euler(e);
         const Vec3 back = math::eulerAngles(q);

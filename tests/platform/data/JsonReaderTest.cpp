@@ -45,8 +45,7 @@ TEST(JsonReader, FaultsNameTheFileLineAndColumn) {
         {"syntax error", "{\n  \"a\": 1,\n  \"b\": ]\n}", {"f.json: not valid JSON at line 3, column 8"}},
         {"number beyond a double", "{\"position\": [0,\n 1e400, 0]}", {"f.json: a number too large at line 2", "1e400"}},
         {"negative number beyond a double", "[-1e400]", {"f.json: a number too large at line 1"}},
-        {"arrays nested too deep", "\n" + nested(kMaxJsonDepth + 1),
-         {"f.json: nested deeper than 256 levels at line 2, column 257"}},
+        {"arrays nested too deep", "\n" + nested(kMaxJsonDepth + 1), {"f.json: nested deeper than 256 levels at line 2, column 257"}},
         {"objects nested 100,000 deep", nested(100000, "{\"a\": 1}"), {"f.json: nested deeper than 256 levels"}},
         {"children nested 20,000 deep", openChildren(20000), {"f.json: nested deeper than 256 levels"}},
     };

@@ -12,9 +12,9 @@ using ::testing::HasSubstr;
 
 struct BadFile {
     const char* what;
-    const char* scene;     // the bad scene's "objects" (or its whole text when `raw`)
+    const char* scene;                                         // the bad scene's "objects" (or its whole text when `raw`)
     std::vector<std::pair<const char*, const char*>> prefabs;  // name, whole file text
-    std::vector<const char*> mentions;  // the message names file, object path and field
+    std::vector<const char*> mentions;                         // the message names file, object path and field
     bool raw = false;
 };
 
@@ -41,29 +41,19 @@ TEST(SceneFiles, ABadFileGivesOneMessageAndLoadsNothing) {
         {"bad asset name in a field", "", {}, {"bad.json", "Root/Kid", "'spawn'", "'../x'"}},
         {"event call to an unknown operation", "", {}, {"bad.json", "Root/Kid", "'onPing'", "'Nope'"}},
         {"event call with an argument that does not fit", "", {}, {"bad.json", "Root/Kid", "'onPing'", "Count", "\"three\""}},
-        {"object position of two numbers", R"([{"name": "Root", "children": [{"name": "Kid", "position": [1, 2]}]}])", {},
-         {"bad.json", "Root/Kid", "position"}},
+        {"object position of two numbers", R"([{"name": "Root", "children": [{"name": "Kid", "position": [1, 2]}]}])", {}, {"bad.json", "Root/Kid", "position"}},
         {"object active flag as text", R"([{"name": "Root", "active": "yes"}])", {}, {"bad.json", "'Root'", "active"}},
         {"unknown object member", R"([{"name": "Root", "colour": 1}])", {}, {"bad.json", "'Root'", "'colour'"}},
-        {"unknown template", R"([{"name": "Root", "children": [{"name": "Kid", "prefab": "Ghost"}]}])", {},
-         {"bad.json", "Root/Kid", "prefab", "Ghost"}},
+        {"unknown template", R"([{"name": "Root", "children": [{"name": "Kid", "prefab": "Ghost"}]}])", {}, {"bad.json", "Root/Kid", "prefab", "Ghost"}},
         {"bad asset name", R"([{"name": "Root", "prefab": "../x"}])", {}, {"bad.json", "'Root'", "prefab", "'../x'"}},
-        {"template that contains itself", R"([{"name": "Root", "prefab": "Loop"}])",
-         {{"Loop", R"({"object": {"name": "Loop", "children": [{"name": "Inner", "prefab": "Loop"}]}})"}},
-         {"bad.json", "'Root'", "Loop.json", "Loop/Inner", "contains itself"}},
-        {"bad field inside a template", R"([{"name": "Root", "prefab": "Hero"}])",
-         {{"Hero", R"({"object": {"name": "Hero", "children": [{"name": "Leg", "components": [{"type": "Probe", "frames": 1}]}]}})"}},
-         {"bad.json", "'Root'", "Hero.json", "Hero/Leg", "'frames'"}},
-        {"template that is not JSON", R"([{"name": "Root", "prefab": "Broken"}])", {{"Broken", "{\"object\": "}},
-         {"bad.json", "'Root'", "Broken.json", "not valid JSON"}},
+        {"template that contains itself", R"([{"name": "Root", "prefab": "Loop"}])", {{"Loop", R"({"object": {"name": "Loop", "children": [{"name": "Inner", "prefab": "Loop"}]}})"}}, {"bad.json", "'Root'", "Loop.json", "Loop/Inner", "contains itself"}},
+        {"bad field inside a template", R"([{"name": "Root", "prefab": "Hero"}])", {{"Hero", R"({"object": {"name": "Hero", "children": [{"name": "Leg", "components": [{"type": "Probe", "frames": 1}]}]}})"}}, {"bad.json", "'Root'", "Hero.json", "Hero/Leg", "'frames'"}},
+        {"template that is not JSON", R"([{"name": "Root", "prefab": "Broken"}])", {{"Broken", "{\"object\": "}}, {"bad.json", "'Root'", "Broken.json", "not valid JSON"}},
         {"scene that is not JSON", "{\"objects\": [{\"name\": \"Root\"", {}, {"bad.json", "not valid JSON"}, true},
-        {"number beyond a double in a scene", "{\"objects\": [{\"name\": \"Root\",\n \"position\": [1e400, 0, 0]}]}", {},
-         {"bad.json: a number too large at line 2"}, true},
-        {"number beyond a double in a template", R"([{"name": "Root", "prefab": "Big"}])",
-         {{"Big", R"({"object": {"name": "Big", "position": [0, -1e400, 0]}})"}}, {"Big.json: a number too large"}},
+        {"number beyond a double in a scene", "{\"objects\": [{\"name\": \"Root\",\n \"position\": [1e400, 0, 0]}]}", {}, {"bad.json: a number too large at line 2"}, true},
+        {"number beyond a double in a template", R"([{"name": "Root", "prefab": "Big"}])", {{"Big", R"({"object": {"name": "Big", "position": [0, -1e400, 0]}})"}}, {"Big.json: a number too large"}},
         {"children nested 20,000 deep", deepChildren.c_str(), {}, {"bad.json: nested deeper than"}, true},
-        {"template value nested 100,000 deep", R"([{"name": "Root", "prefab": "Deep"}])", {{"Deep", deepValue.c_str()}},
-         {"Deep.json: nested deeper than"}},
+        {"template value nested 100,000 deep", R"([{"name": "Root", "prefab": "Deep"}])", {{"Deep", deepValue.c_str()}}, {"Deep.json: nested deeper than"}},
         {"asset name longer than a file name", longName.c_str(), {}, {"'Root'", "not a valid asset name: 300 bytes"}},
     };
     const char* components[] = {

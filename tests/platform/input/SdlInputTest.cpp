@@ -91,10 +91,20 @@ protected:
 
 TEST(Controls, KeyNames) {
     const std::pair<SDL_Keycode, const char*> cases[] = {
-        {SDLK_SPACE, "space"}, {SDLK_ESCAPE, "escape"}, {SDLK_AC_BACK, "escape"}, {SDLK_w, "w"},
-        {SDLK_q, "q"},         {SDLK_z, "z"},           {SDLK_0, "0"},           {SDLK_9, "9"},
-        {SDLK_F1, "f1"},       {SDLK_F12, "f12"},       {SDLK_LSHIFT, "lshift"}, {SDLK_UP, "up"},
-        {SDLK_RIGHT, "right"}, {SDLK_CAPSLOCK, ""},
+        {SDLK_SPACE, "space"},
+        {SDLK_ESCAPE, "escape"},
+        {SDLK_AC_BACK, "escape"},
+        {SDLK_w, "w"},
+        {SDLK_q, "q"},
+        {SDLK_z, "z"},
+        {SDLK_0, "0"},
+        {SDLK_9, "9"},
+        {SDLK_F1, "f1"},
+        {SDLK_F12, "f12"},
+        {SDLK_LSHIFT, "lshift"},
+        {SDLK_UP, "up"},
+        {SDLK_RIGHT, "right"},
+        {SDLK_CAPSLOCK, ""},
     };
     for (auto [code, name] : cases) EXPECT_EQ(sc::input::keyName(code), name) << SDL_GetKeyName(code);
     EXPECT_EQ(sc::input::padButtonName(SDL_CONTROLLER_BUTTON_START), "pad_start");
@@ -133,9 +143,15 @@ TEST_F(SdlInputTest, DirectionKeysDriveTheJoystick) {
         Vec2 joystick;
     };
     const Case cases[] = {
-        {{SDLK_w}, {0, 1}},          {{SDLK_s}, {0, -1}},         {{SDLK_a}, {-1, 0}},
-        {{SDLK_d}, {1, 0}},          {{SDLK_UP, SDLK_RIGHT}, {d, d}}, {{SDLK_w, SDLK_a}, {-d, d}},
-        {{SDLK_w, SDLK_s}, {0, 0}},  {{SDLK_w, SDLK_a, SDLK_d}, {0, 1}}, {{SDLK_w, SDLK_UP}, {0, 1}},
+        {{SDLK_w}, {0, 1}},
+        {{SDLK_s}, {0, -1}},
+        {{SDLK_a}, {-1, 0}},
+        {{SDLK_d}, {1, 0}},
+        {{SDLK_UP, SDLK_RIGHT}, {d, d}},
+        {{SDLK_w, SDLK_a}, {-d, d}},
+        {{SDLK_w, SDLK_s}, {0, 0}},
+        {{SDLK_w, SDLK_a, SDLK_d}, {0, 1}},
+        {{SDLK_w, SDLK_UP}, {0, 1}},
         {{SDLK_SPACE}, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -282,11 +298,11 @@ TEST(NamedButtons, FollowTheirKeys) {
         bool held, pressed, released;
     };
     const Step steps[] = {
-        {"lshift", true, true, true, false},       // the first key presses it
-        {"pad_lstick", true, true, false, false},  // a second key of it: still held, no new press
-        {"lshift", false, true, false, false},     // one of two let go: still held
-        {"pad_lstick", false, false, false, true}, // the last let go: released
-        {"w", true, false, false, false},          // not one of its keys
+        {"lshift", true, true, true, false},        // the first key presses it
+        {"pad_lstick", true, true, false, false},   // a second key of it: still held, no new press
+        {"lshift", false, true, false, false},      // one of two let go: still held
+        {"pad_lstick", false, false, false, true},  // the last let go: released
+        {"w", true, false, false, false},           // not one of its keys
     };
     for (const Step& s : steps) {
         in.newFrame();

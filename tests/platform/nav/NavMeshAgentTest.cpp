@@ -34,14 +34,14 @@ protected:
         return o.addComponent<NavMeshAgent>();
     }
     // Near `b`: within 5 cm across, and within the mesh's half-cell of height.
-::testing::AssertionResult near(const Vec3& a, const Vec3& b, float across = 0.05f) {
-    const float flat = glm::distance(sc::Vec2(a.x, a.z), sc::Vec2(b.x, b.z));
-    if (flat <= across && std::abs(a.y - b.y) <= 0.15f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not near (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
-}
+    ::testing::AssertionResult near(const Vec3& a, const Vec3& b, float across = 0.05f) {
+        const float flat = glm::distance(sc::Vec2(a.x, a.z), sc::Vec2(b.x, b.z));
+        if (flat <= across && std::abs(a.y - b.y) <= 0.15f) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not near (" << b.x
+                                             << ", " << b.y << ", " << b.z << ")";
+    }
 
-// Frames until `done` holds (true) or `seconds` of game time pass (false).
+    // Frames until `done` holds (true) or `seconds` of game time pass (false).
     bool runUntil(double seconds, const std::function<bool()>& done) {
         for (double t = 0; t < seconds; t += kDt) {
             game->frame(kDt);

@@ -30,12 +30,17 @@ inline void addBox(sc::nav::NavInput& in, const Vec3& lo, const Vec3& hi) {
         in.vertices.push_back((i & 4) ? hi.z : lo.z);
     }
     // Corner bits: 1 = +x, 2 = +y, 4 = +z. Clockwise seen from outside each face.
-    const int tris[12][3] = {{2, 6, 7}, {2, 7, 3},   // top (+y)
-                             {0, 1, 5}, {0, 5, 4},   // bottom
-                             {0, 4, 6}, {0, 6, 2},   // −x
-                             {1, 3, 7}, {1, 7, 5},   // +x
-                             {0, 2, 3}, {0, 3, 1},   // −z
-                             {4, 5, 7}, {4, 7, 6}};  // +z
+    const int tris[12][3] = {{2, 6, 7}, {2, 7, 3},  // top (+y)
+                             {0, 1, 5},
+                             {0, 5, 4},  // bottom
+                             {0, 4, 6},
+                             {0, 6, 2},  // −x
+                             {1, 3, 7},
+                             {1, 7, 5},  // +x
+                             {0, 2, 3},
+                             {0, 3, 1},  // −z
+                             {4, 5, 7},
+                             {4, 7, 6}};  // +z
     for (const auto& t : tris)
         for (int k : t) in.triangles.push_back(base + k);
 }
@@ -53,13 +58,13 @@ inline void addRamp(sc::nav::NavInput& in, float x0, float y0, float x1, float y
 
 inline sc::nav::NavInput testLevel() {
     sc::nav::NavInput in;
-    addBox(in, {-20, kStreet - 1, -20}, {20, kStreet, 20});             // floor
-    addBox(in, {-1, kStreet, -12}, {1, kStreet + 4, 20});              // wall
-    addBox(in, {30, kStreet - 1, -5}, {40, kStreet, 5});               // island
-    addBox(in, {-40, kStreet + 3, -5}, {-30, kStreet + 4, 5});         // platform
-    addRamp(in, -30, kStreet + 4, -20, kStreet, -5, 5);                 // ramp, about 22°
-    addBox(in, {10, kStreet, -18}, {16, kStreet + 12, -12});           // tower
-    addBox(in, {14, kStreet, 14}, {15, kStreet + 2, 15});              // post
+    addBox(in, {-20, kStreet - 1, -20}, {20, kStreet, 20});     // floor
+    addBox(in, {-1, kStreet, -12}, {1, kStreet + 4, 20});       // wall
+    addBox(in, {30, kStreet - 1, -5}, {40, kStreet, 5});        // island
+    addBox(in, {-40, kStreet + 3, -5}, {-30, kStreet + 4, 5});  // platform
+    addRamp(in, -30, kStreet + 4, -20, kStreet, -5, 5);         // ramp, about 22°
+    addBox(in, {10, kStreet, -18}, {16, kStreet + 12, -12});    // tower
+    addBox(in, {14, kStreet, 14}, {15, kStreet + 2, 15});       // post
     return in;
 }
 

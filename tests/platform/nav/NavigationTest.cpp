@@ -1,14 +1,14 @@
 // The navigation mesh of the small test level: what is ground, path corners, failures, and the
 // cache file of built tiles.
 
-#include "platform/nav/NavTiles.h"
 #include "platform/nav/NavTestLevel.h"
+#include "platform/nav/NavTiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <random>
 #include <unistd.h>
 

@@ -66,8 +66,7 @@ TEST(PhysicsCasts, TriggersFollowTheGlobalSettingUnlessTold) {
         bool global;
         Q query;
         GameObject* expected;
-    } cases[] = {{true, Q::UseGlobal, &zone}, {true, Q::Ignore, &wall}, {false, Q::UseGlobal, &wall},
-                 {false, Q::Collide, &zone}};
+    } cases[] = {{true, Q::UseGlobal, &zone}, {true, Q::Ignore, &wall}, {false, Q::UseGlobal, &wall}, {false, Q::Collide, &zone}};
     for (const Case& c : cases) {
         ctx.physics().setQueriesHitTriggers(c.global);
         C::RaycastHit hit;

@@ -42,10 +42,10 @@ TEST(PhysicsContacts, TriggerEnterStayExitOnBothSides) {
     listen(ball, log);
     PhysicsContext::body(ball).setVelocity({10, 0, 0});  // 0.2 m a step, through the 2-m zone
     EXPECT_EQ(stepsOf(ctx, log, 40), (std::vector<Lines>{
-                                          {"Zone TriggerEnter Player", "Ball TriggerEnter Zone"},
-                                          {"Zone TriggerStay Player", "Ball TriggerStay Zone"},
-                                          {"Zone TriggerExit Player", "Ball TriggerExit Zone"},
-                                      }));
+                                         {"Zone TriggerEnter Player", "Ball TriggerEnter Zone"},
+                                         {"Zone TriggerStay Player", "Ball TriggerStay Zone"},
+                                         {"Zone TriggerExit Player", "Ball TriggerExit Zone"},
+                                     }));
     EXPECT_NEAR(PhysicsContext::body(ball).velocity().x, 10, 1e-5) << "a trigger pushes nothing";
 }
 
@@ -203,7 +203,9 @@ TEST(PhysicsContacts, IgnoredLayersNeitherTouchNorReport) {
     EXPECT_FALSE(log.empty());
 }
 
-enum class Kind { Static, Kinematic, Dynamic };
+enum class Kind { Static,
+                  Kinematic,
+                  Dynamic };
 
 struct RuleCase {
     Kind first;

@@ -24,10 +24,14 @@ struct ForceCase {
 TEST(PhysicsForces, EachModeChangesVelocityByItsUnits) {
     // 10 units along x, no gravity: N over a step / m, m/s² over a step, N·s / m, m/s.
     const ForceCase cases[] = {
-        {ForceMode::Force, 1, 0, 10 * kDt},          {ForceMode::Force, 2, 0, 10 * kDt / 2},
-        {ForceMode::Acceleration, 1, 0, 10 * kDt},   {ForceMode::Acceleration, 2, 0, 10 * kDt},
-        {ForceMode::Impulse, 1, 10, 10},             {ForceMode::Impulse, 2, 5, 5},
-        {ForceMode::VelocityChange, 1, 10, 10},      {ForceMode::VelocityChange, 2, 10, 10},
+        {ForceMode::Force, 1, 0, 10 * kDt},
+        {ForceMode::Force, 2, 0, 10 * kDt / 2},
+        {ForceMode::Acceleration, 1, 0, 10 * kDt},
+        {ForceMode::Acceleration, 2, 0, 10 * kDt},
+        {ForceMode::Impulse, 1, 10, 10},
+        {ForceMode::Impulse, 2, 5, 5},
+        {ForceMode::VelocityChange, 1, 10, 10},
+        {ForceMode::VelocityChange, 2, 10, 10},
     };
     for (const ForceCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(int(c.mode)) + ", " + std::to_string(c.mass) + " kg");

@@ -17,10 +17,10 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sc {

@@ -65,8 +65,7 @@ TEST_F(UserSettingsTest, AnEmptyStoreGivesTheDefaultsAndIsNotWritten) {
 }
 
 TEST_F(UserSettingsTest, StoredValuesWithinRangeAreUsedAsTheyStand) {
-    UserSettings& s = open({{"CameraSensitivity", 250}, {"InvertLook", 1}, {"MusicAttenuation", 100},
-                            {"VoiceAttenuation", 35}, {"GraphicsQuality", 1}, {"FrameCap", 30}});
+    UserSettings& s = open({{"CameraSensitivity", 250}, {"InvertLook", 1}, {"MusicAttenuation", 100}, {"VoiceAttenuation", 35}, {"GraphicsQuality", 1}, {"FrameCap", 30}});
     EXPECT_EQ(s.cameraSensitivity(), 0.25f);
     EXPECT_TRUE(s.invertLook());
     EXPECT_EQ(s.musicVolume(), 0) << "muted music is kept, not mistaken for an absent key";

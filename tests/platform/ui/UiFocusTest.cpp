@@ -25,10 +25,10 @@ TEST(UiFocusStep, GoesToTheNearestInLineFirstThenTheLeastOffToTheSide) {
     //   [A]      [B]
     //   [   Wide    ]        (C far right, higher than A)
     const std::vector<FocusCandidate> c = {
-        {nullptr, at(100, 100)},        // 0 A
-        {nullptr, at(400, 100)},        // 1 B
-        {nullptr, at(100, 200, 350)},   // 2 Wide
-        {nullptr, at(900, 20)},         // 3 C
+        {nullptr, at(100, 100)},       // 0 A
+        {nullptr, at(400, 100)},       // 1 B
+        {nullptr, at(100, 200, 350)},  // 2 Wide
+        {nullptr, at(900, 20)},        // 3 C
     };
     struct Case {
         int from;
@@ -40,7 +40,7 @@ TEST(UiFocusStep, GoesToTheNearestInLineFirstThenTheLeastOffToTheSide) {
         {1, FocusDirection::Right, 3},  // nothing in line: the one that way
         {0, FocusDirection::Down, 2},
         {1, FocusDirection::Down, 2},
-        {2, FocusDirection::Up, 0},     // both in line at the same distance: the nearer centre across
+        {2, FocusDirection::Up, 0},  // both in line at the same distance: the nearer centre across
         {0, FocusDirection::Up, 3},
         {0, FocusDirection::Left, -1},  // nothing that way
         {3, FocusDirection::Left, 1},   // B is less off to the side than A

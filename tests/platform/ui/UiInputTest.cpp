@@ -37,8 +37,7 @@ TEST_F(UiButtons, PressReleaseSequences) {
     const Case cases[] = {
         {"click", {{'d', onPlay}, {'u', onPlay}}, {"Play.down", "Play.up", "Play.click"}},
         {"release outside", {{'d', onPlay}, {'m', nowhere}, {'u', nowhere}}, {"Play.down", "Play.up"}},
-        {"slide off and back", {{'d', onPlay}, {'m', nowhere}, {'m', onPlay}, {'u', onPlay}},
-         {"Play.down", "Play.up", "Play.click"}},
+        {"slide off and back", {{'d', onPlay}, {'m', nowhere}, {'m', onPlay}, {'u', onPlay}}, {"Play.down", "Play.up", "Play.click"}},
         {"release on another button", {{'d', onPlay}, {'m', onOther}, {'u', onOther}}, {"Play.down", "Play.up"}},
         {"press outside, release on it", {{'d', nowhere}, {'m', onPlay}, {'u', onPlay}}, {}},
         {"tap within one frame", {{'t', onPlay}}, {"Play.down", "Play.up", "Play.click"}},
@@ -50,8 +49,9 @@ TEST_F(UiButtons, PressReleaseSequences) {
                 input().pointerEvent(s.at, sc::PointerState::Down);
                 up(s.at);
             } else {
-                pointer(s.at, s.what == 'd' ? sc::PointerState::Down
-                                            : s.what == 'u' ? sc::PointerState::Up : sc::PointerState::Move);
+                pointer(s.at, s.what == 'd'   ? sc::PointerState::Down
+                              : s.what == 'u' ? sc::PointerState::Up
+                                              : sc::PointerState::Move);
             }
         }
         EXPECT_EQ(log, c.expected) << c.name;
