@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
     options.primaryNetwork = adSettings.primary;
     options.secondaryNetwork = adSettings.secondary;
     options.adSeed = adSettings.seed;
-    options.adCloseAfterSeconds = adSettings.closeAfterSeconds.value_or(headless ? 5.0 : 0.0);
+    // The bot taps only the game's own buttons: in a window too, its full-screen ads close by themselves.
+    options.adCloseAfterSeconds = adSettings.closeAfterSeconds.value_or(headless || playBot ? 5.0 : 0.0);
     options.web = true;
     options.webSettings.timeoutSeconds = adSettings.requestTimeoutSeconds;
     options.adConfigUrl = adSettings.configUrl;

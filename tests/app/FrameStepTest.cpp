@@ -27,6 +27,7 @@
 #include "platform/prefs/Prefs.h"
 #include "support/GameFixture.h"
 #include "support/ScenarioRun.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,7 @@ constexpr double kLongestStep = sc::kJitterLongest;  // s
 constexpr double kPositionSlack = 0.5;               // m
 constexpr double kEndMargin = 2 * kTimeSlack;        // s
 
-#if defined(STORMCITY_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using sc::test::kSanitized;
 
 struct ScenarioRun {
     const char* file;

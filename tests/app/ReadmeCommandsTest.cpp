@@ -13,6 +13,7 @@
 
 #include "app/Scenario.h"
 #include "support/GameFixture.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@
 
 namespace {
 
-#if defined(STORMCITY_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using sc::test::kSanitized;
 
 const std::filesystem::path kRepository = std::filesystem::path(STORMCITY_SOURCE_ASSETS).parent_path();
 

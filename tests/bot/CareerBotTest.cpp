@@ -6,6 +6,7 @@
 #include "bot/CareerBot.h"
 #include "platform/prefs/Prefs.h"
 #include "support/GameFixture.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@
 
 namespace {
 
-#if defined(STORMCITY_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using sc::test::kSanitized;
 
 TEST(CareerBotTest, WinsTheWholeCareerFromTheMenuByTouch) {
     // About 5 CPU s in the release build, over 120 under the sanitizers: the release plays it, and

@@ -10,6 +10,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,7 @@ TEST_F(CityTraffic, EveryRouteIsDrivenByVehiclesSetUpToDrive) {
 TEST_F(CityTraffic, AMinuteOfTrafficHoldsUp) {
     // A minute costs 2 s in the release build and 40 s under the sanitizers, where ten seconds
     // still drive every vehicle past several waypoints.
-#if defined(STORMCITY_SANITIZED)
-    constexpr double kSeconds = 10.0;
-#else
-    constexpr double kSeconds = 60.0;
-#endif
+    const double kSeconds = sc::test::kSanitized ? 10.0 : 60.0;
     sc::TrafficCheck check(world());
     game_->runFor(kSeconds, 1.0 / 30.0);
     char* text = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/render/Components.h"
 #include "support/GameFixture.h"
 #include "support/ScenarioRun.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -199,10 +200,8 @@ TEST(Driving, InAtAParkedCarTwoHundredMetresAlongTheStreetAndOut) {
     // At 1/30 s a frame holds one or two physics steps of 0.02 s: drawn where its body is, the
     // car would jump by uneven amounts from frame to frame.
     at30.cruise.expectEven();
-#if defined(STORMCITY_SANITIZED)
     // The city's traffic makes each drive some 13 s under the sanitizers: one is enough there.
-    return;
-#endif
+    if (sc::test::kSanitized) return;
     const DriveResult at60 = driveACar(1.0 / 60.0);
     // The same drive at either frame step: physics runs in fixed steps, the stick is read per frame.
     EXPECT_NEAR(at60.carEnd.x, at30.carEnd.x, 0.5f);
