@@ -222,6 +222,12 @@ def broken():
         d["skins"][0]["joints"] = [0] * 65
     variant("broken_joints.gltf", joints)
 
+    def image_view(d):
+        # An image in a buffer view that runs 100 kB past the end of its buffer.
+        d["bufferViews"].append({"buffer": 0, "byteOffset": 16, "byteLength": 100000})
+        d["images"] = [{"bufferView": len(d["bufferViews"]) - 1, "mimeType": "image/png"}]
+    variant("broken_image_view.gltf", image_view)
+
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)

@@ -74,9 +74,24 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
 }
 
 // Images are kept encoded (the texture decodes them when the renderer first draws with them, so
-// headless runs never do): the loader only stores the bytes.
-bool keepEncoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
-                 int size, void*) {
+// headless runs never do): the loader only stores the bytes. `model` is the model being read: an
+// image in a buffer view is handed over as the view's bytes before anything checked that the view
+// lies inside its buffer, so that is checked here.
+bool keepEncoded(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                 const unsigned char* bytes, int size, void* model) {
+    if (image->bufferView >= 0) {
+        const auto& m = *static_cast<const tinygltf::Model*>(model);
+        const tinygltf::BufferView& view = m.bufferViews[size_t(image->bufferView)];  // the loader checked both
+        const tinygltf::Buffer& buffer = m.buffers[size_t(view.buffer)];
+        if (view.byteOffset > buffer.data.size() || view.byteLength > buffer.data.size() - view.byteOffset) {
+            if (err) {
+                *err += "image " + std::to_string(index) + ": its buffer view (bytes " + std::to_string(view.byteOffset) +
+                        " to " + std::to_string(view.byteOffset + view.byteLength) + ") lies outside its buffer of " +
+                        std::to_string(buffer.data.size()) + " bytes";
+            }
+            return false;
+        }
+    }
     image->image.assign(bytes, bytes + std::max(size, 0));
     image->as_is = true;
     return true;
@@ -593,8 +608,8 @@ std::shared_ptr<const Model> Model::load(std::string name, const std::filesystem
     tinygltf::TinyGLTF loader;
     FolderFs folder{file.parent_path().empty() ? fs::path(".") : file.parent_path()};
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&fileExists, &expandPath, &readWholeFile, &writeWholeFile, &folder});
-    loader.SetImageLoader(&keepEncoded, nullptr);
     tinygltf::Model g;
+    loader.SetImageLoader(&keepEncoded, &g);
     std::string err, warn;
     bool ok = false;
     try {

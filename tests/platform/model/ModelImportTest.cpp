@@ -143,6 +143,7 @@ TEST(ModelImport, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
         {"broken_outside.gltf", "outside the model's folder"},
         {"broken_loop.gltf", "loop"},
         {"broken_joints.gltf", "65 joints (at most 64)"},
+        {"broken_image_view.gltf", "image 0: its buffer view (bytes 16 to 100016) lies outside its buffer"},
         {"no_such_file.glb", "no such model file"},
     };
     for (const auto& c : cases) {
