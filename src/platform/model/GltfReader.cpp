@@ -190,30 +190,22 @@ private:
             for (size_t row = 0; row < a.count; ++row) f(data.data() + first + row * stride, row);
     }
 
+    // Component c of an element at p, read unaligned as the file stores it.
+    template <class T>
+    static double componentOf(const unsigned char* p, int c) {
+        T v;
+        std::memcpy(&v, p + sizeof(T) * size_t(c), sizeof(T));
+        return double(v);
+    }
+
     static double rawComponent(const tinygltf::Accessor& a, const unsigned char* p, int c) {
         switch (a.componentType) {
-            case TINYGLTF_COMPONENT_TYPE_BYTE: return double(reinterpret_cast<const int8_t*>(p)[c]);
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return double(p[c]);
-            case TINYGLTF_COMPONENT_TYPE_SHORT: {
-                int16_t v;
-                std::memcpy(&v, p + 2 * c, 2);
-                return v;
-            }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                uint16_t v;
-                std::memcpy(&v, p + 2 * c, 2);
-                return v;
-            }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-                uint32_t v;
-                std::memcpy(&v, p + 4 * c, 4);
-                return v;
-            }
-            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-                float v;
-                std::memcpy(&v, p + 4 * c, 4);
-                return double(v);
-            }
+            case TINYGLTF_COMPONENT_TYPE_BYTE: return componentOf<int8_t>(p, c);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return componentOf<uint8_t>(p, c);
+            case TINYGLTF_COMPONENT_TYPE_SHORT: return componentOf<int16_t>(p, c);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return componentOf<uint16_t>(p, c);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return componentOf<uint32_t>(p, c);
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: return componentOf<float>(p, c);
             default: return 0;
         }
     }
