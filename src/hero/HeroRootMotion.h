@@ -18,8 +18,10 @@
 //   - in flight ("Fly" on) the flight poses carry no motion of their own, so every step starts the
 //     body from rest and only that step's pushes (FlyBehaviour's acceleration) move it.
 // Forces added in a step (the jump's push forward, the flight's acceleration) act on top of it.
-// With a ClipPose on the same object playing a clip, the horizontal
-// velocity on foot is the clips' root motion instead of the "Speed" stand-in; the rest is as above.
+// With a ClipPose on the same object playing a clip, the horizontal velocity on the ground is the
+// clips' root motion instead of the "Speed" stand-in; in a jump (the animator's "Jump" on) or off
+// the ground it is the clips' velocity at the last step on the ground, as the jump and fall
+// clips travel nowhere. The rest is as above.
 // Sits on the hero's root object beside the Animator and the Rigidbody, listed BEFORE the
 // locomotion behaviours so that their physics step reads the velocity it leaves.
 
@@ -65,4 +67,5 @@ private:
     sc::Ref<sc::anim::ClipPose> clips_;  // when the hero's model plays clips
     int speedFloat_ = 0, flyBool_ = 0, jumpBool_ = 0;
     bool wasJumping_ = false;  // the animator's "Jump" at the last physics step
+    sc::Vec3 takeOff_{0, 0, 0};  // m/s, the clips' horizontal velocity at the last step on the ground
 };

@@ -3,6 +3,7 @@
 #include "platform/anim/AimIK.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -35,6 +36,14 @@ bool ClipPose::resolve() {
     for (const model::Clip& c : instance_->model->clips())
         for (const model::Channel& ch : c.channels)
             if (std::find(animated_.begin(), animated_.end(), ch.node) == animated_.end()) animated_.push_back(ch.node);
+    // A node is a leg joint when "LeftUpLeg" or "RightUpLeg" is it or above it.
+    const std::vector<model::ModelNode>& nodes = instance_->model->nodes();
+    for (int n : animated_)
+        for (int a = n; a >= 0; a = nodes[size_t(a)].parent)
+            if (nodes[size_t(a)].name == "LeftUpLeg" || nodes[size_t(a)].name == "RightUpLeg") {
+                legs_.push_back(n);
+                break;
+            }
     return true;
 }
 
@@ -151,11 +160,48 @@ void ClipPose::LateUpdate() {
         v.y = 0;
         rootVelocity_ = v;
     }
+    poseTime_ = world().clock().time;
     for (AimIK* ik : gameObject().getComponents<AimIK>()) ik->solve(dt);
 }
 
+void ClipPose::FixedUpdate() {
+    // A physics step meets its contacts where things are at its start: the legs (with what they
+    // carry) are put where the clips have got to by then, from the last frame's pose on, with
+    // the last frame's blend weights.
+    if (!legsFollowPhysicsSteps || !instance_ || !animator_ || layers_.empty() || legs_.empty()) return;
+    const double stepStart = world().clock().fixedTime - Clock::kFixedStep;
+    const float lead = float(stepStart - poseTime_) * animator_->speed;
+    std::vector<model::NodePose>& blended = blended_;
+    std::vector<model::NodePose>& layer = layer_;
+    if (rest_.empty()) return;
+    blended = rest_;
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const Layer& l = layers_[li];
+        if (!l.clip) continue;
+        layer = rest_;
+        l.clip->sample(wrapped(l, l.time + lead), layer);
+        const float w = li == 0 ? 1.0f : l.weight;
+        for (int n : legs_) {
+            model::NodePose& b = blended[size_t(n)];
+            const model::NodePose& p = layer[size_t(n)];
+            b.translation = glm::mix(b.translation, p.translation, w);
+            b.rotation = glm::slerp(b.rotation, p.rotation, w);
+            b.scale = glm::mix(b.scale, p.scale, w);
+        }
+    }
+    for (int n : legs_)
+        if (Transform* t = instance_->node(n)) {
+            t->setLocalPosition(blended[size_t(n)].translation);
+            t->setLocalRotation(blended[size_t(n)].rotation);
+            t->setLocalScale(blended[size_t(n)].scale);
+        }
+}
+
 void ClipPose::bind(TypeBinder<ClipPose>& b) {
-    b.field("model", &ClipPose::model).field("blendTime", &ClipPose::blendTime).field("rootMotion", &ClipPose::rootMotion);
+    b.field("model", &ClipPose::model)
+        .field("blendTime", &ClipPose::blendTime)
+        .field("rootMotion", &ClipPose::rootMotion)
+        .field("legsFollowPhysicsSteps", &ClipPose::legsFollowPhysicsSteps);
 }
 
 }  // namespace sc::anim

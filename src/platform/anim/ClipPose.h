@@ -37,6 +37,10 @@ public:
     Ref<model::ModelInstance> model;  // null: the first ModelInstance on this object or below it
     float blendTime = 0.15f;          // s, the cross-fade of a state change without a transition
     bool rootMotion = true;           // false: the root joint moves as the clip says
+    // The legs (the joints from "LeftUpLeg" and "RightUpLeg" down) are posed again before each
+    // physics step, as of the step's own time, so that a trigger on a leg (the hero's kick) is
+    // where the leg is at every step, whatever the frame step. The rest keeps the frame's pose.
+    bool legsFollowPhysicsSteps = false;
 
     // The clip in front and its time (s).
     const std::string& currentClip() const;
@@ -49,6 +53,7 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+    void FixedUpdate() override;
 
     static void bind(TypeBinder<ClipPose>& b);
 
@@ -71,6 +76,8 @@ private:
     model::ModelInstance* instance_ = nullptr;
     Animator* animator_ = nullptr;
     std::vector<int> animated_;  // node indices some clip moves
+    std::vector<int> legs_;      // animated node indices of the legs (legsFollowPhysicsSteps)
+    double poseTime_ = 0;        // s of game time of the last frame's pose
     std::vector<Layer> layers_;  // oldest first; the last follows the animator
     std::vector<std::string> warned_;
     Vec3 rootVelocity_{0, 0, 0};
