@@ -148,7 +148,8 @@ def prefab():
         "components": [
             {"type": "Animator", "controller": "Hero"},
             # The legs keep up with every physics step: the kick's trigger rides on the shin.
-            {"type": "ClipPose", "legsFollowPhysicsSteps": True},
+            # The standing jump's rise is the Jump clip's: taken out of the pose, it lifts his body.
+            {"type": "ClipPose", "legsFollowPhysicsSteps": True, "riseClips": ["Jump"]},
             dict({"type": "AuraControl", "_auraMat": [MODEL + ":" + m for m in AURA_MATERIALS]}, **AURA),
             # Rotation stays with the behaviours: physics may move the hero but never tip him.
             {"type": "Rigidbody", "mass": 80, "drag": 0, "angularDrag": 0.05, "useGravity": True,

@@ -35,8 +35,12 @@ void HeroRootMotion::Awake() {
 float HeroRootMotion::standingJumpSpeed() const {
     const sc::physics::PhysicsWorld* physics = world().physics();
     const float g = physics ? std::abs(physics->gravity().y) : 9.81f;
-    // Without the walking behaviour there is no jump to lift.
-    return move_ ? std::sqrt(2.0f * std::max(move_->jumpHeight, 0.0f) * g) : 0.0f;
+    // Without the walking behaviour there is no jump to lift. With clips, the jump clip's rise
+    // is how high he goes; the stand-in rises to the walking behaviour's jump height.
+    if (!move_) return 0.0f;
+    const sc::anim::ClipPose* clips = clips_.get();
+    const float rise = clips && clips->enabled() ? clips->rise(jumpClip) : 0.0f;
+    return std::sqrt(2.0f * (rise > 0 ? rise : std::max(move_->jumpHeight, 0.0f)) * g);
 }
 
 float HeroRootMotion::groundSpeed(float animatorSpeed) const {
@@ -85,5 +89,6 @@ void HeroRootMotion::FixedUpdate() {
 
 void HeroRootMotion::bind(sc::TypeBinder<HeroRootMotion>& b) {
     b.field("runMetresPerSecond", &HeroRootMotion::runMetresPerSecond)
-        .field("sprintMetresPerSecond", &HeroRootMotion::sprintMetresPerSecond);
+        .field("sprintMetresPerSecond", &HeroRootMotion::sprintMetresPerSecond)
+        .field("jumpClip", &HeroRootMotion::jumpClip);
 }

@@ -8,8 +8,9 @@
 //   - a jump from standing (the animator's "Jump" just set while the body stands on the ground:
 //     MoveBehaviour gave no push, as the clip's own rise lifts the hero) leaves the ground at the
 //     step after the jump starts with the upward speed that rises to MoveBehaviour's
-//     `jumpHeight` under gravity, √(2 × jumpHeight × |gravity|); physics carries the arc and the
-//     landing from there. A running jump has had its push and gets nothing more;
+//     `jumpHeight` under gravity, √(2 × jumpHeight × |gravity|) (with clips, to the rise of the
+//     jump clip instead, when the ClipPose lists it among its rising clips); physics carries the
+//     arc and the landing from there. A running jump has had its push and gets nothing more;
 //   - standing on the ground (the manager's ground test) and not rising (slower than 0.05 m/s:
 //     the solver leaves a resting body a tiny speed either way), the body is held onto it with at
 //     least one step's worth of gravity downwards, which the ground's contact takes back. A body
@@ -27,6 +28,8 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
+
+#include <string>
 
 namespace sc {
 template <class T>
@@ -48,6 +51,8 @@ public:
     // Ground speed in m/s at "Speed" 1 (running) and 2 (sprinting); linear from 0 in between.
     float runMetresPerSecond = 4.0f;
     float sprintMetresPerSecond = 7.0f;
+    // With clips, the clip whose rise (ClipPose::riseClips) lifts a standing jump.
+    std::string jumpClip = "Jump";
 
     void Awake() override;
     void FixedUpdate() override;

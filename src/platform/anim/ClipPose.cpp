@@ -73,6 +73,7 @@ void ClipPose::LateUpdate() {
         l.clipName = def.motion.empty() ? def.name : def.motion;
         l.clip = m.findClip(l.clipName);
         l.loop = def.loop;
+        l.rises = l.clip && std::find(riseClips.begin(), riseClips.end(), l.clipName) != riseClips.end();
         l.time = animator_->stateTime();
         l.duration = animator_->isInTransition() ? animator_->transitionDuration() : (layers_.empty() ? 0.0f : blendTime);
         l.weight = l.duration > 0 ? 0.0f : 1.0f;
@@ -132,6 +133,7 @@ void ClipPose::LateUpdate() {
             model::NodePose& root = layer[size_t(l.clip->rootNode)];
             root.translation.x = restRoot.x;
             root.translation.z = restRoot.z;
+            if (l.rises) root.translation.y = l.clip->rootTranslation(0, restRoot).y;
         }
         const float w = li == 0 ? 1.0f : l.weight;
         travel = glm::mix(travel, d, w);
@@ -162,6 +164,19 @@ void ClipPose::LateUpdate() {
     }
     poseTime_ = world().clock().time;
     for (AimIK* ik : gameObject().getComponents<AimIK>()) ik->solve(dt);
+}
+
+float ClipPose::rise(std::string_view name) const {
+    if (!instance_ || std::find(riseClips.begin(), riseClips.end(), name) == riseClips.end()) return 0;
+    const model::Clip* clip = instance_->model->findClip(name);
+    if (!clip || clip->rootNode < 0) return 0;
+    const Vec3 rest = instance_->model->nodes()[size_t(clip->rootNode)].rest.translation;
+    const float start = clip->rootTranslation(0, rest).y;
+    float top = start;
+    for (const model::Channel& ch : clip->channels)
+        if (ch.node == clip->rootNode && ch.path == model::ChannelPath::Translation)
+            for (const Vec4& key : ch.values) top = std::max(top, key.y);
+    return top - start;
 }
 
 void ClipPose::FixedUpdate() {
@@ -201,7 +216,8 @@ void ClipPose::bind(TypeBinder<ClipPose>& b) {
     b.field("model", &ClipPose::model)
         .field("blendTime", &ClipPose::blendTime)
         .field("rootMotion", &ClipPose::rootMotion)
-        .field("legsFollowPhysicsSteps", &ClipPose::legsFollowPhysicsSteps);
+        .field("legsFollowPhysicsSteps", &ClipPose::legsFollowPhysicsSteps)
+        .field("riseClips", &ClipPose::riseClips);
 }
 
 }  // namespace sc::anim

@@ -17,6 +17,7 @@
 #include "platform/model/Model.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sc {
@@ -41,6 +42,14 @@ public:
     // physics step, as of the step's own time, so that a trigger on a leg (the hero's kick) is
     // where the leg is at every step, whatever the frame step. The rest keeps the frame's pose.
     bool legsFollowPhysicsSteps = false;
+    // Clips whose root joint's rise is root motion too (a standing jump): the root's height over
+    // its first key leaves the pose, so the body stays over its object, and the highest it gets
+    // is the clip's rise() for the locomotion to lift the object by.
+    std::vector<std::string> riseClips;
+
+    // m, how high the root of clip `name` rises over its first key, when it is one of
+    // `riseClips`; 0 otherwise, or before the model is found.
+    float rise(std::string_view name) const;
 
     // The clip in front and its time (s).
     const std::string& currentClip() const;
@@ -63,6 +72,7 @@ private:
         const model::Clip* clip = nullptr;
         std::string clipName;
         bool loop = true;
+        bool rises = false;  // one of riseClips
         float time = 0;      // s in the clip (unwrapped)
         float weight = 1;    // over the layers below
         float entered = 0;   // s since it started
