@@ -1,7 +1,8 @@
 #pragma once
 // What the locomotion clips' root motion does for the hero: the animator moves him, the
-// behaviours only steer. Our animator's states are procedural poses without root motion, so this
-// component stands in for it, as the engine would drive a rigid body from its animator:
+// behaviours only steer. The hero's clips (ClipPose) give the travel; a figure posed by
+// HumanoidPose has none, and this component stands in for it. Either way it drives the rigid body
+// from the animator as the engine would:
 //   - on foot (the animator's "Fly" off), every physics step sets the body's horizontal velocity
 //     to the hero's forward direction times the ground speed of the animator's "Speed", and keeps
 //     its vertical velocity (gravity, the jump's push);
