@@ -1145,15 +1145,19 @@ def bake_atlas(mb, M, body_name, keep=()):
     for n, (x0, y0), (w, h) in zip(names, at, sizes):
         L = looks[n]
         tile = (slice(y0, y0 + h), slice(x0, x0 + w))
-        # Without a metallic-roughness map the renderer lights the base colour in full; with one it keeps half of
-        # a metal's: the metal's colour (as shown, sRGB) is raised to make up for it.
-        m = L["metallic"]
+        # Without a metallic-roughness map the renderer lights the base colour in full; with one it keeps
+        # 1 - metallic / 2 of it. The colour (as shown, sRGB) is raised to make up for that, and where it
+        # cannot go that high (a bright gold) the metal is lowered instead: the colour is kept exactly, the
+        # highlight gets weaker.
+        def metal_for(col, m=L["metallic"]):
+            return np.minimum(m, 2 * (1 - col.max(axis=-1, keepdims=True)))
         if n in textured:
             lo, hi = bounds[n]
             i, j = np.meshgrid(np.arange(w), np.arange(h))
             u = lo[0] + (i + 0.5 - GUTTER) / density
             v = lo[1] + (j + 0.5 - GUTTER) / density
             col = _sample(L["base_tex"], u, v) if L["base_tex"] is not None else np.broadcast_to(_srgb(L["base"]), (h, w, 3))
+            m = metal_for(col)
             base[tile] = np.clip(col / (1 - 0.5 * m), 0, 1)
             if L["normal_tex"] is not None:
                 t = _sample(L["normal_tex"], u, v) * 2 - 1
@@ -1164,11 +1168,13 @@ def bake_atlas(mb, M, body_name, keep=()):
             tile_of[n] = lambda uv, lo=lo, x0=x0, y0=y0: ((x0 + GUTTER + (uv[0] - lo[0]) * density) / side,
                                                            (y0 + GUTTER + (uv[1] - lo[1]) * density) / side)
         else:
-            base[tile] = np.clip(_srgb(L["base"]) / (1 - 0.5 * m), 0, 1)
+            col = _srgb(L["base"])[None, None, :]
+            m = metal_for(col)
+            base[tile] = np.clip(col / (1 - 0.5 * m), 0, 1)
             emit[tile] = _srgb(L["emission"])
             centre = ((x0 + FLAT_TILE / 2) / side, (y0 + FLAT_TILE / 2) / side)
             tile_of[n] = lambda uv, c=centre: c
-        orm[tile] = (1.0, L["roughness"], m)
+        orm[tile] = np.concatenate(np.broadcast_arrays(np.ones((h, w, 1)), np.full((h, w, 1), L["roughness"]), m), axis=-1)
         if L["double_sided"]:
             al.fail("%s: %s is double-sided; keep it out of the atlas" % (body_name, n))
 
