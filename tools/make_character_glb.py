@@ -4,7 +4,7 @@ gangster.glb and dummy.glb.
     blender -b -P tools/make_character_glb.py -- [--out assets/models] [--only hero_caped]
                                                  [--preview /tmp/previews]
 
-Each file holds one skinned mesh (several materials), one armature with the bone names below
+Each file holds one skinned mesh, one armature with the bone names below
 (Mixamo's, without a prefix) and one animation per state of the character's animator graph
 (assets/anim/<Kind>.json), with the graph's names and lengths. The figures keep the proportions of
 the jointed models of tools/make_character_models.py: 1.8 m tall, hips at 0.95 m, feet at y = 0,
@@ -24,6 +24,9 @@ The hero's Jump carries the standing jump's rise on the Hips bone's height (1.5 
 end, with the tuck), which the game takes out of the pose to lift the body instead.
 
 It also writes assets/textures/aura_noise.png, the tileable noise the hero's aura scrolls.
+The figure is modelled with a material per part; before export those are baked into one material,
+"Body", with a tile of four atlases each (see bake_atlas), so that the game draws a figure in one
+call a pass. The caped hero's "Cape" stays a material of its own: the game shows it as a part.
 Writing a preview renders each figure and a few poses to PNGs (Cycles on the CPU).
 """
 
