@@ -152,8 +152,8 @@ void TrafficCheck::look() {
             if (depth <= kOverlapTolerance) continue;
             if (overlaps_++ == 0) {
                 char text[256];
-                std::snprintf(text, sizeof text, "%s and %s, %.2f m into each other at t = %.2f s",
-                              a.object->path().c_str(), b.object->path().c_str(), depth, now);
+                std::snprintf(text, sizeof text, "%s and %s, %.2f m into each other at t = %.2f s, x = %.1f, z = %.1f",
+                              a.object->path().c_str(), b.object->path().c_str(), depth, now, a.centre.x, a.centre.y);
                 firstOverlap_ = text;
             }
         }
