@@ -67,9 +67,6 @@ private:
     const void* nextPositionAddress_ = nullptr;
     const void* lastTeleportAddress_ = nullptr;
     void keepNext(TrafficWayPoint& next);
-    // The junction it is inside, if any.
-    sc::Ref<TrafficJunction> junction_;
-    bool waitingAtJunction_ = false;
     // Asks the junction of a stop line reached to let the vehicle in; false: it waits there.
     bool mayPass(TrafficWayPoint& stopLine);
     // After lastWayPoint changed: out of the junction once past its last waypoint.
@@ -143,4 +140,7 @@ private:
     // exit event, so the agent looks at it each frame.
     sc::Ref<sc::physics::Collider> obstacleCollider_;
     bool trackedCollider_ = false;
+    // Read only at waypoints, so kept out of the lines each frame reads.
+    sc::Ref<TrafficJunction> junction_;  // the junction it is inside, if any
+    bool waitingAtJunction_ = false;
 };
