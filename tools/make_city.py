@@ -786,8 +786,9 @@ TRAFFIC_SPACING = {"BlockLoop": 48.0, "Ring": 60.0, "Line": 58.0, "SkyLoop": 250
 JUNCTION_CLEARANCE = 10.0
 TRAFFIC_SEED = 7      # the traffic does not change with the city's seed
 SKY_HEIGHTS = (100.0, 110.0)  # metres over the street of the two helicopter loops
-# Lines across the map give way to the ring road where they cross it; everything else settles it
-# by speed, then by which vehicle was made last.
+# The right of way between two vehicles that face each other: the lines give way to the rest, and
+# everything else settles it by speed, then by which vehicle was made last. Where lanes cross, the
+# junctions decide instead (first in goes first).
 PRIORITIES = {"Line": 1}
 OBSTACLES = {"ground": ["IaCar", "Player", "Enemy"], "air": ["IaCar"]}
 
