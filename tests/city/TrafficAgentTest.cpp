@@ -410,6 +410,31 @@ TEST_F(Traffic, OfTwoArrivingAtAJunctionTogetherOneWaitsAndBothGetAcross) {
     }
 }
 
+TEST_F(Traffic, AtAJunctionTheOneThatHasWaitedLongestGoesNext) {
+    // Crossing is inside when North reaches its stop line and waits. Follower, on Crossing's lane,
+    // reaches its own stop line while North waits: though it would cross nothing inside, it waits
+    // for North, which goes as soon as Crossing is out. Else a stream on one way could keep the
+    // other waiting for ever.
+    ASSERT_NO_FATAL_FAILURE(load(crossing(true) + "," + car("North", {0, 0, -12}, 0, 8, 0, "Route", 0, 1) + "," +
+                                 car("Crossing", {-4, 0, 0}, 90, 4, 0, "Cross", 1, 2) + "," +
+                                 car("Follower", {-16, 0, 0}, 90, 4, 0, "Cross", 0, 1)));
+    double northIn = -1, followerIn = -1, followerWaited = -1;
+    for (int i = 0; i < 10 * 60 && followerIn < 0; ++i) {
+        frame(1 / 60.0);
+        const double now = world().clock().time;
+        if (northIn < 0 && agent("North").isInJunction()) northIn = now;
+        if (followerIn < 0 && agent("Follower").isInJunction()) followerIn = now;
+        if (followerWaited < 0 && agent("Follower").isWaitingAtJunction()) followerWaited = now;
+        if (northIn < 0 && agent("Crossing").isInJunction()) {
+            ASSERT_LT(followerIn, 0.0);
+        }
+    }
+    EXPECT_GT(followerWaited, 0.0) << "the follower stood at its stop line";
+    EXPECT_LT(followerWaited, northIn) << "while North still waited";
+    EXPECT_GT(northIn, 0.0);
+    EXPECT_GT(followerIn, northIn) << "and went after North";
+}
+
 TEST_F(Traffic, StreamsThroughJunctionsNeverWaitForEachOtherForever) {
     // Two loops crossing each other at four junctions, three cars on each at mixed speeds and
     // priorities, for two minutes: cars queue behind others waiting at a stop line, wait inside a
