@@ -48,8 +48,8 @@ public:
 private:
     struct Track {
         float x = 0, y = 0, z = 0;
-        double idleSince = -1;  // game time it stopped with nothing ahead; -1 while moving
-        double waitSince = -1;  // game time it stopped behind an obstacle or at a stop line; -1 otherwise
+        double idleSince = -1;      // game time it stopped with nothing ahead; -1 while moving
+        double waitSince = -1;      // game time it stopped behind an obstacle or at a stop line; -1 otherwise
         double junctionSince = -1;  // game time it stopped at a stop line; -1 otherwise
         bool stopped = false;
         bool inJunction = false;
@@ -66,9 +66,9 @@ private:
     std::string firstOverlap_;
     double longestIdle_ = 0;  // s
     std::string longestIdleWho_;
-    double longestWait_ = 0;  // s behind an obstacle or at a stop line
+    double longestWait_ = 0;          // s behind an obstacle or at a stop line
     double longestJunctionWait_ = 0;  // s at a stop line
-    float lowest_ = 0;        // m over the street of the lowest ground vehicle (negative: below)
+    float lowest_ = 0;                // m over the street of the lowest ground vehicle (negative: below)
     std::string lowestWho_;
     double driven_ = 0;  // m, all vehicles
     size_t stops_ = 0;

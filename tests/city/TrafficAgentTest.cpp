@@ -3,11 +3,11 @@
 // that vanish, and leaving the route for good (a kick, a hit, a driver). Headless, on the
 // deterministic clock.
 
+#include "app/TrafficCheck.h"
 #include "city/TrafficAgent.h"
 #include "hero/SuperKick.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "app/TrafficCheck.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
