@@ -5,7 +5,12 @@
 #include "platform/data/Registry.h"
 #include "platform/render/Components.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 using sc::GameObject;
@@ -21,6 +26,53 @@ using sc::render::MeshRenderer;
 using sc::render::SubMesh;
 
 namespace {
+
+// f(0), f(1), ... as a random-access range, so that a vector can grow by computed values in one
+// sized insert: it allocates nothing more when the capacity is reserved, and constructs every
+// value in place in one counted loop, with no zero-fill first (as resize would) and no capacity
+// test per value (as push_back makes).
+template <class F>
+class Computed {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::invoke_result_t<const F&, size_t>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;  // made on reading, as an input iterator's may be
+
+    Computed(const F* f, size_t i) : f_(f), i_(i) {}
+    value_type operator*() const { return (*f_)(i_); }
+    Computed& operator++() {
+        ++i_;
+        return *this;
+    }
+    Computed operator++(int) { return Computed(f_, i_++); }
+    Computed& operator--() {
+        --i_;
+        return *this;
+    }
+    Computed operator--(int) { return Computed(f_, i_--); }
+    Computed& operator+=(difference_type n) {
+        i_ = size_t(difference_type(i_) + n);
+        return *this;
+    }
+    Computed& operator-=(difference_type n) { return *this += -n; }
+    Computed operator+(difference_type n) const { return Computed(*this) += n; }
+    Computed operator-(difference_type n) const { return Computed(*this) -= n; }
+    value_type operator[](difference_type n) const { return *(*this + n); }
+    auto operator<=>(const Computed& o) const { return i_ <=> o.i_; }
+    difference_type operator-(const Computed& o) const { return difference_type(i_) - difference_type(o.i_); }
+    bool operator==(const Computed& o) const { return i_ == o.i_; }
+
+private:
+    const F* f_;
+    size_t i_;
+};
+
+template <class T, class F>
+void appendComputed(std::vector<T>& out, size_t count, const F& f) {
+    out.insert(out.end(), Computed<F>(&f, 0), Computed<F>(&f, count));
+}
 
 std::string quoted(const Transform& t) { return "'" + t.gameObject().path() + "'"; }
 
@@ -116,30 +168,49 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     // are planned first and the geometry then written once, straight to its place in the merged
     // arrays (record after record, as step 4 lays them out): gathering it into per-record lists
     // and copying those over would write every byte twice and grow each list many times.
-    struct Share {
-        const Transform* target;
-        size_t slot;    // material slot and sub-mesh of the target
-        size_t record;  // into `records`
+    struct Placed {  // one target, as its vertices are carried into pivot space
+        const Mesh* mesh;
+        glm::mat3 turn;  // the world rotation as a matrix: a third of a quaternion's multiplications
+        Vec3 scale;      // GetGlobalScale
+        Vec3 offset;     // world position - the pivot's, metres
     };
+    struct Share {
+        uint32_t placed;  // into `placed`
+        uint32_t slot;    // material slot and sub-mesh of the target
+    };
+    std::vector<Placed> placed;
+    placed.reserve(targets.size());
     std::vector<SubMeshInfo> records;
-    std::vector<size_t> recordVertices, recordIndices;  // per record
-    std::vector<Share> shares;                          // per target and material slot, in visit order
+    std::unordered_map<const sc::render::Material*, size_t> recordOf;  // the same material object, the same record
+    std::vector<size_t> recordVertices, recordIndices, recordShares;  // per record
+    std::vector<std::pair<Share, size_t>> visits;                      // each share and its record, in visit order
+    const Vec3 pivot = _meshPivot->position();
     for (const Transform* target : targets) {
         const Mesh& mesh = *target->gameObject().getComponent<MeshFilter>()->mesh;
         const std::vector<MaterialRef>& materials = target->gameObject().getComponent<MeshRenderer>()->materials;
+        placed.push_back(Placed{&mesh, glm::mat3_cast(target->rotation()), GetGlobalScale(*target), target->position() - pivot});
         for (size_t i = 0; i < materials.size(); ++i) {
-            size_t k = 0;
-            while (k < records.size() && records[k].VerticesMaterial != materials[i]) ++k;
-            if (k == records.size()) {
+            const auto [at, added] = recordOf.try_emplace(materials[i].get(), records.size());
+            const size_t k = at->second;
+            if (added) {
                 records.push_back(SubMeshInfo{});
                 records.back().VerticesMaterial = materials[i];
                 recordVertices.push_back(0);
                 recordIndices.push_back(0);
+                recordShares.push_back(0);
             }
-            shares.push_back(Share{target, i, k});
+            visits.push_back({Share{uint32_t(placed.size() - 1), uint32_t(i)}, k});
             recordVertices[k] += mesh.subMesh(i).vertexCount;
             recordIndices[k] += mesh.subMesh(i).indexCount;
+            ++recordShares[k];
         }
+    }
+    // The shares grouped by record, each group in visit order (a counting sort).
+    std::vector<Share> shares(visits.size());
+    {
+        std::vector<size_t> next(records.size(), 0);
+        for (size_t k = 1; k < records.size(); ++k) next[k] = next[k - 1] + recordShares[k - 1];
+        for (const auto& [share, k] : visits) shares[next[k]++] = share;
     }
 
     // 4. One sub-mesh per record, in record order.
@@ -153,8 +224,9 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
         vertexCount += recordVertices[k];
         indexCount += recordIndices[k];
     }
-    // Record after record, each share of it in visit order: every array is written front to
-    // back, once, without being cleared first.
+    // Every array is allocated once at its final size and written front to back, once: each
+    // share appends its computed values in one sized insert (no zero-fill first, no capacity
+    // test per value).
     std::vector<Vec3> vertices, normals;
     std::vector<Vec2> uv;
     std::vector<Vec4> tangents;
@@ -164,39 +236,37 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     uv.reserve(vertexCount);
     tangents.reserve(vertexCount);
     triangles.reserve(indexCount);
-    const Vec3 pivot = _meshPivot->position();
-    for (size_t k = 0; k < records.size(); ++k) {
-        for (const Share& s : shares) {
-            if (s.record != k) continue;
-            const Mesh& mesh = *s.target->gameObject().getComponent<MeshFilter>()->mesh;
-            const SubMesh& d = mesh.subMesh(s.slot);
-            const Vec3 scale = GetGlobalScale(*s.target);
-            const Vec3 offset = s.target->position() - pivot;
-            // The world rotation as a matrix: a third of the multiplications of a quaternion.
-            const glm::mat3 turn = glm::mat3_cast(s.target->rotation());
-            // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
-            // (unsigned sums wrap, so the shift may be "negative").
-            const auto shift = uint32_t(vertices.size() - d.firstVertex);
-            const uint32_t* corners = mesh.indices().data() + d.indexStart;
-            for (uint32_t c = 0; c < d.indexCount; ++c) {
-                if (corners[c] - d.firstVertex >= d.vertexCount)  // below firstVertex wraps to a large value
-                    return fail(quoted(*s.target) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" +
-                                mesh.name() + "' uses vertex " + std::to_string(corners[c]) + ", outside its vertices " +
-                                std::to_string(d.firstVertex) + " to " + std::to_string(int64_t(d.firstVertex) + d.vertexCount - 1));
-                triangles.push_back(corners[c] + shift);
-            }
-
-            const Vec3* v = mesh.vertices().data() + d.firstVertex;
-            const Vec3* nm = mesh.normals().data() + d.firstVertex;
-            const Vec4* tg = mesh.tangents().data() + d.firstVertex;
-            for (size_t j = 0; j < d.vertexCount; ++j) {
-                vertices.push_back(turn * (v[j] * scale) + offset);  // RotateAndScaleVerticle, zero pivot, moved
-                normals.push_back(turn * nm[j]);
-                tangents.push_back(Vec4(turn * Vec3(tg[j]), tg[j].w));
-            }
-            const Vec2* from = mesh.uv().data() + d.firstVertex;
-            uv.insert(uv.end(), from, from + d.vertexCount);
+    for (const Share& s : shares) {
+        const Placed& p = placed[s.placed];
+        const Mesh& mesh = *p.mesh;
+        const SubMesh& d = mesh.subMesh(s.slot);
+        // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
+        // (unsigned sums wrap, so the shift may be "negative"). A corner below firstVertex wraps
+        // to a large value, so one comparison finds those outside the sub-mesh either way.
+        const uint32_t first = d.firstVertex, count = d.vertexCount;
+        const uint32_t* corners = mesh.indices().data() + d.indexStart;
+        bool outside = false;
+        for (uint32_t c = 0; c < d.indexCount; ++c) outside |= corners[c] - first >= count;
+        if (outside) {
+            const uint32_t* bad = std::find_if(corners, corners + d.indexCount, [&](uint32_t c) { return c - first >= count; });
+            return fail(quoted(*targets[s.placed]) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" + mesh.name() +
+                        "' uses vertex " + std::to_string(*bad) + ", outside its vertices " + std::to_string(first) + " to " +
+                        std::to_string(int64_t(first) + count - 1));
         }
+        const auto shift = uint32_t(vertices.size() - first);
+        appendComputed(triangles, d.indexCount, [corners, shift](size_t c) { return corners[c] + shift; });
+
+        const Vec3* v = mesh.vertices().data() + first;
+        const Vec3* nm = mesh.normals().data() + first;
+        const Vec4* tg = mesh.tangents().data() + first;
+        const Vec2* tex = mesh.uv().data() + first;
+        const glm::mat3 turn = p.turn;
+        const Vec3 scale = p.scale, offset = p.offset;
+        // RotateAndScaleVerticle with the zero pivot, then moved by the offset.
+        appendComputed(vertices, count, [=](size_t j) { return turn * (v[j] * scale) + offset; });
+        appendComputed(normals, count, [=](size_t j) { return turn * nm[j]; });
+        appendComputed(tangents, count, [=](size_t j) { return Vec4(turn * Vec3(tg[j]), tg[j].w); });
+        uv.insert(uv.end(), tex, tex + count);
     }
     // 5.
     if (sources) *sources = targets;
