@@ -8,7 +8,15 @@
 //                               timed: the scene is re-read from an in-memory blob, untimed,
 //                               before each run, as the step consumes it)
 //   MeshMerge/Memcpy            copying the merged mesh's bytes (positions, normals, uv,
-//                               tangents, indices) from one buffer into another: the floor
+//                               tangents, indices) from one buffer into a new one: the floor
+//
+// All three write their output into fresh pages, as a merge does in a real run (the `--merge`
+// command merges once per process, into memory it never had): the untimed part of every
+// iteration frees the last iteration's output and hands the freed memory back to the kernel
+// (malloc_trim), so each timed part pays for faulting its output in, whoever allocates it — the
+// merger's mesh arrays, assimp's new meshes, memcpy's destination (allocated in the timed part,
+// as the other two allocate theirs). The sources (the merger's meshes, the copy's source) are
+// written before timing starts; assimp's are re-read from the blob in the untimed part.
 //
 //   build/stormcity_bench --benchmark_filter=MeshMerge
 
@@ -22,6 +30,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -115,6 +125,7 @@ void BM_MeshMerger(benchmark::State& state) {
     auto& merger = world.createObject("Merger").addComponent<MeshMerger>();
     merger.setMergeObjects({&root.transform()});
     merger.setMeshPivot(&root.transform());
+    malloc_trim(0);
     for (auto _ : state) {
         std::string error;
         sc::GameObject* merged = merger.merge(&error);
@@ -125,6 +136,7 @@ void BM_MeshMerger(benchmark::State& state) {
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
         world.destroy(*merged, true);
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(outputBytes()));
@@ -203,6 +215,7 @@ void BM_AssimpPreTransform(benchmark::State& state) {
         return;
     }
     Assimp::Importer importer;
+    malloc_trim(0);
     for (auto _ : state) {
         state.PauseTiming();
         if (!importer.ReadFileFromMemory(blob->data, blob->size, 0, "assbin")) {
@@ -218,6 +231,7 @@ void BM_AssimpPreTransform(benchmark::State& state) {
         }
         state.PauseTiming();
         importer.FreeScene();
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(outputBytes()));
@@ -226,11 +240,17 @@ BENCHMARK(BM_AssimpPreTransform)->Name("MeshMerge/AssimpPreTransform")->Unit(ben
 
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = outputBytes();
-    std::vector<char> from(bytes, 1), to(bytes, 0);
+    const std::vector<char> from(bytes, 1);
+    malloc_trim(0);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        std::unique_ptr<char[]> to(new char[bytes]);  // uninitialised: the copy is its first write
+        std::memcpy(to.get(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.get());
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        to.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
