@@ -22,6 +22,7 @@
 
 #include "app/Game.h"
 #include "platform/core/World.h"
+#include "platform/memory/LargePages.h"
 #include "platform/render/Components.h"
 #include "tools/MeshMerger.h"
 
@@ -244,6 +245,7 @@ void BM_Memcpy(benchmark::State& state) {
     malloc_trim(0);
     for (auto _ : state) {
         std::unique_ptr<char[]> to(new char[bytes]);  // uninitialised: the copy is its first write
+        sc::memory::preferLargePages(to.get(), bytes);  // as the merger asks for its arrays
         std::memcpy(to.get(), from.data(), bytes);
         benchmark::DoNotOptimize(to.get());
         benchmark::ClobberMemory();

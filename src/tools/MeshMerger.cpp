@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/memory/LargePages.h"
 #include "platform/render/Components.h"
 
 #include <algorithm>
@@ -40,8 +41,8 @@ public:
     using pointer = const value_type*;
     using reference = value_type;  // made on reading, as an input iterator's may be
 
-    Computed(const F* f, size_t i) : f_(f), i_(i) {}
-    value_type operator*() const { return (*f_)(i_); }
+    Computed(const F& f, size_t i) : f_(f), i_(i) {}
+    value_type operator*() const { return f_(i_); }
     Computed& operator++() {
         ++i_;
         return *this;
@@ -65,13 +66,53 @@ public:
     bool operator==(const Computed& o) const { return i_ == o.i_; }
 
 private:
-    const F* f_;
+    // Held by value: a copy that lives in the loop can stay in registers, where values reached
+    // through a pointer would be read again after every store into the output.
+    F f_;
     size_t i_;
 };
 
 template <class T, class F>
 void appendComputed(std::vector<T>& out, size_t count, const F& f) {
-    out.insert(out.end(), Computed<F>(&f, 0), Computed<F>(&f, count));
+    out.insert(out.end(), Computed<F>(f, 0), Computed<F>(f, count));
+}
+
+// Adds `shift` to each of the n corners (unsigned sums wrap, so the shift may be "negative");
+// true when one of them lay outside the `count` vertices from `first` on (a corner below
+// `first` wraps to a large offset, so one comparison finds both kinds). In blocks of eight
+// independent lanes, which the compiler turns into vector code: a loop of unknown length with
+// one running flag stays one corner at a time.
+bool checkAndShift(uint32_t* corners, size_t n, uint32_t first, uint32_t count, uint32_t shift) {
+    uint32_t lane[8] = {};
+    size_t c = 0;
+    for (; c + 8 <= n; c += 8)
+        for (size_t k = 0; k < 8; ++k) {
+            lane[k] |= uint32_t(corners[c + k] - first >= count);
+            corners[c + k] += shift;
+        }
+    for (; c < n; ++c) {
+        lane[0] |= uint32_t(corners[c] - first >= count);
+        corners[c] += shift;
+    }
+    uint32_t any = 0;
+    for (uint32_t l : lane) any |= l;
+    return any != 0;
+}
+
+// Asks for the source arrays of a share to be brought into the cache while the share before it
+// is copied: each share's arrays are separate and short (a few kilobytes), too short for the
+// processor to see them coming, and the copy waits on memory otherwise.
+void prefetchRange(const void* begin, size_t bytes) {
+    const char* p = static_cast<const char*>(begin);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+void prefetchShare(const Mesh& mesh, size_t slot) {
+    const SubMesh& d = mesh.subMesh(slot);
+    prefetchRange(mesh.indices().data() + d.indexStart, d.indexCount * sizeof(uint32_t));
+    prefetchRange(mesh.vertices().data() + d.firstVertex, d.vertexCount * sizeof(Vec3));
+    prefetchRange(mesh.normals().data() + d.firstVertex, d.vertexCount * sizeof(Vec3));
+    prefetchRange(mesh.tangents().data() + d.firstVertex, d.vertexCount * sizeof(Vec4));
+    prefetchRange(mesh.uv().data() + d.firstVertex, d.vertexCount * sizeof(Vec2));
 }
 
 std::string quoted(const Transform& t) { return "'" + t.gameObject().path() + "'"; }
@@ -83,22 +124,27 @@ std::string unusable(const Transform& target) {
     const MeshRenderer* renderer = target.gameObject().getComponent<MeshRenderer>();
     if (!renderer) return quoted(target) + " has no mesh renderer";
     const Mesh& mesh = *filter->mesh;
-    const std::string meshName = "mesh '" + mesh.name() + "'";
+    // The words of a refusal are made only for a refusal: a merge of thousands of objects
+    // would otherwise build them for every sub-mesh.
+    auto meshName = [&] { return "mesh '" + mesh.name() + "'"; };
     if (renderer->materials.size() > mesh.subMeshCount())
         return quoted(target) + " has " + std::to_string(renderer->materials.size()) + " materials for the " +
-               std::to_string(mesh.subMeshCount()) + " sub-meshes of its " + meshName;
+               std::to_string(mesh.subMeshCount()) + " sub-meshes of its " + meshName();
     for (size_t i = 0; i < renderer->materials.size(); ++i) {
         const SubMesh& d = mesh.subMesh(i);
         const uint64_t end = uint64_t(d.firstVertex) + d.vertexCount;
-        const std::string where = quoted(target) + ": sub-mesh " + std::to_string(i) + " of its " + meshName;
-        const std::string last = std::to_string(int64_t(end) - 1);  // inclusive
-        const std::string range = " for vertices " + std::to_string(d.firstVertex) + " to " + last + " (it has ";
+        auto where = [&] { return quoted(target) + ": sub-mesh " + std::to_string(i) + " of its " + meshName(); };
+        auto last = [&] { return std::to_string(int64_t(end) - 1); };  // inclusive
+        auto missing = [&](const char* what, size_t has) {
+            return where() + " has no " + what + " for vertices " + std::to_string(d.firstVertex) + " to " + last() +
+                   " (it has " + std::to_string(has) + ")";
+        };
         if (mesh.vertices().size() < end)
-            return where + " covers vertices up to " + last + " of the " + std::to_string(mesh.vertices().size()) + " it has";
-        if (mesh.uv().size() < end) return where + " has no texture coordinates" + range + std::to_string(mesh.uv().size()) + ")";
-        if (mesh.tangents().size() < end) return where + " has no tangents" + range + std::to_string(mesh.tangents().size()) + ")";
-        if (mesh.normals().size() < end) return where + " has no normals" + range + std::to_string(mesh.normals().size()) + ")";
-        if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where + " reaches past the index array";
+            return where() + " covers vertices up to " + last() + " of the " + std::to_string(mesh.vertices().size()) + " it has";
+        if (mesh.uv().size() < end) return missing("texture coordinates", mesh.uv().size());
+        if (mesh.tangents().size() < end) return missing("tangents", mesh.tangents().size());
+        if (mesh.normals().size() < end) return missing("normals", mesh.normals().size());
+        if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where() + " reaches past the index array";
         // Whether each index lies within the sub-mesh's vertices is checked as they are copied.
     }
     return "";
@@ -236,25 +282,31 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     uv.reserve(vertexCount);
     tangents.reserve(vertexCount);
     triangles.reserve(indexCount);
-    for (const Share& s : shares) {
+    // Large arrays (a whole city's worth) are faulted in by large pages: the kernel's work for
+    // 4 KiB pages would cost as much as the merge itself.
+    sc::memory::preferLargePages(vertices.data(), vertexCount * sizeof(Vec3));
+    sc::memory::preferLargePages(normals.data(), vertexCount * sizeof(Vec3));
+    sc::memory::preferLargePages(uv.data(), vertexCount * sizeof(Vec2));
+    sc::memory::preferLargePages(tangents.data(), vertexCount * sizeof(Vec4));
+    sc::memory::preferLargePages(triangles.data(), indexCount * sizeof(uint32_t));
+    for (size_t si = 0; si < shares.size(); ++si) {
+        const Share& s = shares[si];
+        if (si + 1 < shares.size()) prefetchShare(*placed[shares[si + 1].placed].mesh, shares[si + 1].slot);
         const Placed& p = placed[s.placed];
         const Mesh& mesh = *p.mesh;
         const SubMesh& d = mesh.subMesh(s.slot);
-        // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
-        // (unsigned sums wrap, so the shift may be "negative"). A corner below firstVertex wraps
-        // to a large value, so one comparison finds those outside the sub-mesh either way.
+        // Corners relative to the sub-mesh's first vertex, moved to where its vertices land:
+        // copied as they are (at memcpy's speed), then checked and moved while in the cache.
         const uint32_t first = d.firstVertex, count = d.vertexCount;
         const uint32_t* corners = mesh.indices().data() + d.indexStart;
-        bool outside = false;
-        for (uint32_t c = 0; c < d.indexCount; ++c) outside |= corners[c] - first >= count;
-        if (outside) {
+        triangles.insert(triangles.end(), corners, corners + d.indexCount);
+        if (checkAndShift(triangles.data() + triangles.size() - d.indexCount, d.indexCount, first, count,
+                          uint32_t(vertices.size() - first))) {
             const uint32_t* bad = std::find_if(corners, corners + d.indexCount, [&](uint32_t c) { return c - first >= count; });
             return fail(quoted(*targets[s.placed]) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" + mesh.name() +
                         "' uses vertex " + std::to_string(*bad) + ", outside its vertices " + std::to_string(first) + " to " +
                         std::to_string(int64_t(first) + count - 1));
         }
-        const auto shift = uint32_t(vertices.size() - first);
-        appendComputed(triangles, d.indexCount, [corners, shift](size_t c) { return corners[c] + shift; });
 
         const Vec3* v = mesh.vertices().data() + first;
         const Vec3* nm = mesh.normals().data() + first;
