@@ -10,15 +10,21 @@
 //   MeshMerge/Memcpy            copying the merged mesh's bytes (positions, normals, uv,
 //                               tangents, indices) from one buffer into a new one: the floor
 //
-// All three write their output into fresh pages, as a merge does in a real run (the `--merge`
-// command merges once per process, into memory it never had): the untimed part of every
-// iteration frees the last iteration's output and hands the freed memory back to the kernel
-// (malloc_trim), so each timed part pays for faulting its output in, whoever allocates it — the
+// Memory: all three write their output into fresh pages, as a merge does in a real run (the
+// `--merge` command merges once per process, into memory it never had). The untimed part of
+// every run frees the last run's output and hands the freed memory back to the kernel
+// (malloc_trim), so each timed part pays for faulting its output in, whoever allocates it: the
 // merger's mesh arrays, assimp's new meshes, memcpy's destination (allocated in the timed part,
-// as the other two allocate theirs). The sources (the merger's meshes, the copy's source) are
-// written before timing starts; assimp's are re-read from the blob in the untimed part.
+// as the other two allocate theirs). The merger asks for large pages for its arrays
+// (sc::memory::preferLargePages) and memcpy's destination gets the same request, so the floor
+// stays a floor; assimp allocates as it does. The sources (the merger's meshes, the copy's
+// source) are written before timing starts; assimp's are re-read from the blob, untimed.
 //
-//   build/stormcity_bench --benchmark_filter=MeshMerge
+// Run with repetitions and read the minimum or the median: the first run of a process can pay
+// far more for memory the system has not handed out before (a virtual machine's lazily given
+// memory costs several times its later use).
+//
+//   build/stormcity_bench --benchmark_filter=MeshMerge --benchmark_repetitions=5
 
 #include "app/Game.h"
 #include "platform/core/World.h"
