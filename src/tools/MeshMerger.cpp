@@ -312,12 +312,21 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
         const Vec3* nm = mesh.normals().data() + first;
         const Vec4* tg = mesh.tangents().data() + first;
         const Vec2* tex = mesh.uv().data() + first;
-        const glm::mat3 turn = p.turn;
-        const Vec3 scale = p.scale, offset = p.offset;
+        // The rotation by columns, four floats wide: column 0 × x + column 1 × y + column 2 × z
+        // is the matrix product term for term, in the same order (so the same floats), in a
+        // form the compiler keeps in vector registers.
+        const Vec4 c0(p.turn[0], 0), c1(p.turn[1], 0), c2(p.turn[2], 0), offset(p.offset, 0);
+        const Vec3 scale = p.scale;
         // RotateAndScaleVerticle with the zero pivot, then moved by the offset.
-        appendComputed(vertices, count, [=](size_t j) { return turn * (v[j] * scale) + offset; });
-        appendComputed(normals, count, [=](size_t j) { return turn * nm[j]; });
-        appendComputed(tangents, count, [=](size_t j) { return Vec4(turn * Vec3(tg[j]), tg[j].w); });
+        appendComputed(vertices, count, [=](size_t j) {
+            const Vec3 s = v[j] * scale;
+            return Vec3(c0 * s.x + c1 * s.y + c2 * s.z + offset);
+        });
+        appendComputed(normals, count, [=](size_t j) { return Vec3(c0 * nm[j].x + c1 * nm[j].y + c2 * nm[j].z); });
+        appendComputed(tangents, count, [=](size_t j) {
+            const Vec4 t = tg[j];
+            return Vec4(Vec3(c0 * t.x + c1 * t.y + c2 * t.z), t.w);
+        });
         uv.insert(uv.end(), tex, tex + count);
     }
     // 5.
