@@ -88,7 +88,7 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
                                const std::function<TextureRef(std::string_view)>& texture) {
     if (!doc.is_object()) throw DataError("expected an object, found " + jsonTypeName(doc));
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        static const char* known[] = {"shader", "color", "colors", "floats", "textures", "transparent", "doubleSided"};
+        static const char* known[] = {"shader", "color", "colors", "floats", "textures", "transparent", "blend", "doubleSided"};
         if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
             throw DataError("unknown member '" + it.key() + "'");
     }
@@ -145,6 +145,20 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
             }
         }
     m->setTransparent(flag("transparent"));
+    if (doc.contains("blend")) {
+        const Json& b = doc["blend"];
+        if (!b.is_string()) throw DataError("blend: expected \"opaque\", \"alpha\" or \"additive\", found " + jsonTypeName(b));
+        const std::string mode = b.get<std::string>();
+        BlendMode blend;
+        if (mode == "opaque") blend = BlendMode::Opaque;
+        else if (mode == "alpha") blend = BlendMode::Alpha;
+        else if (mode == "additive") blend = BlendMode::Additive;
+        else throw DataError("blend: unknown mode '" + mode + "' (known: opaque, alpha, additive)");
+        // "transparent" is the older spelling of alpha blending; a file giving both must mean the same.
+        if (doc.contains("transparent") && m->transparent() != (blend != BlendMode::Opaque))
+            throw DataError("blend: '" + mode + "' contradicts \"transparent\": " + (m->transparent() ? "true" : "false"));
+        m->setBlend(blend);
+    }
     m->setDoubleSided(flag("doubleSided"));
     return m;
 }

@@ -10,6 +10,7 @@
 //    "floats": {"_Shininess": 32},
 //    "textures": {"_MainTex": "Bricks"},     texture asset names (assets/textures/<name>.png)
 //    "transparent": false,                   alpha-blended, drawn after everything opaque
+//    "blend": "opaque",                      "opaque", "alpha" (= "transparent": true) or "additive"
 //    "doubleSided": false}                   both faces drawn
 //
 // Properties each shader reads (others may be set and read back; the shader ignores them):
@@ -40,6 +41,14 @@ namespace sc::render {
 enum class ShaderKind { Lit,
                         Unlit,
                         Aura };
+
+// How a surface's pixels meet what is already drawn. Alpha and additive surfaces are drawn after
+// everything opaque, together and far to near, with the depth test on and depth writes off; they
+// cast no shadows. Additive adds colour × alpha (fire, sparks, glows: the overlap grows brighter,
+// never darker, so their order matters little).
+enum class BlendMode { Opaque,
+                       Alpha,
+                       Additive };
 
 class Material;
 // Materials are held non-const: whoever holds one may change it for everyone who shares it.
@@ -84,8 +93,12 @@ public:
     TextureRef mainTexture() const { return getTexture("_MainTex"); }
     void setMainTexture(TextureRef value) { setTexture("_MainTex", std::move(value)); }
 
-    bool transparent() const { return transparent_; }
-    void setTransparent(bool on) { transparent_ = on; }
+    // Alpha-blended or additive: drawn in the far-to-near pass after everything opaque.
+    bool transparent() const { return blend_ != BlendMode::Opaque; }
+    // On: alpha-blended; off: opaque.
+    void setTransparent(bool on) { blend_ = on ? BlendMode::Alpha : BlendMode::Opaque; }
+    BlendMode blend() const { return blend_; }
+    void setBlend(BlendMode mode) { blend_ = mode; }
     bool doubleSided() const { return doubleSided_; }
     void setDoubleSided(bool on) { doubleSided_ = on; }
 
@@ -98,7 +111,7 @@ private:
     std::string name_;
     std::string shader_;
     ShaderKind kind_ = ShaderKind::Lit;
-    bool transparent_ = false;
+    BlendMode blend_ = BlendMode::Opaque;
     bool doubleSided_ = false;
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;

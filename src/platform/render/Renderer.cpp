@@ -1133,6 +1133,13 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             }
             if (m.doubleSided()) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);
+            if (m.transparent()) {
+                const bool additive = m.blend() == BlendMode::Additive;
+                glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                // Fog fades added light away to nothing; fogging it towards the fog's colour
+                // would add that colour and make distant glows brighter, not fainter.
+                p->set("u_fogColor", additive ? Vec3(0) : rgb(f.settings->fogColor));
+            }
         }
         if (b.joints >= 0) p->set("u_joints", &g.jointRows[size_t(b.joints)], b.jointCount * 3);
         drawBatch(b);
@@ -1278,9 +1285,10 @@ void Renderer::outlinePass(Frame& f) {
 }
 
 void Renderer::transparentPass(Frame& f) {
+    // Alpha and additive surfaces together, far to near (each material sets its blend function),
+    // tested against the opaque depth but writing none: a glow never hides what lies behind it.
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     meshPass(f, f.firstTransparent, gpu_->batches.size());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

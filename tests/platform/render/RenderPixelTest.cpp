@@ -361,6 +361,40 @@ TEST_P(RenderPixels, TransparentAndAuraMaterialsDrawOverTheOpaque) {
     EXPECT_GT(glow.g, 100) << "the outline shell glows green";
 }
 
+// Additive surfaces add their colour × alpha to what lies behind; they sort far to near together
+// with the alpha-blended ones, test depth without writing it, and cast no shadow.
+TEST_P(RenderPixels, AdditiveMaterialsAddLightInTheTransparentOrder) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    addLight({90, 0, 0});  // straight down
+    addMesh("Box", {0, 0, 2}, {6, 6, 1}, {0, 0, 1, 1}).materials = {Material::create("Blue", {0, 0, 1, 1}, "unlit")};
+    auto glow = Material::create("Glow", {1, 0, 0, 0.5f}, "unlit");
+    glow->setBlend(BlendMode::Additive);
+    auto veil = Material::create("Veil", {0, 1, 0, 0.75f}, "unlit");
+    veil->setTransparent(true);
+    // Left: the glow alone over blue. Right: the glow behind a veil, listed first so that only
+    // the far-to-near sort puts the glow under the veil.
+    addMesh("Quad", {1.5f, 0, -1}, {1, 1, 1}, {1, 1, 1, 1}).materials = {veil};
+    addMesh("Quad", {1.5f, 0, 0}, {1, 1, 1}, {1, 1, 1, 1}).materials = {glow};
+    addMesh("Quad", {-1.5f, 0, 0}, {1, 1, 1}, {1, 1, 1, 1}).materials = {glow};
+    // A glow in front of a nearer box is hidden by the box's depth.
+    addMesh("Box", {0, 1.5f, -1}, {0.6f, 0.6f, 0.6f}, {1, 1, 1, 1}).materials = {Material::create("Grey", {0.2f, 0.2f, 0.2f, 1}, "unlit")};
+    addMesh("Quad", {0, 1.5f, 0}, {2, 2, 2}, {1, 1, 1, 1}).materials = {glow};
+    draw();
+    const Pixel added = atWorld(cam, {-1.5f, 0, 0});
+    EXPECT_GT(added.b, 245) << "what lies behind keeps all of its light";
+    EXPECT_GT(added.r, 110);
+    EXPECT_LT(added.r, 145);
+    // Veil over (glow over blue): red 0.5 × 0.25, green 0.75, blue 0.25. Drawn the other way
+    // round the red would be 0.5 on top.
+    const Pixel veiled = atWorld(cam, {1.5f, 0, 0});
+    EXPECT_LT(veiled.r, 50);
+    EXPECT_GT(veiled.g, 175);
+    EXPECT_LT(veiled.b, 80);
+    const Pixel hidden = atWorld(cam, {0, 1.5f, -1.3f});
+    EXPECT_LT(hidden.r, 60) << "the grey box in front hides the glow";
+    EXPECT_EQ(renderer->stats().shadowTriangles, 2 * 12) << "only the two boxes cast shadows";
+}
+
 // The fixture column of tools/make_model_fixtures.py: its upper half bends with its Spine joint on
 // the GPU, in the picture and in the shadow pass alike.
 TEST_P(RenderPixels, SkinnedMeshFollowsItsJoints) {
