@@ -8,6 +8,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFile.h"
 #include "platform/render/Texture.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace sc::render {
 
@@ -20,6 +21,7 @@ void registerComponents(Registry& registry) {
     registry.component<Light>("Light");
     registry.component<RenderSettings>("RenderSettings");
     registry.component<LineRenderer>("LineRenderer");
+    registry.component<TrailRenderer>("TrailRenderer");
 }
 
 void registerAssetTypes(AssetLibrary& library) {

@@ -1,5 +1,5 @@
 #pragma once
-// What a world has to draw: the cameras, mesh renderers, lights, line strips and scene settings
+// What a world has to draw: the cameras, mesh renderers, lights, lines, trails and scene settings
 // that are enabled on active objects. Each of those components joins its world's RenderScene in
 // OnEnable and leaves it in OnDisable (or when destroyed), so the renderer walks these lists
 // instead of searching the scene every frame. Headless worlds keep one too: joining is a push on
@@ -16,6 +16,7 @@ class Camera;
 class MeshRenderer;
 class Light;
 class LineRenderer;
+class TrailRenderer;
 class RenderSettings;
 
 class RenderScene {
@@ -33,6 +34,8 @@ public:
     void remove(Light& l) { removeOrdered(lights_, &l); }
     void add(LineRenderer& l) { addOrdered(lines_, &l); }
     void remove(LineRenderer& l) { removeOrdered(lines_, &l); }
+    void add(TrailRenderer& t) { addOrdered(trails_, &t); }
+    void remove(TrailRenderer& t) { removeOrdered(trails_, &t); }
     void add(RenderSettings& s) { addOrdered(settings_, &s); }
     void remove(RenderSettings& s) { removeOrdered(settings_, &s); }
 
@@ -43,6 +46,7 @@ public:
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<Light*>& lights() const { return lights_; }
     const std::vector<LineRenderer*>& lines() const { return lines_; }
+    const std::vector<TrailRenderer*>& trails() const { return trails_; }
     const std::vector<RenderSettings*>& settings() const { return settings_; }
 
 private:
@@ -65,6 +69,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<LineRenderer*> lines_;
+    std::vector<TrailRenderer*> trails_;
     std::vector<RenderSettings*> settings_;
 };
 
