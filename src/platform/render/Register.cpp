@@ -7,6 +7,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFile.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Texture.h"
 
 namespace sc::render {
@@ -20,6 +21,12 @@ void registerComponents(Registry& registry) {
     registry.component<Light>("Light");
     registry.component<RenderSettings>("RenderSettings");
     registry.component<LineRenderer>("LineRenderer");
+    registry.enumeration<BlendMode>("BlendMode", {{"Opaque", BlendMode::Opaque}, {"Alpha", BlendMode::Alpha}, {"Additive", BlendMode::Additive}});
+    registry.enumeration<ParticleSpace>("ParticleSpace", {{"World", ParticleSpace::World}, {"Local", ParticleSpace::Local}});
+    registry.record<ParticleBurst>("ParticleBurst", [](TypeBinder<ParticleBurst>& b) { ParticleBurst::bind(b); });
+    registry.record<ParticleFloatKey>("ParticleFloatKey", [](TypeBinder<ParticleFloatKey>& b) { ParticleFloatKey::bind(b); });
+    registry.record<ParticleColorKey>("ParticleColorKey", [](TypeBinder<ParticleColorKey>& b) { ParticleColorKey::bind(b); });
+    registry.component<ParticleSystem>("ParticleSystem");
 }
 
 void registerAssetTypes(AssetLibrary& library) {
