@@ -62,6 +62,7 @@ void ParticleSystem::bind(TypeBinder<ParticleSystem>& b) {
         .field("seed", &ParticleSystem::seed)
         .field("lifetime", &ParticleSystem::lifetime)
         .field("startSpeed", &ParticleSystem::startSpeed)
+        .field("shape", &ParticleSystem::shape)
         .field("coneAngle", &ParticleSystem::coneAngle)
         .field("shapeRadius", &ParticleSystem::shapeRadius)
         .field("startSize", &ParticleSystem::startSize)
@@ -75,6 +76,7 @@ void ParticleSystem::bind(TypeBinder<ParticleSystem>& b) {
         .field("texture", &ParticleSystem::texture)
         .field("blend", &ParticleSystem::blend)
         .field("space", &ParticleSystem::space)
+        .field("facing", &ParticleSystem::facing)
         .op("Play", &ParticleSystem::play)
         .op("Stop", &ParticleSystem::stop)
         .op("Clear", &ParticleSystem::clear)
@@ -200,21 +202,30 @@ void ParticleSystem::spawn(double at, const Vec3& position, const Quat& rotation
     Particle p;
     p.birth = float(at);
     p.lifetime = std::max(random.range(lifetime), 1e-3f);
-    // A direction in the cone round +Z, uniform over its cap of the sphere.
-    const float cosMax = std::cos(glm::radians(std::clamp(coneAngle, 0.0f, 180.0f)));
-    const float cosT = 1.0f - random.next() * (1.0f - cosMax);
-    const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
-    const float phi = random.next() * 6.2831853f;
-    const Vec3 dir(sinT * std::cos(phi), sinT * std::sin(phi), cosT);
-    p.velocity = rotation * dir * random.range(startSpeed);
-    // Anywhere in the ball: a uniform direction and a radius weighted by volume.
-    Vec3 offset(0);
-    if (shapeRadius > 0) {
-        const float z = random.next() * 2 - 1;
+    Vec3 dir, offset(0);
+    if (shape == ParticleShape::Ring) {
+        // On the circle, outwards, lifted by up to the cone angle.
         const float a = random.next() * 6.2831853f;
-        const float rxy = std::sqrt(std::max(0.0f, 1 - z * z));
-        offset = Vec3(rxy * std::cos(a), rxy * std::sin(a), z) * (shapeRadius * std::cbrt(random.next()));
+        const Vec3 out(std::sin(a), 0, std::cos(a));
+        const float lift = glm::radians(std::clamp(coneAngle, 0.0f, 90.0f) * random.next());
+        dir = out * std::cos(lift) + Vec3(0, std::sin(lift), 0);
+        offset = rotation * (out * shapeRadius);
+    } else {
+        // A direction in the cone round +Z, uniform over its cap of the sphere.
+        const float cosMax = std::cos(glm::radians(std::clamp(coneAngle, 0.0f, 180.0f)));
+        const float cosT = 1.0f - random.next() * (1.0f - cosMax);
+        const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
+        const float phi = random.next() * 6.2831853f;
+        dir = Vec3(sinT * std::cos(phi), sinT * std::sin(phi), cosT);
+        // Anywhere in the ball: a uniform direction and a radius weighted by volume.
+        if (shapeRadius > 0) {
+            const float z = random.next() * 2 - 1;
+            const float b = random.next() * 6.2831853f;
+            const float rxy = std::sqrt(std::max(0.0f, 1 - z * z));
+            offset = Vec3(rxy * std::cos(b), rxy * std::sin(b), z) * (shapeRadius * std::cbrt(random.next()));
+        }
     }
+    p.velocity = rotation * dir * random.range(startSpeed);
     p.origin = position + offset;
     p.size = std::max(random.range(startSize), 0.0f);
     p.rotation = random.next() * 360.0f;
@@ -285,7 +296,7 @@ void ParticleSystem::worldBounds(Vec3& centre, float& radius) const {
     for (const ParticleFloatKey& k : sizeOverLife) grow = std::max(grow, k.value);
     const float half = std::max(startSize.x, startSize.y) * grow;
     Vec3 c = (lo + hi) * 0.5f;
-    float r = glm::length(hi - lo) * 0.5f + reach + half;
+    float r = glm::length(hi - lo) * 0.5f + reach + half + (shape == ParticleShape::Ring ? shapeRadius : 0.0f);
     if (space == ParticleSpace::Local) {
         const Mat4 m = transform().localToWorld();
         const float scale = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});

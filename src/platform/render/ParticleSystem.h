@@ -21,7 +21,7 @@
 //    "startSize": [0.1, 0.2], "sizeOverLife": [{"time": 0, "value": 1}, {"time": 1, "value": 0}],
 //    "colorOverLife": [{"time": 0, "color": [3, 2, 1, 1]}, {"time": 1, "color": [1, 0, 0, 0]}],
 //    "spin": [-90, 90], "stretch": 0.05, "texture": "ParticleSpark", "blend": "Additive",
-//    "space": "World", "maxParticles": 64, "seed": 7}
+//    "space": "World", "shape": "Ball", "facing": "Camera", "maxParticles": 64, "seed": 7}
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -66,6 +66,19 @@ enum class ParticleSpace : int {
     Local = 1,  // they move with the object (a glow round a hand)
 };
 
+// Where particles are born and which way they go.
+enum class ParticleShape : int {
+    Ball = 0,  // anywhere in a ball of shapeRadius, in a cone of coneAngle round the forward (+Z)
+    Ring = 1,  // on a circle of shapeRadius round the object's up (Y), outwards along the radius,
+               // tilted up by up to coneAngle (a negative speed goes inwards)
+};
+
+// Which way each particle's quad faces.
+enum class ParticleFacing : int {
+    Camera = 0,      // turned to the camera (stretched along the motion with `stretch`)
+    Horizontal = 1,  // lying flat in the object's XZ plane for Local, the ground's for World (rings, scorch)
+};
+
 // What the renderer reads of one live particle. Positions and velocities are in world space, or
 // the object's space for ParticleSpace::Local.
 struct Particle {
@@ -93,8 +106,9 @@ public:
     // ---- Each particle at birth; [min, max] ranges pick uniformly ----
     Vec2 lifetime{1, 1};    // seconds
     Vec2 startSpeed{1, 1};  // metres per second
+    ParticleShape shape = ParticleShape::Ball;
     float coneAngle = 25;   // degrees between the object's forward (+Z) and a direction; 180: all round
-    float shapeRadius = 0;  // metres: born anywhere in a ball of this radius round the object
+    float shapeRadius = 0;  // metres: the ball's or the ring's radius
     Vec2 startSize{0.5f, 0.5f};  // metres across
     Vec2 spin{0, 0};             // degrees per second (the start rotation is random)
 
@@ -112,6 +126,7 @@ public:
     TextureRef texture;  // null: a soft round dot
     BlendMode blend = BlendMode::Additive;  // Alpha or Additive (Opaque draws as Alpha)
     ParticleSpace space = ParticleSpace::World;
+    ParticleFacing facing = ParticleFacing::Camera;
 
     // ---- Control ----
     // Clears the particles and emits from the start.

@@ -23,6 +23,8 @@ void registerComponents(Registry& registry) {
     registry.component<LineRenderer>("LineRenderer");
     registry.enumeration<BlendMode>("BlendMode", {{"Opaque", BlendMode::Opaque}, {"Alpha", BlendMode::Alpha}, {"Additive", BlendMode::Additive}});
     registry.enumeration<ParticleSpace>("ParticleSpace", {{"World", ParticleSpace::World}, {"Local", ParticleSpace::Local}});
+    registry.enumeration<ParticleShape>("ParticleShape", {{"Ball", ParticleShape::Ball}, {"Ring", ParticleShape::Ring}});
+    registry.enumeration<ParticleFacing>("ParticleFacing", {{"Camera", ParticleFacing::Camera}, {"Horizontal", ParticleFacing::Horizontal}});
     registry.record<ParticleBurst>("ParticleBurst", [](TypeBinder<ParticleBurst>& b) { ParticleBurst::bind(b); });
     registry.record<ParticleFloatKey>("ParticleFloatKey", [](TypeBinder<ParticleFloatKey>& b) { ParticleFloatKey::bind(b); });
     registry.record<ParticleColorKey>("ParticleColorKey", [](TypeBinder<ParticleColorKey>& b) { ParticleColorKey::bind(b); });

@@ -1415,6 +1415,7 @@ void Renderer::drawParticles(Frame& f, size_t visibleIndex) {
     p->set("u_gravity", ps.gravityVector());
     p->set("u_drag", std::max(ps.drag, 0.0f));
     p->set("u_stretch", std::max(ps.stretch, 0.0f));
+    p->set("u_horizontal", ps.facing == ParticleFacing::Horizontal ? 1 : 0);
     p->set("u_color", ps.color);
     // Up to eight keys of each curve; more are dropped (the inspector shows them all).
     Vec2 sizeKeys[8];

@@ -396,6 +396,7 @@ uniform float u_time;        // the system's seconds
 uniform vec3 u_gravity;      // m/s^2 in system space
 uniform float u_drag;        // 1/s
 uniform float u_stretch;     // seconds of motion a streak covers; 0: round quads
+uniform int u_horizontal;    // 1: quads lie flat in the system's XZ plane
 uniform int u_sizeKeyCount;
 uniform vec2 u_sizeKeys[8];  // (life 0..1, multiplier)
 uniform int u_colorKeyCount;
@@ -463,7 +464,12 @@ void main() {
     float halfLength = size * 0.5;
     // Streaks lie along their motion as seen from the camera; round quads spin about the view axis.
     vec3 across = cross(worldVel, toCamera);
-    if (u_stretch > 0.0 && dot(across, across) > 1e-8) {
+    if (u_horizontal == 1) {
+        float r = radians(a_sizeSpin.y + a_sizeSpin.z * age);
+        float c = cos(r), s = sin(r);
+        side = normalize(mat3(u_model) * vec3(c, 0.0, -s));
+        along = normalize(mat3(u_model) * vec3(s, 0.0, c));
+    } else if (u_stretch > 0.0 && dot(across, across) > 1e-8) {
         side = normalize(across);
         along = cross(toCamera, side);
         halfLength += length(worldVel) * u_stretch * 0.5;
