@@ -1,5 +1,5 @@
 #pragma once
-// What a world has to draw: the cameras, mesh renderers, lights, lines, trails and scene settings
+// What a world has to draw: the cameras, mesh renderers, lights, lines, trails, particle systems and scene settings
 // that are enabled on active objects. Each of those components joins its world's RenderScene in
 // OnEnable and leaves it in OnDisable (or when destroyed), so the renderer walks these lists
 // instead of searching the scene every frame. Headless worlds keep one too: joining is a push on
@@ -18,6 +18,7 @@ class Light;
 class LineRenderer;
 class TrailRenderer;
 class RenderSettings;
+class ParticleSystem;
 
 class RenderScene {
 public:
@@ -38,6 +39,8 @@ public:
     void remove(TrailRenderer& t) { removeOrdered(trails_, &t); }
     void add(RenderSettings& s) { addOrdered(settings_, &s); }
     void remove(RenderSettings& s) { removeOrdered(settings_, &s); }
+    void add(ParticleSystem& p) { addOrdered(particleSystems_, &p); }
+    void remove(ParticleSystem& p) { removeOrdered(particleSystems_, &p); }
 
     // ---- What there is (enabled components on active objects) ----
     // In no particular order: the renderer sorts what it draws.
@@ -48,6 +51,7 @@ public:
     const std::vector<LineRenderer*>& lines() const { return lines_; }
     const std::vector<TrailRenderer*>& trails() const { return trails_; }
     const std::vector<RenderSettings*>& settings() const { return settings_; }
+    const std::vector<ParticleSystem*>& particleSystems() const { return particleSystems_; }
 
 private:
     template <class T>
@@ -71,6 +75,7 @@ private:
     std::vector<LineRenderer*> lines_;
     std::vector<TrailRenderer*> trails_;
     std::vector<RenderSettings*> settings_;
+    std::vector<ParticleSystem*> particleSystems_;
 };
 
 }  // namespace sc::render

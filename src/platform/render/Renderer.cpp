@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Components.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/TrailRenderer.h"
@@ -79,6 +80,8 @@ public:
     void set(const char* name, const Color& c) { glUniform4f(loc(name), c.r, c.g, c.b, c.a); }
     void set(const char* name, const Mat4& m) { glUniformMatrix4fv(loc(name), 1, GL_FALSE, glm::value_ptr(m)); }
     void set(const char* name, const Vec4* v, int count) { glUniform4fv(loc(name), count, glm::value_ptr(*v)); }
+    void set(const char* name, const Vec2* v, int count) { glUniform2fv(loc(name), count, glm::value_ptr(*v)); }
+    void set(const char* name, const float* v, int count) { glUniform1fv(loc(name), count, v); }
 
 private:
     GLint loc(const char* name) {
@@ -329,8 +332,9 @@ struct Renderer::Gpu {
     // Mesh shader variants by ProgramKey::packed(), compiled when first drawn with; a variant that
     // fails stays here invalid (its error logged once) and what needs it is not drawn.
     std::unordered_map<uint32_t, std::unique_ptr<Program>> meshPrograms;
-    std::unique_ptr<Program> depth, depthSkinned, sky, line;
+    std::unique_ptr<Program> depth, depthSkinned, sky, line, particle;
     GLuint emptyVao = 0, lineVao = 0, lineBuffer = 0, instanceBuffer = 0;
+    GLuint particleVao = 0, particleBuffer = 0, softDotTexture = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
@@ -352,6 +356,18 @@ struct Renderer::Gpu {
     std::vector<RibbonVertex> ribbonVertices;
     std::vector<RibbonDraw> ribbonDraws;
     std::vector<Vec4> jointRows;  // skinned renderers' joint matrices this frame, three rows each
+    // The frame's particle systems with particles alive, their particles uploaded once for every
+    // camera; `visibleParticles` are those in the camera's view, far to near.
+    struct ParticleDraw {
+        const ParticleSystem* system;
+        size_t first;  // its first particle in the particle buffer
+        int count;
+        Vec3 centre;
+        float radius;
+        float distance2 = 0;
+    };
+    std::vector<ParticleDraw> particleDraws;
+    std::vector<const ParticleDraw*> visibleParticles;
 
     ~Gpu() {
         meshPrograms.clear();
@@ -359,14 +375,15 @@ struct Renderer::Gpu {
         depthSkinned.reset();
         sky.reset();
         line.reset();
+        particle.reset();
         for (auto& [_, m] : meshes) m.release();
         for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
-        GLuint vaos[] = {emptyVao, lineVao};
-        glDeleteVertexArrays(2, vaos);
-        GLuint buffers[] = {lineBuffer, instanceBuffer};
-        glDeleteBuffers(2, buffers);
-        GLuint tex[] = {shadowTexture, whiteTexture, noiseTexture};
-        glDeleteTextures(3, tex);
+        GLuint vaos[] = {emptyVao, lineVao, particleVao};
+        glDeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {lineBuffer, instanceBuffer, particleBuffer};
+        glDeleteBuffers(3, buffers);
+        GLuint tex[] = {shadowTexture, whiteTexture, noiseTexture, softDotTexture};
+        glDeleteTextures(4, tex);
         glDeleteFramebuffers(1, &shadowFbo);
         releaseScene();
     }
@@ -388,6 +405,30 @@ struct Renderer::Gpu {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, uv)));
         glBindVertexArray(0);
+        // Particles: three vec4 attributes a particle (pointed at each system's run when drawn).
+        glGenBuffers(1, &particleBuffer);
+        glGenVertexArrays(1, &particleVao);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        for (GLuint a = 0; a < 3; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        // The dot particles without a texture are drawn with: white, its alpha falling smoothly
+        // from the centre to nothing at the edge.
+        {
+            constexpr int n = 64;
+            std::vector<uint8_t> dot(size_t(n * n * 4), 255);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const float dx = (float(x) + 0.5f) / n * 2 - 1, dy = (float(y) + 0.5f) / n * 2 - 1;
+                    const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
+                    const float a = (1 - r) * (1 - r);
+                    dot[size_t(y * n + x) * 4 + 3] = uint8_t(std::lround(a * 255));
+                }
+            softDotTexture = makeTexture(n, n, dot.data(), false);
+        }
 
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = makeTexture(1, 1, white, true);
@@ -426,6 +467,9 @@ struct Renderer::Gpu {
     }
     Program* skyProgram(std::string* e) { return fixedProgram(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, e); }
     Program* lineProgram(std::string* e) { return fixedProgram(line, "line", shaders::kLineVertex, shaders::kLineFragment, e); }
+    Program* particleProgram(std::string* e) {
+        return fixedProgram(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment, e);
+    }
 
     // ---- World matrices ----
     // Transform::localToWorld() walks up to the root for every object; a city's thousands of
@@ -816,7 +860,8 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
 bool Renderer::compileAllShaders(std::string* error) {
     Gpu& g = *gpu_;
     std::string why;
-    bool ok = g.depthProgram(&why) && g.depthSkinnedProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why);
+    bool ok = g.depthProgram(&why) && g.depthSkinnedProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why) &&
+              g.particleProgram(&why);
     // Every kind, texture, shadow and lighting choice, skinned or not, with no material map or all
     // three (each map is a separate block of the shader: all together compile what each alone does).
     for (uint32_t kind : {kLitKind, kUnlitKind, kAuraKind, kOutlineKind})
@@ -1336,13 +1381,124 @@ void Renderer::outlinePass(Frame& f) {
 }
 
 void Renderer::transparentPass(Frame& f) {
+    Gpu& g = *gpu_;
     // Alpha and additive surfaces together, far to near (each material sets its blend function),
     // tested against the opaque depth but writing none: a glow never hides what lies behind it.
+    // Particle systems go into the same order by their centres, between the meshes' batches.
+    cullParticles(f);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    meshPass(f, f.firstTransparent, gpu_->batches.size());
+    size_t batch = f.firstTransparent;
+    for (size_t i = 0; i < g.visibleParticles.size(); ++i) {
+        const float d2 = g.visibleParticles[i]->distance2;
+        size_t farther = batch;
+        while (farther < g.batches.size() && g.batches[farther].nearest2 >= d2) ++farther;
+        meshPass(f, batch, farther);
+        batch = farther;
+        drawParticles(f, i);
+    }
+    meshPass(f, batch, g.batches.size());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+void Renderer::gatherParticles(World& world) {
+    Gpu& g = *gpu_;
+    g.particleDraws.clear();
+    const RenderScene* scene = world.services().renderScene;
+    if (!scene) return;
+    size_t total = 0;
+    for (const ParticleSystem* ps : scene->particleSystems())
+        if (ps->aliveCount() > 0) {
+            Gpu::ParticleDraw d{ps, total, ps->aliveCount(), Vec3(0), 0};
+            ps->worldBounds(d.centre, d.radius);
+            g.particleDraws.push_back(d);
+            total += size_t(d.count);
+        }
+    if (total == 0) return;
+    // The birth records as they are: Particle is laid out as the shader's three vec4 attributes.
+    static_assert(sizeof(Particle) == 12 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, g.particleBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Particle)), nullptr, GL_STREAM_DRAW);
+    for (const Gpu::ParticleDraw& d : g.particleDraws)
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(d.first * sizeof(Particle)), GLsizeiptr(size_t(d.count) * sizeof(Particle)),
+                        d.system->particles().data());
+}
+
+void Renderer::cullParticles(Frame& f) {
+    Gpu& g = *gpu_;
+    CpuScope cpu(stats_.cpuSeconds);
+    g.visibleParticles.clear();
+    const Frustum frustum(f.viewProj);
+    for (Gpu::ParticleDraw& d : g.particleDraws)
+        if (frustum.touches(d.centre, d.radius)) {
+            d.distance2 = glm::distance2(d.centre, f.camPos);
+            g.visibleParticles.push_back(&d);
+        }
+    std::stable_sort(g.visibleParticles.begin(), g.visibleParticles.end(),
+                     [](const Gpu::ParticleDraw* a, const Gpu::ParticleDraw* b) { return a->distance2 > b->distance2; });
+}
+
+void Renderer::drawParticles(Frame& f, size_t visibleIndex) {
+    Gpu& g = *gpu_;
+    const Gpu::ParticleDraw& d = *g.visibleParticles[visibleIndex];
+    const ParticleSystem& ps = *d.system;
+    std::string error;
+    Program* p = g.particleProgram(&error);
+    if (!p) {
+        if (!error.empty()) f.log->error(error);
+        return;
+    }
+    p->use();
+    if (p->frameStamp != g.frameStamp) {
+        p->frameStamp = g.frameStamp;
+        const RenderSettings& s = *f.settings;
+        p->set("u_viewProj", f.viewProj);
+        p->set("u_cameraPos", f.camPos);
+        p->set("u_cameraUp", Vec3(f.view[0][1], f.view[1][1], f.view[2][1]));
+        p->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
+    }
+    const bool additive = ps.blend == BlendMode::Additive;
+    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    p->set("u_fogColor", additive ? Vec3(0) : rgb(f.settings->fogColor));
+    p->set("u_model", ps.space == ParticleSpace::Local ? ps.transform().localToWorld() : Mat4(1));
+    p->set("u_time", float(ps.time()));
+    p->set("u_gravity", ps.gravityVector());
+    p->set("u_drag", std::max(ps.drag, 0.0f));
+    p->set("u_stretch", std::max(ps.stretch, 0.0f));
+    p->set("u_horizontal", ps.facing == ParticleFacing::Horizontal ? 1 : 0);
+    p->set("u_color", ps.color);
+    // Up to eight keys of each curve; more are dropped (the inspector shows them all).
+    Vec2 sizeKeys[8];
+    const int sizeCount = int(std::min<size_t>(ps.sizeOverLife.size(), 8));
+    for (int i = 0; i < sizeCount; ++i) sizeKeys[i] = Vec2(ps.sizeOverLife[size_t(i)].time, ps.sizeOverLife[size_t(i)].value);
+    p->set("u_sizeKeyCount", sizeCount);
+    if (sizeCount > 0) p->set("u_sizeKeys", sizeKeys, sizeCount);
+    float colorTimes[8];
+    Vec4 colorKeys[8];
+    const int colorCount = int(std::min<size_t>(ps.colorOverLife.size(), 8));
+    for (int i = 0; i < colorCount; ++i) {
+        const ParticleColorKey& k = ps.colorOverLife[size_t(i)];
+        colorTimes[i] = k.time;
+        colorKeys[i] = Vec4(k.color.r, k.color.g, k.color.b, k.color.a);
+    }
+    p->set("u_colorKeyCount", colorCount);
+    if (colorCount > 0) {
+        p->set("u_colorTimes", colorTimes, colorCount);
+        p->set("u_colorKeys", colorKeys, colorCount);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, ps.texture ? g.textureFor(ps.texture, *f.log) : g.softDotTexture);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(g.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.particleBuffer);
+    for (GLuint a = 0; a < 3; ++a)
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Particle),
+                              reinterpret_cast<void*>(d.first * sizeof(Particle) + a * 4 * sizeof(float)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, d.count);
+    ++stats_.drawCalls;
+    ++stats_.particleSystems;
+    stats_.particles += d.count;
 }
 
 void Renderer::present(const Frame& f) {
@@ -1409,6 +1565,7 @@ void Renderer::render(World& world) {
         f.gameTime = world.clock().time;
         gatherDrawList(world, f);
     }
+    gatherParticles(world);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -5,6 +5,7 @@
 #include "platform/model/ModelInstance.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Components.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
@@ -481,6 +482,51 @@ TEST_P(RenderPixels, AdditiveMaterialsAddLightInTheTransparentOrder) {
     const Pixel hidden = atWorld(cam, {0, 1.5f, -1.3f});
     EXPECT_LT(hidden.r, 60) << "the grey box in front hides the glow";
     EXPECT_EQ(renderer->stats().shadowTriangles, 2 * 12) << "only the two boxes cast shadows";
+}
+
+// Particles are drawn where their closed-form motion puts them (the shader's formula and the
+// CPU's agree), one instanced call per system, in world or the object's space.
+TEST_P(RenderPixels, ParticlesAreDrawnWhereTheirMotionTakesThem) {
+    Camera& cam = addCamera({0, 0, -8}, {0, 0, 0}, {0, 0, 0, 1});
+    auto emitter = [&](const char* name, const Vec3& at, const Color& color) -> ParticleSystem& {
+        sc::GameObject& o = world().createObject(name);
+        o.transform().setPosition(at);
+        o.transform().setEulerAngles({0, 90, 0});  // forward is +X
+        ParticleSystem& ps = o.addComponent<ParticleSystem>();
+        ps.rate = 0;
+        ps.coneAngle = 0;
+        ps.startSpeed = {4, 4};
+        ps.startSize = {0.6f, 0.6f};
+        ps.lifetime = {5, 5};
+        ps.colorOverLife = {{0, color}, {1, color}};
+        ps.play();
+        return ps;
+    };
+    ParticleSystem& thrown = emitter("Thrown", {-2, 1, 0}, {1, 0, 0, 1});
+    thrown.gravity = 9.81f;
+    thrown.drag = 0.5f;
+    thrown.emit(1);
+    ParticleSystem& carried = emitter("Carried", {-2, -1.5f, 0}, {0, 1, 0, 1});
+    carried.space = ParticleSpace::Local;
+    carried.startSpeed = {0, 0};
+    carried.emit(1);
+    for (int i = 0; i < 30; ++i) game->frame(1.0 / 60);
+    ASSERT_EQ(thrown.aliveCount(), 1);
+    const Vec3 there = thrown.positionAt(thrown.particles()[0], float(thrown.time() - thrown.particles()[0].birth));
+    ASSERT_GT(glm::distance(there, Vec3(-2, 1, 0)), 1.5f) << "it has moved well away";
+    carried.transform().setPosition({2, -1.5f, 0});  // its particle goes with it
+    draw();
+    EXPECT_GT(atWorld(cam, there).r, 150);
+    EXPECT_LT(brightness(atWorld(cam, {-2, 1, 0})), 30) << "nothing left where it was born";
+    EXPECT_GT(atWorld(cam, {2, -1.5f, 0}).g, 150);
+    EXPECT_LT(brightness(atWorld(cam, {-2, -1.5f, 0})), 30);
+    EXPECT_EQ(renderer->stats().particleSystems, 2);
+    EXPECT_EQ(renderer->stats().particles, 2);
+
+    carried.emit(40);
+    draw();
+    EXPECT_EQ(renderer->stats().particles, 42);
+    EXPECT_EQ(renderer->stats().drawCalls, 2) << "one call a system, nothing else in the scene";
 }
 
 // The fixture column of tools/make_model_fixtures.py: its upper half bends with its Spine joint on
