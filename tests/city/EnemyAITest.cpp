@@ -49,7 +49,10 @@ protected:
                             sc::test::readFile(real / "prefabs" / (std::string(name) + ".json")));
         assets_.rawFile("anim/Gangster.json", sc::test::readFile(real / "anim" / "Gangster.json"));
         assets_.rawFile("models/gangster.glb", sc::test::readFile(real / "models" / "gangster.glb"));
-        assets_.rawFile("audio/sfx_enemy_death.wav", sc::test::readFile(real / "audio" / "sfx_enemy_death.wav"));
+        // The bullets' looks.
+        for (const char* file : {"audio/sfx_enemy_death.wav", "materials/TracerStreak.json",
+                                 "materials/EffectGlow.json", "textures/TrailSoft.png"})
+            assets_.rawFile(file, sc::test::readFile(real / file));
         const int index = assets_.scene("street", kScene);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(game_->world().loadSceneNow(index)) << game_->world().failure().value_or("");
