@@ -66,6 +66,7 @@ const ScenarioRun kScenarios[] = {
     {"training-course.json", 0, false, 75, true},
     {"career-first-mission.json", 0, true, 95, false},
     {"mission-one-fight.json", 0, true, 95, false},
+    {"effects-showcase.json", 0, true, 96, false},
 };
 
 void PrintTo(const ScenarioRun& s, std::ostream* os) { *os << s.file; }
