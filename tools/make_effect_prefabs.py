@@ -222,15 +222,15 @@ def lightning_bolt():
     # side. Behind it a crackling trail a quarter of a second long (25 m at 100 m/s) shows where
     # it flew; the laser's bolts leave the same trail along the beam.
     rng = random.Random(11)
-    children = [glow("Core", [0, 0, 0], 0.45, [1.6, 1.8, 2.2]),
-                glow("Halo", [0, 0, 0], 1.2, [0.22, 0.38, 0.9])]
+    children = [glow("Core", [0, 0, 0], 0.3, [1.3, 1.5, 2.0]),
+                glow("Halo", [0, 0, 0], 0.8, [0.1, 0.2, 0.55])]
     children += sparks("Arc", [0, 0, 0], 12, 1.1, 0.05, BOLT_ARC, rng)
     # Tagged so that scene triggers can tell the hero's lightning (the training's target board).
     return {"name": "LightningBolt", "tag": "PlayerPower", "layer": IGNORE_RAYCAST,
             "components": [projectile_body(0.2),
                            {"type": "SphereCollider", "isTrigger": True, "radius": 1.2},
                            dealer(15, "power"),
-                           trail(0.25, 0.8, 0.05, [0.8, 0.92, 1.0, 1.0], [0.3, 0.5, 1.0, 0.0], "BoltTrail",
+                           trail(0.25, 0.6, 0.05, [0.6, 0.8, 1.0, 1.0], [0.2, 0.4, 1.0, 0.0], "BoltTrail",
                                  min_distance=0.3, scroll=3.0)],
             "children": children}
 
@@ -285,7 +285,7 @@ def hammer_model(crackle):
 
 
 def thrown_hammer():
-    # It leaves at 200 m/s: a pale streak 0.15 s long (30 m) from its head and a glow round the
+    # It leaves at 200 m/s: a pale streak 0.2 s long (40 m) from its head and a glow round the
     # head show the throw and the flight back. The whoosh plays as it is thrown; the return
     # sound is the root's own AudioSource, which HammerScript plays when the recall starts.
     head = [0, -0.4 * 1.4, 0]
@@ -300,7 +300,7 @@ def thrown_hammer():
             "children": [{"name": "Model", "scale": [1.4, 1.4, 1.4], "children": hammer_model(True)},
                          glow("HeadGlow", head, 0.75, [0.3, 0.5, 1.0]),
                          {"name": "Streak", "position": head,
-                          "components": [trail(0.15, 0.5, 0.0, [0.7, 0.85, 1.0, 0.9], [0.3, 0.5, 1.0, 0.0],
+                          "components": [trail(0.2, 0.8, 0.0, [0.75, 0.9, 1.0, 1.0], [0.3, 0.5, 1.0, 0.0],
                                                "HammerTrail", min_distance=0.25)]},
                          {"name": "Whoosh", "components": [sound("sfx_whoosh_hammer", 0.9)]}]}
 
@@ -354,7 +354,7 @@ def missile():
                  "components": [trail(0.08, 0.3, 0.05, [1.0, 0.75, 0.35, 1.0], [1.0, 0.3, 0.05, 0.0], "MissileFlame",
                                       min_distance=0.2)]},
                 {"name": "Smoke", "position": nozzle,
-                 "components": [trail(1.5, 0.3, 1.8, [0.75, 0.73, 0.7, 0.6], [0.55, 0.55, 0.55, 0.0], "MissileSmoke",
+                 "components": [trail(1.5, 0.35, 1.6, [0.45, 0.44, 0.43, 0.8], [0.35, 0.35, 0.35, 0.0], "MissileSmoke",
                                       min_distance=0.5)]}])
     return {"name": "Missile", "layer": IGNORE_RAYCAST,
             "components": [projectile_body(5.0),
