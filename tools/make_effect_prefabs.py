@@ -466,12 +466,12 @@ def wave_particles():
 
 def shield_bubble():
     # A bubble round the whole hero (he is 1.8 m tall): clear in the middle so he stays in sight,
-    # a blue rim at its outline, breathing gently (the ShieldBubble material). 1.1 m in radius:
+    # a blue rim at its outline, breathing gently (the ShieldBubble material). 1 m in radius:
     # the aiming camera, 1.4 m from the hero's middle, stays outside it. Its sound plays each
     # time it is raised.
     return {"name": "ShieldBubble",
             "components": [sound("sfx_shield", 0.8)],
-            "children": [{"name": "Bubble", "position": [0, 0.95, 0], "scale": [2.2, 2.2, 2.2],
+            "children": [{"name": "Bubble", "position": [0, 0.95, 0], "scale": [2.0, 2.0, 2.0],
                           "components": [{"type": "MeshFilter", "mesh": "Sphere"},
                                          {"type": "MeshRenderer", "materials": ["ShieldBubble"],
                                           "castShadows": False, "receiveShadows": False}]}]}
