@@ -29,7 +29,7 @@ TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {
         EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
             << committed << " is not the generator's output: run tools/make_effect_prefabs.py";
     }
-    EXPECT_EQ(templates, 16);
+    EXPECT_EQ(templates, 19);
 }
 
 TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {
