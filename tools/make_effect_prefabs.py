@@ -299,8 +299,8 @@ def sky_lightning_strike():
         end = [start[0] + rng.uniform(-5, 5), start[1] - rng.uniform(4, 7), start[2] + rng.uniform(-5, 5)]
         parts, _ = zigzag("Branch%d_" % i, start, end, 3, 0.8, 0.12, BOLT_ARC, rng)
         branches += parts
-    impact = [glowing(shape("Flash", "Sphere", [0, 0.6, 0], [5.5, 2.6, 5.5], BOLT_CORE), 0.35),
-              glowing(shape("Burst", "Cylinder", [0, 0.05, 0], [8.0, 0.04, 8.0], BOLT_HALO), 0.3)]
+    impact = [glowing(shape("Flash", "Sphere", [0, 0.6, 0], [5.5, 2.6, 5.5], BOLT_CORE), 0.2),
+              glowing(shape("Burst", "Cylinder", [0, 0.05, 0], [8.0, 0.04, 8.0], BOLT_HALO), 0.2)]
     ground_arcs = ring("GroundArc", 2.6, 0.15, 14, 0.08, BOLT_ARC, rng, tilt=25)
     children = [
         {"name": "Column", "components": [{"type": "DelayDestroyed", "Delay": 0.45}], "children": main},
@@ -311,7 +311,7 @@ def sky_lightning_strike():
         shape("Scorch", "Cylinder", [0, 0.02, 0], [3.2, 0.01, 3.2], SCORCH),
         # The blow on the ground: a white-blue glare, sparks and earth thrown out, a ring racing
         # over the ground, then smoke curling up from the scorch for the rest of the 4 s.
-        flash_burst("ImpactGlare", 11.0, [2.2, 2.6, 4.0], life=0.3, position=[0, 1.0, 0], texture="ParticleSoft"),
+        flash_burst("ImpactGlare", 11.0, [1.0, 1.4, 2.8], life=0.3, position=[0, 1.0, 0], texture="ParticleSoft"),
         flash_burst("ImpactStar", 7.0, [2.5, 2.8, 4.0], life=0.16, position=[0, 0.8, 0], seed=3),
         sparks_burst("ImpactSparks", 90, (6, 17), [2.4, 2.8, 4.0], life=(0.3, 0.9), cone=75, size=(0.05, 0.1),
                      position=[0, 0.2, 0], rotation=UP, seed=4),
@@ -500,8 +500,8 @@ def wave_inwards():
                             startSpeed=[-3.2, -2.4], lifetime=[0.9, 1.2], startSize=[0.6, 1.0],
                             sizeOverLife=curve((0, 1.4), (1, 0.5)), spin=[-60, 60], texture="ParticleSmoke",
                             blend="Alpha", space="Local", maxParticles=30, seed=14,
-                            colorOverLife=fade((0, [0.45, 0.43, 0.4, 0]), (0.3, [0.5, 0.48, 0.45, 0.45]),
-                                               (1, [0.5, 0.48, 0.45, 0]))))
+                            colorOverLife=fade((0, [0.3, 0.27, 0.23, 0]), (0.3, [0.33, 0.3, 0.26, 0.6]),
+                                               (1, [0.35, 0.32, 0.28, 0]))))
     children.append(emitter("CoreGlow", [0, 1.0, 0], rate=10, looping=True, lifetime=[0.3, 0.5], startSpeed=[0, 0],
                             startSize=[1.8, 2.6], spin=[-40, 40], texture="ParticleSoft", blend="Additive",
                             space="Local", maxParticles=8, seed=15,
@@ -533,8 +533,8 @@ def wave_outwards():
                             shape="Ring", shapeRadius=1.0, coneAngle=18, startSpeed=[7, 12], drag=2.6,
                             lifetime=[0.6, 0.75], startSize=[0.9, 1.5], sizeOverLife=curve((0, 0.5), (1, 2.2)),
                             spin=[-50, 50], texture="ParticleSmoke", blend="Alpha", maxParticles=80, seed=16,
-                            colorOverLife=fade((0, [0.5, 0.48, 0.44, 0]), (0.15, [0.52, 0.5, 0.46, 0.65]),
-                                               (1, [0.55, 0.53, 0.5, 0]))))
+                            colorOverLife=fade((0, [0.3, 0.27, 0.23, 0]), (0.15, [0.33, 0.3, 0.26, 0.8]),
+                                               (1, [0.4, 0.37, 0.33, 0]))))
     children.append(emitter("Sparks", [0, 0.4, 0], rate=0, bursts=[{"time": 0, "count": 60}], shape="Ring",
                             shapeRadius=1.2, coneAngle=35, startSpeed=[9, 15], drag=1.5, gravity=6,
                             lifetime=[0.4, 0.8], startSize=[0.05, 0.09], stretch=0.04, texture="ParticleSpark",
@@ -669,8 +669,9 @@ def blast_particles(scale, seed, smoke_life):
                 coneAngle=180, shapeRadius=1.1 * s, startSpeed=[1.5 * s, 6 * s], drag=2.8, gravity=-2.5,
                 lifetime=[0.45, 0.95], startSize=[1.6 * s, 3.0 * s], sizeOverLife=curve((0, 0.5), (0.3, 1.0), (1, 1.5)),
                 spin=[-90, 90], texture="ParticleSmoke", blend="Additive", maxParticles=50, seed=seed + 1,
-                colorOverLife=fade((0, [4.0, 3.2, 1.6, 1]), (0.25, [3.2, 1.5, 0.3, 0.9]), (0.6, [1.4, 0.45, 0.08, 0.6]),
-                                   (1, [0.3, 0.08, 0.02, 0]))),
+                # Kept below white: fifty of them overlap, and added light only ever grows.
+                colorOverLife=fade((0, [2.2, 1.4, 0.5, 0.6]), (0.25, [1.8, 0.7, 0.12, 0.55]), (0.6, [0.8, 0.22, 0.04, 0.35]),
+                                   (1, [0.2, 0.05, 0.01, 0]))),
         emitter("Smoke", [0, 1.5 * s, 0], UP, rate=14, duration=0.7, bursts=[{"time": 0.08, "count": 12}],
                 coneAngle=50, shapeRadius=1.0 * s, startSpeed=[1.0, 3.0 * s], drag=1.1, gravity=-2.2,
                 lifetime=list(smoke_life), startSize=[2.0 * s, 3.4 * s], sizeOverLife=curve((0, 0.45), (1, 2.0)),
