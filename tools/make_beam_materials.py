@@ -16,7 +16,6 @@ LineRenderer and TrailRenderer, and the shield's bubble):
     HammerTrail   additive, TrailSoft       the thrown hammer's streak
     MissileFlame  additive, TrailSoft       the missile's exhaust
     MissileSmoke  alpha,    TrailSmoke      the missile's smoke
-    EffectGlow    additive, no texture      glowing shapes (a bolt's ball, a tracer's head, the laser's ends); tinted per object
     ShieldBubble  fresnel, alpha-blended    the shield: clear face-on, a blue rim, pulsing
 
 Pure Python; the noise has fixed seeds, so running it again writes the same bytes.
@@ -89,7 +88,6 @@ MATERIALS = {
     "HammerTrail": unlit("TrailSoft", "additive"),
     "MissileFlame": unlit("TrailSoft", "additive"),
     "MissileSmoke": unlit("TrailSmoke", "alpha"),
-    "EffectGlow": unlit(None, "additive"),
     # Face-on a faint blue veil (the hero stays clear inside), edge-on a bright blue-white rim;
     # the rim breathes a little more than once a second and the bubble swells by 3 cm with it.
     "ShieldBubble": {"shader": "fresnel", "blend": "alpha", "color": [0.25, 0.55, 1.0, 0.06],

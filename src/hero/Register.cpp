@@ -18,6 +18,7 @@
 #include "hero/GenericBehaviour.h"
 #include "hero/HammerScript.h"
 #include "hero/HeroRootMotion.h"
+#include "hero/ImpactEffect.h"
 #include "hero/LightningStrike.h"
 #include "hero/MoveBehaviour.h"
 #include "hero/OnEnableDisable.h"
@@ -74,6 +75,7 @@ void registerHeroComponents(Registry& registry) {
     registry.component<FaceTravel>("FaceTravel");
     registry.component<objectpulling>("objectpulling");
     registry.component<OnEnableDisable>("OnEnableDisable");
+    registry.component<ImpactEffect>("ImpactEffect");
     // Damage on contact and the kick.
     registry.component<LightningStrike>("LightningStrike");
     registry.component<SuperKick>("SuperKick");

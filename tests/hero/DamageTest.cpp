@@ -57,12 +57,11 @@ protected:
     void load(const std::string& objects) {
         for (const auto* list : {&kSpawned, &kHeld})
             for (const std::string& name : *list) sc::test::copyRealAssets(assets_, "prefabs/" + name + ".json");
-        // Their looks and sounds: the beams' materials and textures, the sounds they play.
-        sc::test::copyRealAssets(assets_, "materials");
-        sc::test::copyRealAssets(assets_, "textures");
-        for (const char* clip : {"sfx_hammer_return", "sfx_laser", "sfx_bolt_throw", "sfx_whoosh_hammer", "sfx_missile",
-                                 "sfx_shield"})
-            sc::test::copyRealAssets(assets_, std::string("audio/") + clip + ".wav");
+        sc::test::copyRealAssets(assets_, "audio/sfx_hammer_return.wav");
+        // What the templates show at their hits, and draw and play with.
+        for (const char* name : {"BulletHit", "LightningHit", "MissileBlast"})
+            sc::test::copyRealAssets(assets_, std::string("prefabs/") + name + ".json");
+        sc::test::copyEffectAssets(assets_);
         const int index = assets_.scene("street", objects);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(world().loadSceneNow(index)) << world().failure().value_or("");

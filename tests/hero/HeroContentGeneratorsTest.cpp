@@ -29,7 +29,7 @@ TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {
         EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
             << committed << " is not the generator's output: run tools/make_effect_prefabs.py";
     }
-    EXPECT_EQ(templates, 17);
+    EXPECT_EQ(templates, 20);
 }
 
 TEST(HeroContentGenerators, BeamMaterialsAndTexturesAreTheGeneratorsOutput) {
@@ -46,7 +46,7 @@ TEST(HeroContentGenerators, BeamMaterialsAndTexturesAreTheGeneratorsOutput) {
             EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
                 << committed << " is not the generator's output: run tools/make_beam_materials.py";
         }
-    EXPECT_EQ(files, 12);
+    EXPECT_EQ(files, 11);
 }
 
 TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {

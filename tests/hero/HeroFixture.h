@@ -66,8 +66,7 @@ protected:
         // The hero template and what it holds: the powers' visuals and templates, their sounds.
         sc::test::copyRealAssets(assets, "prefabs");
         sc::test::copyRealAssets(assets, "audio");
-        sc::test::copyRealAssets(assets, "materials");
-        sc::test::copyRealAssets(assets, "textures");
+        sc::test::copyEffectAssets(assets);
         sc::test::copyRealAssets(assets, "anim/Hero.json");
         for (int i = 0; i < index; ++i) assets.scene("empty" + std::to_string(i), "[]");
         assets.scene("stage", stageObjects());

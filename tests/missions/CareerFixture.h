@@ -186,8 +186,10 @@ protected:
         assets = std::make_unique<sc::test::TempAssets>();
         sc::test::writeWav(assets->root() / "audio" / "briefing.wav", 1, 1000, int(kBriefingClip * 1000));
         sc::test::writeWav(assets->root() / "audio" / "goto.wav", 1, 1000, int(kGotoClip * 1000));
-        if (options.realHero)
-            for (const char* folder : {"prefabs", "anim", "audio", "materials", "textures"}) sc::test::copyRealAssets(*assets, folder);
+        if (options.realHero) {
+            for (const char* folder : {"prefabs", "anim", "audio"}) sc::test::copyRealAssets(*assets, folder);
+            sc::test::copyEffectAssets(*assets);
+        }
         assets->scene("menu", "[]");
         assets->scene("gameplay", gameplayScene(options).dump());
         GlobalGame_Manager::CharacterNo = characterNo;
