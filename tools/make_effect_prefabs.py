@@ -297,9 +297,10 @@ def lightning_bolt():
     # side. Behind it a crackling trail a quarter of a second long (25 m at 100 m/s) shows where
     # it flew; the laser's bolts leave the same trail along the beam.
     rng = random.Random(11)
+    # A few short arcs only: the laser sends ten a second along its beam, which must show through.
     children = [glow("Core", [0, 0, 0], 0.3, [1.3, 1.5, 2.0]),
-                glow("Halo", [0, 0, 0], 0.8, [0.1, 0.2, 0.55])]
-    children += sparks("Arc", [0, 0, 0], 12, 1.1, 0.05, BOLT_ARC, rng)
+                glow("Halo", [0, 0, 0], 0.7, [0.1, 0.2, 0.55])]
+    children += sparks("Arc", [0, 0, 0], 6, 0.6, 0.03, BOLT_ARC, rng)
     # Tagged so that scene triggers can tell the hero's lightning (the training's target board).
     return {"name": "LightningBolt", "tag": "PlayerPower", "layer": IGNORE_RAYCAST,
             "components": [projectile_body(0.2),

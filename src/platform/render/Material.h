@@ -26,7 +26,8 @@
 //          opacity edge-on) by (1 − |cos view angle|) ^ "_RimPower" (2.5): a bubble, clear in the
 //          middle and bright at its outline. "_PulseSpeed" pulses a second of game time (0),
 //          "_PulseAmount" brightness swing 0..1 (0), "_PulseGrow" metres the surface swells out
-//          along its normals at the pulse's peak (0).
+//          along its normals at the pulse's peak (0). The surface fades out within 0.4..1.5 m of
+//          the camera.
 
 #include "platform/core/Math.h"
 #include "platform/data/Registry.h"

@@ -314,7 +314,10 @@ void main() {
     float rim = pow(1.0 - facing, max(u_rimPower, 0.01));
     float pulse = 1.0 + u_pulse.y * sin(6.2831853 * u_pulse.x * u_gameTime);
     color = mix(base.rgb, u_rimColor.rgb, rim) * pulse;
-    base.a = clamp(mix(base.a, u_rimColor.a, rim) * pulse, 0.0, 1.0);
+    // What lies within a metre or so of the camera fades out: a camera at the bubble's edge (the
+    // hero aiming inside his shield) would otherwise see a wall of rim across the view.
+    float nearFade = smoothstep(0.4, 1.5, length(u_cameraPos - v_worldPos));
+    base.a = clamp(mix(base.a, u_rimColor.a, rim) * pulse, 0.0, 1.0) * nearFade;
 #endif
     o_color = vec4(applyFog(color + emission), base.a);
 #endif
