@@ -18,9 +18,9 @@ repeatable mode, so running the tool again changes nothing).
 Everything is built from the renderer's primitive meshes (1 m across at scale 1; the cylinder is
 2 m tall) with over-bright tints (above 1) for whatever should read as glowing: the lit shader
 multiplies the tint by the light, so a tint of 3 stays near white even in shadow. Glows that add
-light (EffectGlow), the beams and trails (LineRenderer, TrailRenderer) and the shield's bubble use
-the materials of tools/make_beam_materials.py; their sounds come from tools/make_beam_sounds.sh
-and tools/make_effect_sounds.sh.
+light use FxAdditive (written here); the beams and trails (LineRenderer, TrailRenderer) and the
+shield's bubble use the materials of tools/make_beam_materials.py; their sounds come from
+tools/make_beam_sounds.sh and tools/make_effect_sounds.sh.
 
 The spawned templates carry the damage dealer LightningStrike on their root, next to the trigger
 collider whose contacts it hears, and a rigid body without gravity (the game sets its velocity
