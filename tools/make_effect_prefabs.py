@@ -745,8 +745,8 @@ def lightning_hit():
 
 
 def missile_blast():
-    # A missile bursting: a smaller kin of the vehicles' Blast; gone in 2 s.
-    return {"name": "MissileBlast", "components": [{"type": "DelayDestroyed", "Delay": 2.0}, sound("sfx_explosion", 0.8)],
+    # A missile bursting: a smaller kin of the vehicles' Blast; gone in 2.3 s, with its sound.
+    return {"name": "MissileBlast", "components": [{"type": "DelayDestroyed", "Delay": 2.3}, sound("sfx_explosion", 0.8)],
             "children": blast_particles(scale=0.6, seed=30, smoke_life=(0.9, 1.25))}
 
 

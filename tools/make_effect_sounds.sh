@@ -2,12 +2,12 @@
 # Makes the sounds of the explosive effects in assets/audio/ with sox (mono, 22 050 Hz, 16-bit
 # WAV), each played by an AudioSource of the effect's template when the effect appears:
 #
-#   sfx_explosion       Blast (a vehicle blowing up) and MissileBlast (a missile's hit)   2.2 s
+#   sfx_explosion       Blast (a vehicle blowing up, 2.5 s) and MissileBlast (2.3 s)      2.2 s
 #   sfx_hit             BulletHit (sparks of a bullet on the hero or a car)               0.18 s
 #   sfx_rifle_shot      RifleBullet (the hero's rifle)                                    0.3 s
 #   sfx_gangster_shot   EnemyBullet (the gangsters' guns)                                 0.35 s
 #   sfx_thunder         SkyLightningStrike                                                2.6 s
-#   sfx_wave_whoosh     WaveOutwards (the released lightning wave)                        1.1 s
+#   sfx_wave_whoosh     WaveOutwards (the released lightning wave, shown for 1 s)         1.0 s
 #   sfx_zap             LightningHit (the thrown bolt's impact), ElectricDieEffect        0.45 s
 #
 # sox runs in its repeatable mode (-R: fixed dither and noise seeds), so running the script
@@ -52,8 +52,9 @@ make "$TMP/deep.wav" synth 2.6 brownnoise lowpass 160 fade q 0.3 2.6 2.0 gain -n
 "${SOX[@]}" -m "$TMP/snap.wav" "$TMP/roll.wav" "$TMP/deep.wav" -b 16 "$OUT/sfx_thunder.wav" gain -n -1
 
 # ---- Wave whoosh: filtered noise sweeping up and out over a falling hum ------------------------
-make "$OUT/sfx_wave_whoosh.wav" synth 1.1 pinknoise synth 1.1 sine mix 180-60 bandpass 700 0.8q \
-  fade h 0.25 1.1 0.7 tremolo 14 25 gain -n -3
+# (no longer than the wave is shown: switching it off stops its sound)
+make "$OUT/sfx_wave_whoosh.wav" synth 1.0 pinknoise synth 1.0 sine mix 180-60 bandpass 700 0.8q \
+  fade h 0.25 1.0 0.6 tremolo 14 25 gain -n -3
 
 # ---- Zap: a buzzing electric crackle -----------------------------------------------------------
 make "$TMP/buzz.wav" synth 0.45 square 120-90 synth 0.45 whitenoise mix tremolo 38 80 highpass 400 \

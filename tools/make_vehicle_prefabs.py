@@ -265,12 +265,13 @@ def blast():
         o["components"][1]["materials"] = [material]
         o["components"].append({"type": "DelayDestroyed", "Delay": life})
         return o
-    children = [ball("Flash", 1.2, 6.5, [1.0, 0.98, 0.85], 0.08, 0.6),
-                ball("Outer", 1.4, 5.0, [1.0, 0.45, 0.08], 0.45, 0.15),
-                ball("Middle", 1.5, 3.6, [1.0, 0.7, 0.15], 0.7, 0.2),
-                ball("Core", 1.4, 2.2, [1.0, 0.95, 0.6], 0.9, 0.3)]
+    # Faint: the spheres only warm the heart of the fireball, which the particles make.
+    children = [ball("Flash", 1.2, 6.5, [1.0, 0.98, 0.85], 0.08, 0.45),
+                ball("Outer", 1.4, 5.0, [1.0, 0.45, 0.08], 0.45, 0.08),
+                ball("Middle", 1.5, 3.6, [1.0, 0.55, 0.12], 0.7, 0.12),
+                ball("Core", 1.4, 2.2, [1.0, 0.75, 0.35], 0.9, 0.2)]
     for i, (x, z, s) in enumerate([(1.2, 0.4, 2.6), (-1.0, -0.6, 2.2), (0.2, -1.3, 2.0), (-0.4, 1.2, 2.4)]):
-        children.append(ball("Fire%d" % i, 0.9 + 0.2 * i, s, [0.98, 0.3 + 0.08 * i, 0.05], 0.55 + 0.1 * i, 0.22))
+        children.append(ball("Fire%d" % i, 0.9 + 0.2 * i, s, [0.98, 0.3 + 0.08 * i, 0.05], 0.55 + 0.1 * i, 0.15))
     for i, (x, z, s) in enumerate([(0.6, 0.3, 3.0), (-0.8, 0.1, 3.4), (0.1, -0.7, 2.8)]):
         smoke = shape("Smoke%d" % i, "Sphere", [x, 3.0 + 0.9 * i, z], [s, s * 0.8, s], [0.2, 0.19, 0.18, 0.3],
                       shadows=False)

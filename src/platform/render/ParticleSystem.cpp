@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sc::render {
 
@@ -15,6 +16,9 @@ namespace {
 // a birth time (sums of 1/60 s are not exact) makes the same decision.
 constexpr double kTimeSlack = 1e-6;  // seconds
 constexpr int kMaxParticles = 10000;
+// Births looked at in one frame, at most: more could never be alive at once, and a template
+// asking for millions a second must not take the game's memory.
+constexpr size_t kMaxDue = 2 * kMaxParticles;
 
 // A well-mixed 32-bit hash (the "lowbias32" mixer): random values keyed by seed, birth and use.
 uint32_t mix(uint32_t x) {
@@ -97,12 +101,12 @@ void ParticleSystem::OnDisable() {
     if (scene_) scene_->remove(*this);
     scene_ = nullptr;
     // A hidden effect is over: enabled again it starts afresh (or stays empty).
-    particles_.clear();
+    clear();
     emitting_ = false;
 }
 
 void ParticleSystem::play() {
-    particles_.clear();
+    clear();
     time_ = 0;
     births_ = 0;
     emitting_ = true;
@@ -117,7 +121,10 @@ void ParticleSystem::play() {
 
 void ParticleSystem::stop() { emitting_ = false; }
 
-void ParticleSystem::clear() { particles_.clear(); }
+void ParticleSystem::clear() {
+    particles_.clear();
+    nextDeath_ = std::numeric_limits<double>::infinity();
+}
 
 void ParticleSystem::emit(int count) {
     if (!havePose_) {
@@ -125,7 +132,7 @@ void ParticleSystem::emit(int count) {
         lastRotation_ = transform().rotation();
         havePose_ = true;
     }
-    for (int i = 0; i < count; ++i) spawn(time_, emitterPosition(0), emitterRotation(0));
+    for (int i = 0; i < std::min(count, kMaxParticles); ++i) spawn(time_, emitterPosition(0), emitterRotation(0));
 }
 
 void ParticleSystem::Update() { advance(world().clock().deltaTime); }
@@ -148,17 +155,20 @@ void ParticleSystem::bornBetween(double from, double to) {
             const double s = c * cycle + b.time;
             if (s >= to) break;
             if (s >= from)
-                for (int i = 0; i < b.count; ++i) due_.push_back(s);
-            if (!looping) break;
+                for (int i = 0; i < b.count && due_.size() < kMaxDue; ++i) due_.push_back(s);
+            if (!looping || due_.size() >= kMaxDue) break;
         }
     }
     if (rate > 0) {
         // The k-th rate birth is at k / rate; without looping only those before the end.
         const double r = rate;
         const double end = looping ? to : std::min(to, double(duration) - kTimeSlack);
-        for (double k = std::max(0.0, std::ceil(from * r)); k / r < end; k += 1) due_.push_back(k / r);
+        size_t added = 0;
+        for (double k = std::max(0.0, std::ceil(from * r)); k / r < end && added < kMaxDue; k += 1, ++added)
+            due_.push_back(k / r);
     }
     std::stable_sort(due_.begin(), due_.end());
+    if (due_.size() > kMaxDue) due_.resize(kMaxDue);
 }
 
 void ParticleSystem::advance(double dt) {
@@ -188,7 +198,10 @@ void ParticleSystem::advance(double dt) {
 
 void ParticleSystem::retire(double t) {
     // Dead at t when born + lifetime <= t (the slack as for births).
+    if (t + kTimeSlack < nextDeath_) return;
     std::erase_if(particles_, [t](const Particle& p) { return double(p.birth) + double(p.lifetime) <= t + kTimeSlack; });
+    nextDeath_ = std::numeric_limits<double>::infinity();
+    for (const Particle& p : particles_) nextDeath_ = std::min(nextDeath_, double(p.birth) + double(p.lifetime));
 }
 
 void ParticleSystem::spawn(double at, const Vec3& position, const Quat& rotation) {
@@ -232,6 +245,7 @@ void ParticleSystem::spawn(double at, const Vec3& position, const Quat& rotation
     p.spin = random.range(spin);
     p.random = random.next();
     particles_.push_back(p);
+    nextDeath_ = std::min(nextDeath_, double(p.birth) + double(p.lifetime));
 }
 
 Vec3 ParticleSystem::gravityVector() const {

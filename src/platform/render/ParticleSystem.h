@@ -183,6 +183,7 @@ private:
 
     std::vector<Particle> particles_;  // in birth order
     std::vector<double> due_;          // scratch: this frame's birth times
+    double nextDeath_ = 1e300;         // system seconds of the first death to come (none: huge)
     double time_ = 0;                  // system seconds since play()
     bool emitting_ = false;
     uint32_t births_ = 0;

@@ -132,6 +132,17 @@ TEST_F(Particles, EnablingReplaysDisablingClearsAndPauseHolds) {
     EXPECT_FALSE(ps.isAlive());
 }
 
+// A template asking for absurd numbers gets the most that could ever be alive, and the frames go
+// on (births past what could live are not even looked at).
+TEST_F(Particles, AbsurdNumbersAreHeldToWhatCanLive) {
+    ParticleSystem& ps = start(R"("rate": 1e12, "bursts": [{"time": 0, "count": 2000000000}], "maxParticles": 1000000000,
+                                  "looping": true, "lifetime": [1, 1])");
+    runTo(ps, 0.1, 1.0 / 60);
+    EXPECT_EQ(ps.aliveCount(), 10000);
+    ps.emit(2000000000);
+    EXPECT_EQ(ps.aliveCount(), 10000);
+}
+
 TEST_F(Particles, CurvesAndMotion) {
     using Keys = std::vector<sc::render::ParticleFloatKey>;
     const Keys grow{{0, 1}, {0.5f, 3}, {1, 0}};
