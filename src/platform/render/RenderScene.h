@@ -7,6 +7,8 @@
 //
 // Owned by whoever builds the world's services (Game); it must outlive the world.
 
+#include "platform/render/TrailRenderer.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -37,6 +39,14 @@ public:
     void remove(LineRenderer& l) { removeOrdered(lines_, &l); }
     void add(TrailRenderer& t) { addOrdered(trails_, &t); }
     void remove(TrailRenderer& t) { removeOrdered(trails_, &t); }
+    // A trail left behind by a renderer switched off at game time `now`; those faded by then go.
+    void addFadingTrail(FadingTrail trail, double now) {
+        dropFadedTrails(now);
+        fadingTrails_.push_back(std::move(trail));
+    }
+    void dropFadedTrails(double now) {
+        std::erase_if(fadingTrails_, [now](const FadingTrail& t) { return t.faded(now); });
+    }
     void add(RenderSettings& s) { addOrdered(settings_, &s); }
     void remove(RenderSettings& s) { removeOrdered(settings_, &s); }
     void add(ParticleSystem& p) { addOrdered(particleSystems_, &p); }
@@ -50,6 +60,8 @@ public:
     const std::vector<Light*>& lights() const { return lights_; }
     const std::vector<LineRenderer*>& lines() const { return lines_; }
     const std::vector<TrailRenderer*>& trails() const { return trails_; }
+    // Trails left behind, until dropped (the renderer drops the faded ones each frame).
+    const std::vector<FadingTrail>& fadingTrails() const { return fadingTrails_; }
     const std::vector<RenderSettings*>& settings() const { return settings_; }
     const std::vector<ParticleSystem*>& particleSystems() const { return particleSystems_; }
 
@@ -74,6 +86,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<LineRenderer*> lines_;
     std::vector<TrailRenderer*> trails_;
+    std::vector<FadingTrail> fadingTrails_;
     std::vector<RenderSettings*> settings_;
     std::vector<ParticleSystem*> particleSystems_;
 };

@@ -1300,6 +1300,12 @@ void Renderer::linePass(World& world, Frame& f) {
             tr->appendRibbonPoints(g.ribbonPoints);
             add(tr->material.get(), tr->scrollSpeed);
         }
+        world.services().renderScene->dropFadedTrails(f.gameTime);
+        for (const FadingTrail& ft : scene->fadingTrails()) {
+            g.ribbonPoints.clear();
+            ft.appendRibbonPoints(f.gameTime, g.ribbonPoints);
+            add(ft.material.get(), ft.scrollSpeed);
+        }
         // Far to near, for the alpha-blended ones (added light needs no order).
         std::stable_sort(g.ribbonDraws.begin(), g.ribbonDraws.end(),
                          [](const RibbonDraw& a, const RibbonDraw& b) { return a.distance2 > b.distance2; });

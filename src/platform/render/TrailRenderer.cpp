@@ -7,6 +7,8 @@
 namespace sc::render {
 
 TrailRenderer::~TrailRenderer() {
+    // Destroyed while enabled: OnDisable has run (a destroyed object is deactivated first), or the
+    // world is going and nothing is drawn any more.
     if (scene_) scene_->remove(*this);
 }
 
@@ -17,7 +19,17 @@ void TrailRenderer::OnEnable() {
 }
 
 void TrailRenderer::OnDisable() {
-    if (scene_) scene_->remove(*this);
+    if (!scene_) return;
+    scene_->remove(*this);
+    // What it drew stays behind and ages away, up to where the object is now.
+    const double now = world().clock().time;
+    if (emitting && !kept_.empty() && glm::distance2(transform().position(), kept_.back().position) > 1e-10f)
+        kept_.push_back({transform().position(), now});
+    if (kept_.size() >= 2)
+        scene_->addFadingTrail(FadingTrail{std::move(kept_), time, startWidth, endWidth, startColor, endColor, material,
+                                           scrollSpeed},
+                               now);
+    kept_.clear();
     scene_ = nullptr;
 }
 
@@ -40,24 +52,26 @@ void TrailRenderer::LateUpdate() {
     if (!emitting && kept_.size() == 1 && kept_.front().time <= cutoff) kept_.clear();
 }
 
-std::vector<TrailRenderer::Point> TrailRenderer::points() const {
-    std::vector<Point> out;
-    if (time <= 0 || !gameObject().activeInHierarchy()) return out;
-    const double now = world().clock().time;
+namespace {
+
+// The trail through `kept` (oldest first) at game time `now`, newest first: from `head` (the
+// object, age 0) when given, back to the point exactly `time` old.
+std::vector<TrailRenderer::Point> trailAt(const std::vector<TrailPoint>& kept, double now, float time, const Vec3* head) {
+    std::vector<TrailRenderer::Point> out;
+    if (time <= 0) return out;
     const double cutoff = now - double(time);
     // The newer neighbour of each point as the walk goes from the newest to the oldest.
     Vec3 newerPosition(0);
     double newerTime = now;
     bool haveNewer = false;
-    if (emitting) {
-        newerPosition = transform().position();
+    if (head) {
+        newerPosition = *head;
         haveNewer = true;
         // The object stands on its newest point: that point is the trail's start.
-        if (kept_.empty() || glm::distance2(newerPosition, kept_.back().position) > 1e-10f)
-            out.push_back({newerPosition, 0.0f});
+        if (kept.empty() || glm::distance2(newerPosition, kept.back().position) > 1e-10f) out.push_back({newerPosition, 0.0f});
     }
-    for (size_t i = kept_.size(); i-- > 0;) {
-        const Kept& k = kept_[i];
+    for (size_t i = kept.size(); i-- > 0;) {
+        const TrailPoint& k = kept[i];
         if (k.time >= cutoff) {
             out.push_back({k.position, float(now - k.time)});
             newerPosition = k.position;
@@ -77,14 +91,30 @@ std::vector<TrailRenderer::Point> TrailRenderer::points() const {
     return out;
 }
 
-void TrailRenderer::appendRibbonPoints(std::vector<RibbonPoint>& out) const {
-    const std::vector<Point> trail = points();
-    for (const Point& p : trail) {
+void appendRibbon(const std::vector<TrailRenderer::Point>& trail, float time, float startWidth, float endWidth,
+                  const Color& startColor, const Color& endColor, std::vector<RibbonPoint>& out) {
+    for (const TrailRenderer::Point& p : trail) {
         const float a = std::clamp(p.age / time, 0.0f, 1.0f);
         const Color c{glm::mix(startColor.r, endColor.r, a), glm::mix(startColor.g, endColor.g, a),
                       glm::mix(startColor.b, endColor.b, a), glm::mix(startColor.a, endColor.a, a)};
         out.push_back(RibbonPoint{p.position, glm::mix(startWidth, endWidth, a), c, a});
     }
+}
+
+}  // namespace
+
+std::vector<TrailRenderer::Point> TrailRenderer::points() const {
+    if (!gameObject().activeInHierarchy()) return {};
+    const Vec3 head = transform().position();
+    return trailAt(kept_, world().clock().time, time, emitting ? &head : nullptr);
+}
+
+void TrailRenderer::appendRibbonPoints(std::vector<RibbonPoint>& out) const {
+    appendRibbon(points(), time, startWidth, endWidth, startColor, endColor, out);
+}
+
+void FadingTrail::appendRibbonPoints(double now, std::vector<RibbonPoint>& out) const {
+    appendRibbon(trailAt(kept, now, time, nullptr), time, startWidth, endWidth, startColor, endColor, out);
 }
 
 void TrailRenderer::bind(TypeBinder<TrailRenderer>& b) {

@@ -8,8 +8,10 @@
 // oldest end is placed on the path at exactly that age (between the two points either side of it),
 // so the trail's length in time is the same at any frame rate. Width and colour go from `start*`
 // at the newest end to `end*` at the `time`-old end, by age. When emitting stops the ribbon leaves
-// the object and its points age away: the trail shrinks and fades over `time` seconds. Ages count
-// game time, so a paused game holds its trails. Enabling it again starts a fresh trail.
+// the object and its points age away: the trail shrinks and fades over `time` seconds. Switched
+// off or destroyed (a bullet's hit, a missile's blast, the caught hammer), it leaves what it drew
+// to the render scene, where it ages away the same way. Ages count game time, so a paused game
+// holds its trails. Enabling it again starts a fresh trail.
 //
 // Headless worlds keep the points too (nothing draws them): the trail is the same in a test as
 // on the screen.
@@ -29,6 +31,27 @@ class TypeBinder;
 namespace sc::render {
 
 class RenderScene;
+
+// What a trail keeps: where its object was and when.
+struct TrailPoint {
+    Vec3 position{0};  // world space, metres
+    double time = 0;   // game seconds when kept
+};
+
+// A trail whose renderer was switched off or destroyed, left to age away in the render scene.
+struct FadingTrail {
+    std::vector<TrailPoint> kept;  // oldest first
+    float time = 0;                // seconds, as the renderer had them
+    float startWidth = 0, endWidth = 0;
+    Color startColor, endColor;
+    MaterialRef material;
+    float scrollSpeed = 0;
+
+    // Its centre line at game time `now` (see TrailRenderer::appendRibbonPoints); nothing once
+    // its newest point is `time` old.
+    void appendRibbonPoints(double now, std::vector<RibbonPoint>& out) const;
+    bool faded(double now) const { return kept.empty() || now - kept.back().time >= double(time); }
+};
 
 class TrailRenderer : public Component {
 public:
@@ -72,11 +95,7 @@ private:
     // At most this many kept points; beyond it the oldest go early (a trail of minutes at a
     // fine spacing).
     static constexpr size_t kMaxPoints = 2048;
-    struct Kept {
-        Vec3 position;
-        double time;  // game seconds when kept
-    };
-    std::vector<Kept> kept_;  // oldest first
+    std::vector<TrailPoint> kept_;  // oldest first
     RenderScene* scene_ = nullptr;
 };
 

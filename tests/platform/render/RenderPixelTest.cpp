@@ -381,6 +381,11 @@ TEST_P(RenderPixels, LinesAndTrailsDrawOnceEachWithTheirTextureScrollAndBlend) {
     draw();
     EXPECT_LT(atWorld(cam, {-2, 1, 0}).r, 10);
     EXPECT_GT(atWorld(cam, {2, 1, 0}).r, 245);
+
+    bolt.setActive(false);  // its trail stays to age away
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
+    EXPECT_GT(atWorld(cam, {0, -2.5f, 0}).g, 245);
 }
 
 // A fresnel bubble is clear face-on and bright edge-on, and its brightness pulses in game time.

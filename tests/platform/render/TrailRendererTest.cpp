@@ -2,6 +2,7 @@
 // points on the game clock with nothing drawing it, so its shape is checked exactly.
 
 #include "platform/render/Components.h"
+#include "platform/render/RenderScene.h"
 #include "platform/render/Ribbon.h"
 #include "platform/render/TrailRenderer.h"
 
@@ -131,22 +132,49 @@ TEST_F(Trail, WidthColourAndTextureRunFromTheObjectToTheOldestEnd) {
     EXPECT_NEAR(middle.width, 0.4f + (0.1f - 0.4f) * a, 1e-5f);
 }
 
-TEST_F(Trail, SwitchedOffAndOnElsewhereItStartsAfreshAndClearForgetsTheWayThere) {
+// Switched off or destroyed, a trail is left in the render scene to age away as it would have;
+// switched on elsewhere it starts afresh, with no streak across the way there.
+TEST_F(Trail, SwitchedOffItAgesAwayInTheSceneAndSwitchedOnElsewhereItStartsAfresh) {
+    RenderScene& scene = *game->world().services().renderScene;
+    auto fading = [&] {
+        scene.dropFadedTrails(now());
+        std::vector<float> lengths;
+        for (const FadingTrail& t : scene.fadingTrails()) {
+            std::vector<RibbonPoint> ribbon;
+            t.appendRibbonPoints(now(), ribbon);
+            float sum = 0;
+            for (size_t i = 1; i < ribbon.size(); ++i) sum += glm::distance(ribbon[i - 1].position, ribbon[i].position);
+            lengths.push_back(sum);
+        }
+        return lengths;
+    };
     run(1.0, 1.0 / 60);
+    const float at = object->transform().position().x;
     object->setActive(false);
-    run(0.5, 1.0 / 60);
+    ASSERT_EQ(fading().size(), 1u);
+    EXPECT_NEAR(fading()[0], kSpeed * 0.5f, 1e-3f) << "all it showed, up to the object";
+    run(0.25, 1.0 / 60);
+    ASSERT_EQ(fading().size(), 1u);
+    EXPECT_NEAR(fading()[0], kSpeed * 0.25f, 1e-3f) << "ageing away";
     object->setActive(true);
     game->frame(1.0 / 60);
-    // The mover put it 15 m further on: no streak back to where it was switched off.
-    for (const TrailRenderer::Point& p : trail->points()) EXPECT_GT(p.position.x, kSpeed * float(now()) - 0.2f);
+    // The mover put it 2.5 m further on: no streak back to where it was switched off.
+    for (const TrailRenderer::Point& p : trail->points()) EXPECT_GT(p.position.x, at + 2.0f);
+    run(0.3, 1.0 / 60);
+    EXPECT_TRUE(fading().empty()) << "gone once its newest point is half a second old";
 
-    run(0.5, 1.0 / 60);
-    game->world().destroy(*object->getComponent<Mover>(), true);
-    object->transform().setPosition({-500, 2, 0});
-    trail->clear();
+    game->world().destroy(*object);
     game->frame(1.0 / 60);
-    EXPECT_TRUE(trail->points().empty()) << "one point where it landed, none on the way";
-    EXPECT_EQ(trail->keptPointCount(), 1);
+    EXPECT_EQ(fading().size(), 1u) << "a destroyed bolt's trail fades too";
+
+    sc::GameObject& other = game->world().createObject("Teleported");
+    TrailRenderer& jumper = other.addComponent<TrailRenderer>();
+    run(0.1, 1.0 / 60);
+    other.transform().setPosition({-500, 2, 0});
+    jumper.clear();
+    game->frame(1.0 / 60);
+    EXPECT_TRUE(jumper.points().empty()) << "one point where it landed, none on the way";
+    EXPECT_EQ(jumper.keptPointCount(), 1);
 }
 
 // ---- Lines ----------------------------------------------------------------------------------------
