@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         assets_ = std::make_unique<sc::test::TempAssets>();
         sc::test::copyRealAssets(*assets_, "prefabs");
+        sc::test::copyEffectAssets(*assets_);
         assets_->scene("city", R"([{"name": "City", "prefab": "City"}])");
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));
         ASSERT_TRUE(game_->world().loadSceneNow(0)) << game_->world().failure().value_or("");
