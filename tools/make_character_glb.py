@@ -1108,7 +1108,8 @@ def _pack(sizes, side):
 
 def bake_atlas(mb, M, body_name, keep=()):
     """Draws the figure with one material: every material of `mb` but those named in `keep` becomes a tile of
-    four atlases (base colour; occlusion-roughness-metallic; normal, its strength baked in; emission), and
+    four atlases (base colour; occlusion-roughness-metallic; normal, its strength baked in; emission, when
+    anything glows; the second and the last at half the side), and
     its faces' UVs move into that tile. A textured material's tile holds its texture repeated over the UVs its
     faces use. Returns the new materials by name."""
     mats = {m.name: m for m in M.values()}
@@ -1190,12 +1191,17 @@ def bake_atlas(mb, M, body_name, keep=()):
     remap = [slots.index(n if n in keep else body_name) for n in mb.materials]
     mb.faces = [(idx, remap[mi], uvs) for idx, mi, uvs in mb.faces]
     mb.materials = slots
+    # Metal, roughness and glow change only from part to part: half the atlas's side holds them (every tile
+    # keeps whole texels of its own inside), a quarter of the memory.
+    def half(img):
+        return 0.25 * (img[0::2, 0::2] + img[1::2, 0::2] + img[0::2, 1::2] + img[1::2, 1::2])
+
     prefix = body_name
     body = al.material(body_name, (1, 1, 1), 1.0, 1.0,
                        base_tex=al.make_image(prefix + "BaseColour", base),
-                       orm_tex=al.make_image(prefix + "ORM", orm, colour=False),
+                       orm_tex=al.make_image(prefix + "ORM", half(orm), colour=False),
                        normal_tex=al.make_image(prefix + "Normal", normal, colour=False),
-                       emissive_tex=al.make_image(prefix + "Emission", emit) if emit.max() > 0 else None)
+                       emissive_tex=al.make_image(prefix + "Emission", half(emit)) if emit.max() > 0 else None)
     print("%s: %d materials in a %d px atlas at %.0f px per UV unit; kept %s" % (body_name, len(names), side, density,
                                                                                  list(keep)))
     out = {body_name: body}
