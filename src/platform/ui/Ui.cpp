@@ -14,7 +14,8 @@ void Canvas::bind(TypeBinder<Canvas>& b) {
     b.field("referenceWidth", &Canvas::referenceWidth)
         .field("referenceHeight", &Canvas::referenceHeight)
         .field("sortOrder", &Canvas::sortOrder)
-        .field("gamepadNavigation", &Canvas::gamepadNavigation);
+        .field("gamepadNavigation", &Canvas::gamepadNavigation)
+        .field("scaleWithHeight", &Canvas::scaleWithHeight);
 }
 
 void UiRect::bind(TypeBinder<UiRect>& b) {
@@ -22,7 +23,8 @@ void UiRect::bind(TypeBinder<UiRect>& b) {
         .field("anchorMax", &UiRect::anchorMax)
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
-        .field("size", &UiRect::size);
+        .field("size", &UiRect::size)
+        .field("safeArea", &UiRect::safeArea);
 }
 
 void Text::setText(std::string value) {
@@ -43,7 +45,8 @@ void Image::bind(TypeBinder<Image>& b) {
     b.field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
-        .field("cornerRadius", &Image::cornerRadius);
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("radialFill", &Image::radialFill);
 }
 
 bool Button::click() {

@@ -30,6 +30,11 @@ public:
     // Whether a gamepad or the arrow keys move a focus between its buttons (UiFocus.h). Off for
     // canvases of controls held while playing (the hero's buttons, whose keys are their own).
     bool gamepadNavigation = true;
+    // Whether one reference pixel is a fixed share of the window's height whatever its width
+    // (windowHeight / referenceHeight), instead of the fit of both sides (UiLayout.h). The hero's
+    // buttons use it, so that they keep their size under the thumbs from 4:3 to 21:9; the canvas
+    // is then referenceHeight tall and as wide as the window's shape makes it.
+    bool scaleWithHeight = false;
 
     void onAttached() override { gameObject().setUiRoot(true); }
     // Enabled canvases are listed for the layout (World::registered).
@@ -48,6 +53,10 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 offset{0, 0};    // reference pixels, +y up
     Vec2 size{100, 100};  // reference pixels
+    // Anchored inside the window's safe area (UiLayout's safeRect: clear of notches, rounded
+    // corners and the gesture bar) where its parent reaches into the unsafe margin; a full-screen
+    // backdrop leaves it false and covers the whole window.
+    bool safeArea = false;
 
     static void bind(TypeBinder<UiRect>& b);
 };
@@ -77,6 +86,10 @@ public:
     std::string sprite;         // texture asset name; empty: a plain rectangle
     bool raycastTarget = true;  // receives touches (and blocks them from what lies below)
     float cornerRadius = 0;     // reference pixels
+    // Share of a turn (0..1) drawn as a wedge of the circle round the rect's centre, clipped to
+    // the rect: a cooldown's sweep. The wedge ends at 12 o'clock and its leading edge runs
+    // clockwise as the share falls. 1 draws the whole image as usual; 0 draws nothing.
+    float radialFill = 1;
 
     static void bind(TypeBinder<Image>& b);
 };
