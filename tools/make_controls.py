@@ -7,9 +7,10 @@
 Only the "Controls" root object of each scene is replaced; every other root keeps its text byte
 for byte, so others can edit the rest of the scene file.
 
-Layout, in reference pixels of a canvas 720 high that scales with the window's height (so the
-buttons keep their size under the thumbs from a 4:3 tablet, 960 wide, to a 19.5:9 phone, 1560
-wide), measured from the bottom-right corner of the safe area (clear of notches, rounded corners
+Layout, in reference pixels of a canvas of 1100 x 720 (so that on every phone, 16:9 and wider,
+the buttons are a fixed share of the screen's height and keep their size under the thumbs; only
+a tablet narrower than 1100:720, 4:3 or 3:2, scales them by its width, so that they leave its
+middle, where the hero stands, free), measured from the bottom-right corner of the safe area (clear of notches, rounded corners
 and the gesture bar; UiLayout's safeRect), for the right thumb of a phone held in landscape:
   - at the thumb's rest: JUMP in the corner, SPRINT beside it, FLY above it;
   - the main attack (KICK, the largest) over SPRINT, the other powers in an arc around it;
@@ -146,7 +147,7 @@ class Btn:
                 {"type": "Text", "text": "", "fontSize": 12, "color": STATUS_TEXT}]})
         if has_sweep:
             # The seconds left, on a dark badge at the top-left of the rim, opposite the key.
-            children.append({"name": "SecondsBadge", "components": [
+            children.append({"name": "SecondsBadge", "active": False, "components": [
                 rect((0.5, 0.5), (0.5, 0.5), offset=rim(radius - 1, 135), size=(26, 26)),
                 {"type": "Image", "color": SECONDS_BADGE, "cornerRadius": 13.0, "raycastTarget": False}],
                 "children": [{"name": "Seconds", "components": [
@@ -322,8 +323,8 @@ def controls(scene, joystick_top, shield_bubble):
     return {
         "name": "Controls",
         "components": [
-            {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "sortOrder": 0,
-             "gamepadNavigation": False, "scaleWithHeight": True},
+            {"type": "Canvas", "referenceWidth": 1100, "referenceHeight": 720, "sortOrder": 0,
+             "gamepadNavigation": False},
             stretch(),
             {"type": "TouchRouter"},
             {"type": "DrivingControls", "onFoot": on_foot, "inCar": [f"{p}/BrakeBtn"],

@@ -151,7 +151,14 @@ void PowerButtonDisplay::show(float fraction, float remaining, std::string_view 
         // cooldown passes.
         if (auto* image = overlay->getComponent<sc::ui::Image>(); image && fraction > 0) image->radialFill = fraction;
     }
-    setText(seconds, secondsText(remaining));
+    std::string left = secondsText(remaining);
+    // The seconds stand on a badge of their own (their parent), shown only while they count.
+    if (seconds) {
+        const sc::Transform* parent = seconds->gameObject().transform().parent();
+        if (sc::GameObject* badge = parent ? &parent->gameObject() : nullptr; badge && badge != &gameObject())
+            if (badge->activeSelf() == left.empty()) badge->setActive(!left.empty());
+    }
+    setText(seconds, std::move(left));
     setText(status, std::string(statusText));
 }
 

@@ -14,8 +14,7 @@ void Canvas::bind(TypeBinder<Canvas>& b) {
     b.field("referenceWidth", &Canvas::referenceWidth)
         .field("referenceHeight", &Canvas::referenceHeight)
         .field("sortOrder", &Canvas::sortOrder)
-        .field("gamepadNavigation", &Canvas::gamepadNavigation)
-        .field("scaleWithHeight", &Canvas::scaleWithHeight);
+        .field("gamepadNavigation", &Canvas::gamepadNavigation);
 }
 
 void UiRect::bind(TypeBinder<UiRect>& b) {

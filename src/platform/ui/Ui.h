@@ -30,11 +30,6 @@ public:
     // Whether a gamepad or the arrow keys move a focus between its buttons (UiFocus.h). Off for
     // canvases of controls held while playing (the hero's buttons, whose keys are their own).
     bool gamepadNavigation = true;
-    // Whether one reference pixel is a fixed share of the window's height whatever its width
-    // (windowHeight / referenceHeight), instead of the fit of both sides (UiLayout.h). The hero's
-    // buttons use it, so that they keep their size under the thumbs from 4:3 to 21:9; the canvas
-    // is then referenceHeight tall and as wide as the window's shape makes it.
-    bool scaleWithHeight = false;
 
     void onAttached() override { gameObject().setUiRoot(true); }
     // Enabled canvases are listed for the layout (World::registered).

@@ -9,9 +9,8 @@
 
 namespace sc::ui {
 
-float canvasScale(Vec2 window, Vec2 reference, bool scaleWithHeight) {
+float canvasScale(Vec2 window, Vec2 reference) {
     if (!(reference.x > 0) || !(reference.y > 0)) reference = {1280, 720};
-    if (scaleWithHeight) return std::max(0.0f, window.y / reference.y);
     return std::max(0.0f, std::min(window.x / reference.x, window.y / reference.y));
 }
 
@@ -87,7 +86,7 @@ std::vector<UiElement> collectElements(const World& world, Vec2 window) {
     const ScreenRect screen{{0, 0}, window};
     const ScreenRect safe = safeRect(window, world.input().safeInsets());
     for (Canvas* c : canvases) {
-        const Pass pass{c, canvasScale(window, {c->referenceWidth, c->referenceHeight}, c->scaleWithHeight), safe, &out};
+        const Pass pass{c, canvasScale(window, {c->referenceWidth, c->referenceHeight}), safe, &out};
         collectTree(c->gameObject(), pass, screen, true);
     }
     return out;

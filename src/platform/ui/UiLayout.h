@@ -7,8 +7,7 @@
 //   scale = min(windowWidth / referenceWidth, windowHeight / referenceHeight)
 // window pixels, so the reference area (1280 × 720) always fits, and a window of another shape
 // gives the canvas extra room on its longer axis (a 2400 × 1080 phone: 1600 × 720 reference
-// pixels). A canvas that scales with height uses windowHeight / referenceHeight alone (a 4:3
-// tablet: 960 × 720). Corner-anchored elements stay in their corners; centred ones stay centred.
+// pixels). Corner-anchored elements stay in their corners; centred ones stay centred.
 //
 // Safe area: elements whose UiRect asks for it are anchored inside safeRect(), the window less
 // the platform's insets (notch, rounded corners, gesture bar) and never nearer an edge than
@@ -46,7 +45,7 @@ struct ScreenRect {
 };
 
 // Window pixels per reference pixel (see above). A degenerate reference size counts as 1280 × 720.
-float canvasScale(Vec2 window, Vec2 reference, bool scaleWithHeight = false);
+float canvasScale(Vec2 window, Vec2 reference);
 
 // The HUD's least margin from every window edge: 24 pixels on a screen 1080 pixels high, in
 // proportion on others (16 at 720), where a phone's gesture bar or rounded corners may lie even
