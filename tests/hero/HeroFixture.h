@@ -66,7 +66,11 @@ protected:
         // The hero template and what it holds: the powers' visuals and templates, their sounds.
         sc::test::copyRealAssets(assets, "prefabs");
         sc::test::copyRealAssets(assets, "audio");
+        sc::test::copyEffectAssets(assets);
         sc::test::copyRealAssets(assets, "anim/Hero.json");
+        // His skinned model and the aura's noise.
+        sc::test::copyRealAssets(assets, "models/hero_caped.glb");
+        sc::test::copyRealAssets(assets, "textures/aura_noise.png");
         for (int i = 0; i < index; ++i) assets.scene("empty" + std::to_string(i), "[]");
         assets.scene("stage", stageObjects());
         game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));
