@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the templates of the hero's powers and weapons into assets/prefabs/:
 
-  spawned by the game:  LightningBolt, SkyLightningStrike, ThrownHammer, RifleBullet, Missile
+  spawned by the game:  LightningBolt, SkyLightningStrike, ThrownHammer, RifleBullet, EnemyBullet,
+                        Missile
   held by the hero:     ThrowLightningGlow, SkyLightningGlow, LaserBeam, WaveInwards, WaveOutwards,
                         WaveParticles, ShieldBubble, HammerInHand, RifleInHand, MuzzleFlash,
                         MissileFlash
@@ -16,7 +17,10 @@ repeatable mode, so running the tool again changes nothing).
 
 Everything is built from the renderer's primitive meshes (1 m across at scale 1; the cylinder is
 2 m tall) with over-bright tints (above 1) for whatever should read as glowing: the lit shader
-multiplies the tint by the light, so a tint of 3 stays near white even in shadow.
+multiplies the tint by the light, so a tint of 3 stays near white even in shadow. Glows that add
+light use FxAdditive (written here); the beams and trails (LineRenderer, TrailRenderer) and the
+shield's bubble use the materials of tools/make_beam_materials.py; their sounds come from
+tools/make_beam_sounds.sh and tools/make_effect_sounds.sh.
 
 The spawned templates carry the damage dealer LightningStrike on their root, next to the trigger
 collider whose contacts it hears, and a rigid body without gravity (the game sets its velocity
@@ -51,6 +55,8 @@ import shutil
 import subprocess
 
 IGNORE_RAYCAST = 2
+RIFLE_SPEED = 90            # m/s: the hero's bullets and missiles (Weapons.speed in the hero template)
+GANGSTER_BULLET_SPEED = 30  # m/s: EnemyAI.speed in the Gangster template
 
 # Colours (linear RGB; above 1 reads as glowing).
 BOLT_CORE = [3.2, 3.4, 4.0]
@@ -69,7 +75,6 @@ GUNMETAL = [0.12, 0.13, 0.14]
 OLIVE = [0.27, 0.3, 0.18]
 MISSILE_BODY = [0.85, 0.86, 0.84]
 MISSILE_RED = [0.85, 0.12, 0.08]
-SHIELD = [0.5, 1.2, 2.6]
 SCORCH = [0.06, 0.06, 0.07]
 
 
@@ -116,8 +121,9 @@ def curve(*keys):
     return [{"time": t, "value": v} for t, v in keys]
 
 
-def sound(clip, volume=1.0):
-    return {"type": "AudioSource", "clip": clip, "volume": volume, "loop": False, "playOnAwake": True}
+def sound(clip, volume=1.0, loop=False):
+    """An AudioSource that plays `clip` whenever its object becomes active (spawned or shown)."""
+    return {"type": "AudioSource", "clip": clip, "volume": volume, "loop": loop, "playOnAwake": True}
 
 
 def impact(effect, tags, once=False, hide=None, interval=0):
@@ -268,19 +274,41 @@ def projectile_body(mass):
     return {"type": "Rigidbody", "mass": mass, "drag": 0, "angularDrag": 0, "useGravity": False, "isKinematic": False}
 
 
+def glow(name, position, diameter, color, squash=(1, 1, 1)):
+    """A ball that adds light (glowing(), tinted): reads as glowing on any ground, never casts a
+    shadow. Tints above 1 saturate towards white."""
+    return glowing(sphere(name, position, diameter, color, squash))
+
+
+def trail(time, width, end_width, color, end_color, material, min_distance=0.1, scroll=0.0):
+    """A TrailRenderer: `time` seconds long, widths and colours from the object to the end."""
+    t = {"type": "TrailRenderer", "time": time, "minVertexDistance": min_distance, "startWidth": width,
+         "endWidth": end_width, "startColor": color, "endColor": end_color, "material": material}
+    if scroll:
+        t["scrollSpeed"] = scroll
+    return t
+
+
+
 # ---- Spawned templates -----------------------------------------------------------------------
 
 def lightning_bolt():
-    # A ball of lightning: the launch keeps the spawn point's rotation, so it must read from any side.
+    # A ball of lightning: the launch keeps the spawn point's rotation, so it must read from any
+    # side. Behind it a crackling trail a quarter of a second long (25 m at 100 m/s) shows where
+    # it flew; the laser's bolts leave the same trail along the beam.
     rng = random.Random(11)
-    children = [sphere("Core", [0, 0, 0], 0.5, BOLT_CORE)]
-    children += sparks("Arc", [0, 0, 0], 12, 1.1, 0.05, BOLT_ARC, rng)
+    # A few short arcs only: the laser sends ten a second along its beam, which must show through.
+    children = [glow("Core", [0, 0, 0], 0.3, [1.3, 1.5, 2.0]),
+                glow("Halo", [0, 0, 0], 0.7, [0.1, 0.2, 0.55])]
+    children += sparks("Arc", [0, 0, 0], 6, 0.6, 0.03, BOLT_ARC, rng)
     # Tagged so that scene triggers can tell the hero's lightning (the training's target board).
     return {"name": "LightningBolt", "tag": "PlayerPower", "layer": IGNORE_RAYCAST,
             "components": [projectile_body(0.2),
                            {"type": "SphereCollider", "isTrigger": True, "radius": 1.2},
                            dealer(15, "power"),
-                           impact("LightningHit", TARGETS, interval=0.3)],
+                           impact("LightningHit", TARGETS, interval=0.3),
+                           trail(0.25, 0.6, 0.05, [0.6, 0.8, 1.0, 1.0], [0.2, 0.4, 1.0, 0.0], "BoltTrail",
+                                 min_distance=0.3, scroll=3.0)],
             "children": children}
 
 
@@ -356,6 +384,10 @@ def hammer_model(crackle):
 
 
 def thrown_hammer():
+    # It leaves at 200 m/s: a pale streak 0.2 s long (40 m) from its head and a glow round the
+    # head show the throw and the flight back. The whoosh plays as it is thrown; the return
+    # sound is the root's own AudioSource, which HammerScript plays when the recall starts.
+    head = [0, -0.4 * 1.4, 0]
     return {"name": "ThrownHammer", "layer": IGNORE_RAYCAST,
             "components": [{"type": "HammerScript", "duration": 0.5},
                            projectile_body(2.0),
@@ -364,23 +396,91 @@ def thrown_hammer():
                             "playOnAwake": False},
                            dealer(30, "axe")],
             # A little larger than in the hand so that it reads at a distance.
-            "children": [{"name": "Model", "scale": [1.4, 1.4, 1.4], "children": hammer_model(True)}]}
+            "children": [{"name": "Model", "scale": [1.4, 1.4, 1.4], "children": hammer_model(True)},
+                         glow("HeadGlow", head, 0.75, [0.3, 0.5, 1.0]),
+                         {"name": "Streak", "position": head,
+                          "components": [trail(0.2, 0.8, 0.0, [0.75, 0.9, 1.0, 1.0], [0.3, 0.5, 1.0, 0.0],
+                                               "HammerTrail", min_distance=0.25)]},
+                         {"name": "Whoosh", "components": [sound("sfx_whoosh_hammer", 0.9)]}]}
+
+
+def tracer(name, layer, components, speed, color, end_color, extra_children=()):
+    """A bullet drawn as a tracer: a bright streak about 3.5 m long that follows its flight
+    (whatever way the bullet itself faces) and a small hot head, both on children ("Tracer",
+    "Head") that a hit can hide. The root's components are the game's (collider unchanged)."""
+    length = 3.5  # metres of streak
+    o = {"name": name, "components": components,
+         "children": [{"name": "Tracer",
+                       "components": [trail(round(length / speed, 4), 0.08, 0.015, color, end_color, "TracerStreak",
+                                            min_distance=0.2)]},
+                      glow("Head", [0, 0, 0], 0.1, [1.5, 1.35, 0.9])] + list(extra_children)}
+    if layer is not None:
+        o["layer"] = layer
+    return o
 
 
 def rifle_bullet():
-    # A tracer along the muzzle's forward (the bullet keeps the spawn point's rotation).
     # The shot's sound and the puff of smoke left at the muzzle come with it: one bullet, one shot.
-    return {"name": "RifleBullet", "layer": IGNORE_RAYCAST,
-            "components": [projectile_body(0.05),
-                           {"type": "SphereCollider", "isTrigger": True, "radius": 0.8},
-                           dealer(10, "bullet"),
-                           sound("sfx_rifle_shot", 0.8),
-                           # It stops where it strikes, to the eye: the dealer flies on unseen.
-                           impact("BulletHit", TARGETS, once=True,
-                                  hide=["RifleBullet/Tracer", "RifleBullet/TracerGlow"])],
-            "children": [box("Tracer", [0, 0, -0.3], [0.035, 0.035, 0.7], FLASH_CORE),
-                         box("TracerGlow", [0, 0, -0.25], [0.08, 0.08, 0.5], FLASH_FIRE),
-                         gun_smoke("MuzzleSmoke")]}
+    return tracer("RifleBullet", IGNORE_RAYCAST,
+                  [projectile_body(0.05), {"type": "SphereCollider", "isTrigger": True, "radius": 0.8},
+                   dealer(10, "bullet"), sound("sfx_rifle_shot", 0.8),
+                   # It stops where it strikes, to the eye: the dealer flies on unseen.
+                   impact("BulletHit", TARGETS, once=True, hide=["RifleBullet/Tracer", "RifleBullet/Head"])],
+                  RIFLE_SPEED, [1.0, 0.95, 0.7, 1.0], [1.0, 0.6, 0.2, 0.0], [gun_smoke("MuzzleSmoke")])
+
+
+def enemy_bullet():
+    # The gangsters' bullets (30 m/s): hurt nothing, gone after 3 s; warmer tracers than the
+    # hero's. The gun's flash, sparks and smoke burst where the bullet leaves, with the shot's
+    # sound; a hit on the hero, a car or a wall shows BulletHit and hides the tracer.
+    return tracer("EnemyBullet", None,
+                  [{"type": "Rigidbody", "mass": 0.05, "drag": 0, "angularDrag": 0, "useGravity": False,
+                    "isKinematic": False},
+                   {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.05, "height": 0.4, "direction": 2},
+                   {"type": "DelayDestroyed", "Delay": 3},
+                   sound("sfx_gangster_shot", 0.7),
+                   impact("BulletHit", ["Player", "IaCar", "Untagged"], once=True,
+                          hide=["EnemyBullet/Tracer", "EnemyBullet/Head"])],
+                  GANGSTER_BULLET_SPEED, [1.0, 0.6, 0.25, 1.0], [1.0, 0.25, 0.05, 0.0],
+                  [emitter("Flash", [0, 0, 0.05], **GANGSTER_FLASH), emitter("Sparks", **GANGSTER_SPARKS),
+                   gun_smoke("MuzzleSmoke")])
+
+
+# The gangster's muzzle: one flare and a few sparks along the shot.
+GANGSTER_FLASH = {"rate": 0, "bursts": [{"time": 0, "count": 1}], "lifetime": [0.06, 0.06], "startSpeed": [0, 0], "startSize": [0.5, 0.5], "sizeOverLife": [{"time": 0, "value": 0.6}, {"time": 0.3, "value": 1.0}, {"time": 1, "value": 1.2}], "texture": "ParticleFlare", "blend": "Additive", "maxParticles": 2, "spin": [-40, 40], "colorOverLife": [{"time": 0, "color": [3.0, 2.0, 0.7, 1]}, {"time": 1, "color": [3.0, 2.0, 0.7, 0]}], "seed": 2}
+GANGSTER_SPARKS = {"rate": 0, "bursts": [{"time": 0, "count": 5}], "lifetime": [0.04, 0.07], "startSpeed": [5, 10], "coneAngle": 12, "startSize": [0.015, 0.03], "gravity": 0, "drag": 1.2, "stretch": 0.035, "texture": "ParticleSpark", "blend": "Additive", "maxParticles": 5, "colorOverLife": [{"time": 0, "color": [3.0, 2.0, 0.7, 1]}, {"time": 0.5, "color": [2.0999999999999996, 1.4, 0.48999999999999994, 0.9]}, {"time": 1, "color": [1.5, 0.3, 0.02, 0]}], "seed": 31}
+
+
+def missile():
+    # A white rocket with a red nose and fins, 1.1 m long: it leaves with the launch point's
+    # rotation, so its model turns to the way it flies (FaceTravel). Behind the nozzle a short
+    # flame and 1.5 s of smoke widening as it drifts (about 135 m at 90 m/s); the launch and
+    # the engine's roar are one sound.
+    fins = [box("Fin%d" % i, [0.13 * math.sin(math.radians(a)), 0.13 * math.cos(math.radians(a)), -0.42],
+                [0.015, 0.16, 0.22], MISSILE_RED, [0, 0, -a], shadows=True) for i, a in enumerate((0, 90, 180, 270))]
+    nozzle = [0, 0, -0.58]
+    model = ([shape("Body", "Cylinder", [0, 0, 0], [0.2, 0.45, 0.2], MISSILE_BODY, [90, 0, 0], shadows=True),
+              shape("Nose", "Sphere", [0, 0, 0.45], [0.2, 0.2, 0.42], MISSILE_RED, shadows=True),
+              shape("Stripe", "Cylinder", [0, 0, 0.22], [0.205, 0.03, 0.205], MISSILE_RED, [90, 0, 0]),
+              shape("Nozzle", "Cylinder", [0, 0, -0.5], [0.16, 0.06, 0.16], DARK_STEEL, [90, 0, 0])]
+             + fins
+             + [glow("Flame", [0, 0, -0.75], 0.2, [1.7, 1.4, 0.8], (1, 1, 2.2)),
+                glow("FlameOuter", [0, 0, -0.85], 0.34, [1.4, 0.55, 0.12], (1, 1, 2.0)),
+                {"name": "Exhaust", "position": nozzle,
+                 "components": [trail(0.08, 0.3, 0.05, [1.0, 0.75, 0.35, 1.0], [1.0, 0.3, 0.05, 0.0], "MissileFlame",
+                                      min_distance=0.2)]},
+                {"name": "Smoke", "position": nozzle,
+                 "components": [trail(1.5, 0.35, 1.6, [0.45, 0.44, 0.43, 0.8], [0.35, 0.35, 0.35, 0.0], "MissileSmoke",
+                                      min_distance=0.5)]}])
+    # At its first hit it bursts (MissileBlast) and its model, trails and roar go; the dealer
+    # flies on unseen, as the game's damage rules have it.
+    return {"name": "Missile", "layer": IGNORE_RAYCAST,
+            "components": [projectile_body(5.0),
+                           {"type": "SphereCollider", "isTrigger": True, "radius": 1.0},
+                           dealer(30, "bullet"),
+                           impact("MissileBlast", TARGETS, once=True, hide=["Missile/Model", "Missile/Engine"])],
+            "children": [{"name": "Model", "components": [{"type": "FaceTravel"}], "children": model},
+                         {"name": "Engine", "components": [sound("sfx_missile", 0.9)]}]}
 
 
 def gun_smoke(name):
@@ -389,28 +489,6 @@ def gun_smoke(name):
                    coneAngle=30, gravity=-0.5, drag=2.0, startSize=[0.12, 0.2], sizeOverLife=curve((0, 0.6), (1, 2.5)),
                    spin=[-60, 60], texture="ParticleSmoke", blend="Alpha", maxParticles=3, seed=8,
                    colorOverLife=fade((0, [0.7, 0.7, 0.7, 0.5]), (1, [0.8, 0.8, 0.8, 0])))
-
-
-def missile():
-    # Along the launch point's forward (+Z), flame behind.
-    fins = [box("Fin%d" % i, [0.09 * math.sin(math.radians(a)), 0.09 * math.cos(math.radians(a)), -0.32],
-                [0.01, 0.12, 0.14], MISSILE_RED, [0, 0, -a]) for i, a in enumerate((0, 90, 180, 270))]
-    # At its first hit it bursts (MissileBlast) and its body is hidden; the dealer flies on
-    # unseen, as the game's damage rules have it.
-    body = ["Missile/" + n for n in ("Body", "Nose", "Stripe", "Fin0", "Fin1", "Fin2", "Fin3", "Flame", "FlameOuter",
-                                     "Trail")]
-    return {"name": "Missile", "layer": IGNORE_RAYCAST,
-            "components": [projectile_body(5.0),
-                           {"type": "SphereCollider", "isTrigger": True, "radius": 1.0},
-                           dealer(30, "bullet"),
-                           impact("MissileBlast", TARGETS, once=True, hide=body)],
-            "children": [shape("Body", "Cylinder", [0, 0, 0], [0.14, 0.36, 0.14], MISSILE_BODY, [90, 0, 0]),
-                         shape("Nose", "Sphere", [0, 0, 0.36], [0.14, 0.14, 0.26], MISSILE_RED),
-                         shape("Stripe", "Cylinder", [0, 0, 0.18], [0.145, 0.025, 0.145], MISSILE_RED, [90, 0, 0])]
-            + fins
-            + [shape("Flame", "Sphere", [0, 0, -0.55], [0.16, 0.16, 0.5], FLASH_CORE),
-               shape("FlameOuter", "Sphere", [0, 0, -0.7], [0.26, 0.26, 0.8], FLAME),
-               shape("Trail", "Sphere", [0, 0, -1.3], [0.3, 0.3, 1.2], SMOKE)]}
 
 
 # ---- Visuals held by the hero ------------------------------------------------------------------
@@ -434,7 +512,8 @@ def throw_lightning_glow():
                             coneAngle=180, shapeRadius=0.1, drag=3, startSize=[0.02, 0.04], stretch=0.05,
                             texture="ParticleSpark", blend="Additive", space="Local", maxParticles=24, seed=10,
                             colorOverLife=fade((0, [2.0, 2.5, 4.0, 1]), (1, [0.6, 0.9, 2.5, 0]))))
-    return {"name": "ThrowLightningGlow", "children": children}
+    # The crackle builds for the second before the bolt leaves.
+    return {"name": "ThrowLightningGlow", "components": [sound("sfx_bolt_throw", 0.8)], "children": children}
 
 
 def sky_lightning_glow():
@@ -462,17 +541,26 @@ def sky_lightning_glow():
 
 
 def laser_beam():
-    # From the eyes straight ahead (+Z), 60 m: a white-gold core in a red sheath, bright emitters.
-    length = 60.0
-    # It turns to the point under the screen's centre each frame and stops at what it burns.
+    # Placed at the hand the laser's bolts leave from: each frame BeamToAimPoint lays its two
+    # strips from there to the point under the screen's centre (at most 60 m), a red-orange
+    # sheath whose streaks race along it and a white-hot core, both flickering, and puts the
+    # glow of the burn where it hits. The hum loops while the beam is shown.
     return {"name": "LaserBeam",
-            "components": [{"type": "BeamToAimPoint", "beam": "LaserBeam/Beam", "maxLength": length,
-                            "startOffset": 0.1}],
-            "children": [shape("Beam", "Cylinder", [0, 0, length / 2 + 0.1], [0.09, length / 2, 0.09], LASER_OUTER, [90, 0, 0]),
-                         shape("CoreL", "Cylinder", [-0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),
-                         shape("CoreR", "Cylinder", [0.035, 0, 0.1], [0.03, 0.1, 0.03], LASER_CORE, [90, 0, 0]),
-                         sphere("EyeL", [-0.035, 0, 0.02], 0.06, LASER_CORE),
-                         sphere("EyeR", [0.035, 0, 0.02], 0.06, LASER_CORE)]}
+            "components": [{"type": "BeamToAimPoint", "beams": ["LaserBeam/Glow", "LaserBeam/Core"],
+                            "hitGlow": "LaserBeam/Hit", "maxLength": 60.0, "startOffset": 0.05,
+                            "flicker": 0.35, "flickerRate": 30},
+                           sound("sfx_laser", 0.7, loop=True)],
+            "children": [{"name": "Glow", "components": [
+                              {"type": "LineRenderer", "width": 0.34, "color": [1.0, 0.3, 0.1, 1.0],
+                               "material": "LaserGlow", "tileLength": 2.5, "scrollSpeed": 8.0}]},
+                         {"name": "Core", "components": [
+                              {"type": "LineRenderer", "width": 0.09, "color": [1.0, 0.92, 0.7, 1.0],
+                               "material": "LaserCore"}]},
+                         glow("Emitter", [0, 0, 0], 0.28, [1.4, 0.5, 0.15]),
+                         glow("EmitterCore", [0, 0, 0], 0.12, [1.6, 1.4, 1.0]),
+                         {"name": "Hit", "active": False,
+                          "children": [glow("Burn", [0, 0, 0], 0.7, [1.3, 0.4, 0.1]),
+                                       glow("BurnCore", [0, 0, 0], 0.28, [1.6, 1.4, 1.0])]}]}
 
 
 def wave_inwards():
@@ -569,13 +657,16 @@ def wave_particles():
 
 
 def shield_bubble():
-    # A blue bubble round the whole hero (he is 1.8 m tall), with a brighter equator and a few arcs.
-    rng = random.Random(53)
-    # A lattice, not a solid ball: the renderer draws no see-through surfaces and the hero must
-    # stay visible inside.
-    children = cage("Lattice", [0, 0.95, 0], 1.3, 0.035, SHIELD, rng)
-    children += ring("Arc", 1.32, 0.95, 16, 0.03, BOLT_CORE, rng, tilt=50)
-    return {"name": "ShieldBubble", "children": children}
+    # A bubble round the whole hero (he is 1.8 m tall): clear in the middle so he stays in sight,
+    # a blue rim at its outline, breathing gently (the ShieldBubble material). 1 m in radius:
+    # the aiming camera, 1.4 m from the hero's middle, stays outside it. Its sound plays each
+    # time it is raised.
+    return {"name": "ShieldBubble",
+            "components": [sound("sfx_shield", 0.8)],
+            "children": [{"name": "Bubble", "position": [0, 0.95, 0], "scale": [2.0, 2.0, 2.0],
+                          "components": [{"type": "MeshFilter", "mesh": "Sphere"},
+                                         {"type": "MeshRenderer", "materials": ["ShieldBubble"],
+                                          "castShadows": False, "receiveShadows": False}]}]}
 
 
 def hammer_in_hand():
@@ -695,7 +786,7 @@ def blast_particles(scale, seed, smoke_life):
 
 HITS = [bullet_hit, lightning_hit, missile_blast]
 
-TEMPLATES = [lightning_bolt, sky_lightning_strike, thrown_hammer, rifle_bullet, missile,
+TEMPLATES = [lightning_bolt, sky_lightning_strike, thrown_hammer, rifle_bullet, enemy_bullet, missile,
              throw_lightning_glow, sky_lightning_glow, laser_beam, wave_inwards, wave_outwards,
              wave_particles, shield_bubble, hammer_in_hand, rifle_in_hand, muzzle_flash, missile_flash] + HITS
 

@@ -13,6 +13,7 @@
 #include "hero/CollisionBehaviour.h"
 #include "hero/DelayDestroyed.h"
 #include "hero/EffectTime.h"
+#include "hero/FaceTravel.h"
 #include "hero/FlyBehaviour.h"
 #include "hero/GenericBehaviour.h"
 #include "hero/HammerScript.h"
@@ -71,6 +72,7 @@ void registerHeroComponents(Registry& registry) {
     // Timed effect helpers of the scenes and templates.
     registry.component<EffectTime>("EffectTime");
     registry.component<DelayDestroyed>("DelayDestroyed");
+    registry.component<FaceTravel>("FaceTravel");
     registry.component<objectpulling>("objectpulling");
     registry.component<OnEnableDisable>("OnEnableDisable");
     registry.component<ImpactEffect>("ImpactEffect");

@@ -67,6 +67,7 @@ const ScenarioRun kScenarios[] = {
     {"training-course.json", 0, false, 75, true},
     {"career-first-mission.json", 0, true, 95, false},
     {"mission-one-fight.json", 0, true, 95, false},
+    {"effects-showcase.json", 0, true, 96, false},
 };
 
 void PrintTo(const ScenarioRun& s, std::ostream* os) { *os << s.file; }
@@ -123,7 +124,8 @@ Outcome outcomeOf(const std::vector<Json>& records, double end) {
             current[r["object"]] = {r["state"], t};
         } else if (kind == "audio" && t < end - kEndMargin) {
             // A sound a round (a shot, its hit) comes as often as rounds are fired: once is told.
-            static const std::set<std::string> perRound = {"sfx_rifle_shot", "sfx_gangster_shot", "sfx_hit"};
+            // The laser's bolts are rounds too: each is aimed at a frame, so where its zaps land varies.
+            static const std::set<std::string> perRound = {"sfx_rifle_shot", "sfx_gangster_shot", "sfx_hit", "sfx_zap"};
             const std::string told = fields.dump();
             if (!perRound.count(fields.value("clip", "")) || !o.sounds.count(told)) o.sounds.insert(told);
         } else if (kind == "probe") {

@@ -81,6 +81,8 @@ TEST_F(CityTraffic, AMinuteOfTrafficHoldsUp) {
     check.print(out);
     std::fclose(out);
     EXPECT_TRUE(check.passed()) << text;
+    EXPECT_GT(check.junctionCrossings(), 0u) << "the lines cross the ring road at its junctions\n"
+                                             << text;
     std::free(text);
 }
 

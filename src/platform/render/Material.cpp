@@ -13,7 +13,8 @@ ShaderKind shaderKindOf(std::string_view shader) {
     if (shader == "lit") return ShaderKind::Lit;
     if (shader == "unlit") return ShaderKind::Unlit;
     if (shader == "aura") return ShaderKind::Aura;
-    throw DataError("unknown shader '" + std::string(shader) + "' (known: lit, unlit, aura)");
+    if (shader == "fresnel") return ShaderKind::Fresnel;
+    throw DataError("unknown shader '" + std::string(shader) + "' (known: lit, unlit, aura, fresnel)");
 }
 
 template <class Map, class V>
@@ -28,7 +29,15 @@ Material::Material(std::string name, std::string_view shader)
     : name_(std::move(name)), shader_(shader), kind_(shaderKindOf(shader)) {
     colors_["_Color"] = Color{1, 1, 1, 1};
     colors_["_EmissionColor"] = Color{0, 0, 0, 1};
-    if (kind_ != ShaderKind::Unlit) {
+    if (kind_ == ShaderKind::Fresnel) {
+        // A pale blue outline, clear in the middle, still.
+        colors_["_ColorR"] = Color{0.5f, 0.8f, 1, 1};
+        floats_["_RimPower"] = 2.5f;
+        floats_["_PulseSpeed"] = 0.0f;
+        floats_["_PulseAmount"] = 0.0f;
+        floats_["_PulseGrow"] = 0.0f;
+    }
+    if (kind_ != ShaderKind::Unlit && kind_ != ShaderKind::Fresnel) {
         floats_["_Specular"] = 0.1f;
         floats_["_Shininess"] = 32.0f;
     }

@@ -4,7 +4,7 @@
 // changes all of them at once (the hero's aura settings rely on that). Materials come from
 // assets/materials/<name>.json or are made in code.
 //
-//   {"shader": "lit",                       "lit" (default), "unlit" or "aura"
+//   {"shader": "lit",                       "lit" (default), "unlit", "aura" or "fresnel"
 //    "color": [1, 0, 0],                     the main colour, "_Color"
 //    "colors": {"_EmissionColor": [0, 0, 0]},
 //    "floats": {"_Shininess": 32},
@@ -22,6 +22,12 @@
 //          (texture repeats per screen pixel), "_SpeedX"/"_SpeedY" noise scroll (tenths of a
 //          repeat per second), "_Opacity" outline opacity (tenths), "_Brightness" multiplier,
 //          "_Edge" rim threshold 0..1, "_RimPower" rim falloff exponent.
+//   fresnel: unlit; "_Color" (colour and opacity face-on) turns into "_ColorR" (colour and
+//          opacity edge-on) by (1 − |cos view angle|) ^ "_RimPower" (2.5): a bubble, clear in the
+//          middle and bright at its outline. "_PulseSpeed" pulses a second of game time (0),
+//          "_PulseAmount" brightness swing 0..1 (0), "_PulseGrow" metres the surface swells out
+//          along its normals at the pulse's peak (0). The surface fades out within 0.4..1.5 m of
+//          the camera.
 
 #include "platform/core/Math.h"
 #include "platform/data/Registry.h"
@@ -40,7 +46,8 @@ namespace sc::render {
 
 enum class ShaderKind { Lit,
                         Unlit,
-                        Aura };
+                        Aura,
+                        Fresnel };
 
 // How a surface's pixels meet what is already drawn. Alpha and additive surfaces are drawn after
 // everything opaque, together and far to near, with the depth test on and depth writes off; they

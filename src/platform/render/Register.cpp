@@ -9,6 +9,7 @@
 #include "platform/render/MeshFile.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace sc::render {
 
@@ -21,6 +22,7 @@ void registerComponents(Registry& registry) {
     registry.component<Light>("Light");
     registry.component<RenderSettings>("RenderSettings");
     registry.component<LineRenderer>("LineRenderer");
+    registry.component<TrailRenderer>("TrailRenderer");
     registry.enumeration<BlendMode>("BlendMode", {{"Opaque", BlendMode::Opaque}, {"Alpha", BlendMode::Alpha}, {"Additive", BlendMode::Additive}});
     registry.enumeration<ParticleSpace>("ParticleSpace", {{"World", ParticleSpace::World}, {"Local", ParticleSpace::Local}});
     registry.enumeration<ParticleShape>("ParticleShape", {{"Ball", ParticleShape::Ball}, {"Ring", ParticleShape::Ring}});

@@ -5,6 +5,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
 #include <epoxy/gl.h>
@@ -218,6 +219,7 @@ enum MeshKind : uint32_t { kLitKind = 0,
                            kAuraKind = 2,
                            kOutlineKind = 3 };
 constexpr uint32_t kSkinnedBit = 256;
+constexpr uint32_t kFresnelBit = 4096;
 struct ProgramKey {
     uint32_t kind = kLitKind;
     bool textured = false;
@@ -227,14 +229,16 @@ struct ProgramKey {
     bool normalMap = false;
     bool emissionMap = false;
     bool mrMap = false;
+    bool fresnel = false;  // an unlit surface whose colour and opacity turn with the view angle
 
     uint32_t packed() const {
         return kind | (textured ? 4u : 0u) | (uint32_t(shadowTaps) << 3) | (vertexLight ? 128u : 0u) |
-               (skinned ? kSkinnedBit : 0u) | (normalMap ? 512u : 0u) | (emissionMap ? 1024u : 0u) | (mrMap ? 2048u : 0u);
+               (skinned ? kSkinnedBit : 0u) | (normalMap ? 512u : 0u) | (emissionMap ? 1024u : 0u) | (mrMap ? 2048u : 0u) |
+               (fresnel ? kFresnelBit : 0u);
     }
     static ProgramKey unpack(uint32_t k) {
         return {k & 3u, (k & 4u) != 0, int((k >> 3) & 15u), (k & 128u) != 0,
-                (k & kSkinnedBit) != 0, (k & 512u) != 0, (k & 1024u) != 0, (k & 2048u) != 0};
+                (k & kSkinnedBit) != 0, (k & 512u) != 0, (k & 1024u) != 0, (k & 2048u) != 0, (k & kFresnelBit) != 0};
     }
     std::string defines() const {
         static const char* const kinds[] = {"#define LIT\n", "", "#define AURA\n", "#define OUTLINE\n"};
@@ -246,6 +250,7 @@ struct ProgramKey {
         if (normalMap) d += "#define NORMAL_MAP\n";
         if (emissionMap) d += "#define EMISSION_MAP\n";
         if (mrMap) d += "#define MR_MAP\n";
+        if (fresnel) d += "#define FRESNEL\n";
         return d;
     }
     std::string name() const {
@@ -258,6 +263,7 @@ struct ProgramKey {
         if (normalMap) n += " normal-mapped";
         if (emissionMap) n += " with an emission map";
         if (mrMap) n += " with a metallic-roughness map";
+        if (fresnel) n += " fresnel";
         return n;
     }
 };
@@ -281,9 +287,13 @@ private:
     double start_;
 };
 
-struct LineVertex {
-    Vec3 position;
-    Color color;
+// One line's or trail's strip in the frame's ribbon vertices, drawn with one call.
+struct RibbonDraw {
+    size_t first;
+    size_t count;
+    const Material* material;  // null: the colours alone, alpha-blended
+    float uOffset;             // added to u: the texture's scroll now, in repeats (0..1)
+    float distance2;           // square metres from the camera to the strip's middle
 };
 
 // The six planes of a view-projection (OpenGL clip space), for sphere tests.
@@ -342,7 +352,9 @@ struct Renderer::Gpu {
     std::vector<DrawItem*> visible;
     std::vector<Instance> instances;
     std::vector<Batch> batches;
-    std::vector<LineVertex> lineVertices;
+    std::vector<RibbonPoint> ribbonPoints;
+    std::vector<RibbonVertex> ribbonVertices;
+    std::vector<RibbonDraw> ribbonDraws;
     std::vector<Vec4> jointRows;  // skinned renderers' joint matrices this frame, three rows each
     // The frame's particle systems with particles alive, their particles uploaded once for every
     // camera; `visibleParticles` are those in the camera's view, far to near.
@@ -387,9 +399,11 @@ struct Renderer::Gpu {
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, color)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, uv)));
         glBindVertexArray(0);
         // Particles: three vec4 attributes a particle (pointed at each system's run when drawn).
         glGenBuffers(1, &particleBuffer);
@@ -789,7 +803,8 @@ struct Renderer::Frame {
     Vec3 lightDir{0, -1, 0};
     Vec3 lightColor{0};
     bool shadowsOn = false;
-    float time = 0;  // unscaled seconds
+    float time = 0;         // unscaled seconds
+    double gameTime = 0;    // scaled seconds: what moves with the game (a beam's scrolling) stops in a pause
 
     // The camera being drawn.
     Mat4 view{1}, proj{1}, viewProj{1};
@@ -858,6 +873,9 @@ bool Renderer::compileAllShaders(std::string* error) {
                             if (ok)
                                 ok = g.meshProgram(ProgramKey{kind, textured, taps, vertexLight, skinned, maps, maps, maps}.packed(),
                                                    &why) != nullptr;
+    for (bool textured : {false, true})
+        for (bool skinned : {false, true})
+            if (ok) ok = g.meshProgram(ProgramKey{kUnlitKind, textured, 0, false, skinned, false, true, false, true}.packed(), &why);
     if (!ok && error) *error = why;
     return ok;
 }
@@ -872,6 +890,10 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
         case ShaderKind::Lit: k.kind = kLitKind; break;
         case ShaderKind::Unlit: k.kind = kUnlitKind; break;
         case ShaderKind::Aura: k.kind = kAuraKind; break;
+        case ShaderKind::Fresnel:
+            k.kind = kUnlitKind;
+            k.fresnel = true;
+            break;
     }
     k.textured = m.mainTexture() != nullptr;
     k.emissionMap = m.getTexture("_EmissionMap") != nullptr;
@@ -1118,6 +1140,8 @@ Program* Renderer::useMeshProgram(Frame& f, uint32_t packed) {
         p->set("u_fogColor", rgb(s.fogColor));
         p->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
         p->set("u_time", f.time);
+        // Seconds of game time within the hour: the fresnel pulse's sine keeps its precision in float.
+        p->set("u_gameTime", float(std::fmod(f.gameTime, 3600.0)));
     }
     return p;
 }
@@ -1169,6 +1193,11 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
                 p->set("u_roughness", 1.0f - m.getFloat("_Glossiness"));
                 glActiveTexture(GL_TEXTURE5);
                 glBindTexture(GL_TEXTURE_2D, g.textureFor(m.getTexture("_MetallicGlossMap"), *f.log));
+            }
+            if (m.shaderKind() == ShaderKind::Fresnel) {
+                p->set("u_rimColor", m.getColor("_ColorR"));
+                p->set("u_rimPower", m.getFloat("_RimPower"));
+                p->set("u_pulse", Vec3(m.getFloat("_PulseSpeed"), m.getFloat("_PulseAmount"), m.getFloat("_PulseGrow")));
             }
             if (m.shaderKind() == ShaderKind::Aura) {
                 p->set("u_rimColor", m.getColor("_ColorR"));
@@ -1237,32 +1266,51 @@ void Renderer::linePass(World& world, Frame& f) {
     if (!scene) return;
     {
         CpuScope cpu(stats_.cpuSeconds);
-        g.lineVertices.clear();
-        for (const LineRenderer* lr : scene->lines()) {
-            if (lr->positions.size() < 2 || lr->width <= 0) continue;
-            const Mat4 toWorld = lr->worldSpace ? Mat4(1) : lr->transform().localToWorld();
-            const size_t n = lr->positions.size();
-            auto at = [&](size_t i) { return Vec3(toWorld * Vec4(lr->positions[i], 1)); };
-            Vec3 prevLeft(0), prevRight(0);
-            bool havePrev = false;
-            for (size_t i = 0; i < n; ++i) {
-                const Vec3 p = at(i);
-                const Vec3 along = at(std::min(i + 1, n - 1)) - at(i > 0 ? i - 1 : 0);
-                Vec3 side = glm::cross(along, f.camPos - p);
-                if (glm::length2(side) < 1e-12f) continue;  // seen end-on, or two equal points
-                side = glm::normalize(side) * (lr->width * 0.5f);
-                const Vec3 left = p - side, right = p + side;
-                if (havePrev) {
-                    for (const Vec3& v : {prevLeft, prevRight, right, prevLeft, right, left})
-                        g.lineVertices.push_back(LineVertex{v, lr->color});
-                }
-                prevLeft = left;
-                prevRight = right;
-                havePrev = true;
+        g.ribbonVertices.clear();
+        g.ribbonDraws.clear();
+        const Frustum frustum(f.viewProj);
+        // One strip: culled by the box round its points, kept as one draw.
+        auto add = [&](const Material* material, float scrollSpeed) {
+            if (g.ribbonPoints.size() < 2) return;
+            Vec3 lo = g.ribbonPoints.front().position, hi = lo;
+            float widest = 0;
+            for (const RibbonPoint& p : g.ribbonPoints) {
+                lo = glm::min(lo, p.position);
+                hi = glm::max(hi, p.position);
+                widest = std::max(widest, p.width);
             }
+            const Vec3 centre = (lo + hi) * 0.5f;
+            if (!frustum.touches(centre, glm::length(hi - lo) * 0.5f + widest)) return;
+            const size_t first = g.ribbonVertices.size();
+            appendRibbon(g.ribbonPoints, f.camPos, g.ribbonVertices);
+            if (g.ribbonVertices.size() == first) return;
+            // The scroll in whole repeats is dropped (in double) so that u stays small however long the game runs.
+            const double scroll = double(scrollSpeed) * f.gameTime;
+            g.ribbonDraws.push_back(RibbonDraw{first, g.ribbonVertices.size() - first, material,
+                                               -float(scroll - std::floor(scroll)), glm::distance2(centre, f.camPos)});
+        };
+        for (const LineRenderer* lr : scene->lines()) {
+            if (lr->width <= 0) continue;
+            g.ribbonPoints.clear();
+            lr->appendRibbonPoints(g.ribbonPoints);
+            add(lr->material.get(), lr->scrollSpeed);
         }
+        for (const TrailRenderer* tr : scene->trails()) {
+            g.ribbonPoints.clear();
+            tr->appendRibbonPoints(g.ribbonPoints);
+            add(tr->material.get(), tr->scrollSpeed);
+        }
+        world.services().renderScene->dropFadedTrails(f.gameTime);
+        for (const FadingTrail& ft : scene->fadingTrails()) {
+            g.ribbonPoints.clear();
+            ft.appendRibbonPoints(f.gameTime, g.ribbonPoints);
+            add(ft.material.get(), ft.scrollSpeed);
+        }
+        // Far to near, for the alpha-blended ones (added light needs no order).
+        std::stable_sort(g.ribbonDraws.begin(), g.ribbonDraws.end(),
+                         [](const RibbonDraw& a, const RibbonDraw& b) { return a.distance2 > b.distance2; });
     }
-    if (g.lineVertices.empty()) return;
+    if (g.ribbonDraws.empty()) return;
     std::string error;
     Program* line = g.lineProgram(&error);
     if (!line) {
@@ -1272,19 +1320,28 @@ void Renderer::linePass(World& world, Frame& f) {
     const RenderSettings& s = *f.settings;
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     line->use();
     line->set("u_viewProj", f.viewProj);
     line->set("u_cameraPos", f.camPos);
-    line->set("u_fogColor", rgb(s.fogColor));
     line->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
     glBindVertexArray(g.lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.lineBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.lineVertices.size() * sizeof(LineVertex)), g.lineVertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.ribbonVertices.size() * sizeof(RibbonVertex)), g.ribbonVertices.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.lineVertices.size()));
-    ++stats_.drawCalls;
+    glActiveTexture(GL_TEXTURE0);
+    for (const RibbonDraw& d : g.ribbonDraws) {
+        const bool additive = d.material && d.material->blend() == BlendMode::Additive;
+        glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        // Fog fades added light to nothing rather than towards the fog's colour.
+        line->set("u_fogColor", additive ? Vec3(0) : rgb(s.fogColor));
+        line->set("u_color", d.material ? d.material->color() : Color{1, 1, 1, 1});
+        line->set("u_uOffset", d.uOffset);
+        glBindTexture(GL_TEXTURE_2D, d.material ? g.textureFor(d.material->mainTexture(), *f.log) : g.whiteTexture);
+        glDrawArrays(GL_TRIANGLES, GLint(d.first), GLsizei(d.count));
+        ++stats_.drawCalls;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void Renderer::outlinePass(Frame& f) {
@@ -1511,6 +1568,7 @@ void Renderer::render(World& world) {
         }
         f.shadowsOn = options_.shadows && f.light && f.light->shadows && f.light->shadowStrength > 0;
         f.time = float(world.clock().unscaledTime);
+        f.gameTime = world.clock().time;
         gatherDrawList(world, f);
     }
     gatherParticles(world);

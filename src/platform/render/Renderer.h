@@ -5,7 +5,7 @@
 // searches the scene. One frame, for each camera in increasing depth, one function per pass:
 //   shadow map of the directional light fitted to the camera's near range → clear
 //   → opaque meshes, instanced by (shader variant, material, mesh, sub-mesh), near to far
-//   → sky at the far plane, where nothing opaque is → line strips → aura outlines
+//   → sky at the far plane, where nothing opaque is → lines and trails (one call each) → aura outlines
 //   → transparent meshes (alpha-blended and additive together) and particle systems far to near,
 //     no depth writes;
 // then the 3D picture, when drawn smaller (render scale), is scaled up into the window.

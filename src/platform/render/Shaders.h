@@ -8,6 +8,8 @@
 //   SKINNED                                      the mesh is deformed by up to 64 joints (GPU skinning)
 //   NORMAL_MAP, EMISSION_MAP, MR_MAP             the material's normal, emission and metallic-roughness
 //                                                maps (glTF's: roughness in green, metallic in blue)
+//   FRESNEL                                      (with unlit) colour and opacity turn with the view
+//                                                angle and pulse in game time: a shield's bubble
 // A pixel pays only for what its variant has: the city's untextured walls sample no texture, and
 // the lowest quality does no per-pixel lighting at all.
 // Everything here stays inside OpenGL ES 3.0 (GLSL ES 3.00) so the same sources run on phones:
@@ -72,6 +74,10 @@ out vec3 v_light;           // what reaches the surface: ambient plus the sun's 
 uniform float u_outline;       // metres the shell grows along the normals
 uniform float u_outlineZ;      // metres the shell moves towards the camera (negative: away)
 #endif
+#ifdef FRESNEL
+uniform vec3 u_pulse;          // pulses a second, brightness swing 0..1, metres of swelling at the peak
+uniform float u_gameTime;      // seconds
+#endif
 
 #if defined(TEXTURED) || defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(MR_MAP)
 #define USES_UV
@@ -110,6 +116,9 @@ void main() {
 #ifdef OUTLINE
     world.xyz += n * u_outline;
     world.xyz += normalize(u_cameraPos - world.xyz) * u_outlineZ;
+#endif
+#ifdef FRESNEL
+    world.xyz += n * (u_pulse.z * (0.5 + 0.5 * sin(6.2831853 * u_pulse.x * u_gameTime)));
 #endif
     v_worldPos = world.xyz;
     v_normal = n;
@@ -212,6 +221,13 @@ uniform float u_rimPower;
 uniform float u_brightness;
 #endif
 
+#ifdef FRESNEL
+uniform vec4 u_rimColor;   // colour and opacity edge-on
+uniform float u_rimPower;  // falloff from the edge inwards
+uniform vec3 u_pulse;      // pulses a second, brightness swing 0..1, metres of swelling
+uniform float u_gameTime;  // seconds
+#endif
+
 #ifdef OUTLINE
 uniform vec4 u_outlineColor;
 uniform sampler2D u_noiseTex;
@@ -291,6 +307,18 @@ void main() {
     float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), max(u_rimPower, 0.01));
     color += u_rimColor.rgb * (smoothstep(u_edge, 1.0, rim) * u_brightness * u_rimColor.a);
 #endif
+#ifdef FRESNEL
+    // Face-on the base colour, edge-on the rim's: a surface seen through, bright at its outline.
+    vec3 fn = normalize(v_normal);
+    float facing = abs(dot(fn, normalize(u_cameraPos - v_worldPos)));
+    float rim = pow(1.0 - facing, max(u_rimPower, 0.01));
+    float pulse = 1.0 + u_pulse.y * sin(6.2831853 * u_pulse.x * u_gameTime);
+    color = mix(base.rgb, u_rimColor.rgb, rim) * pulse;
+    // What lies within a metre or so of the camera fades out: a camera at the bubble's edge (the
+    // hero aiming inside his shield) would otherwise see a wall of rim across the view.
+    float nearFade = smoothstep(0.4, 1.5, length(u_cameraPos - v_worldPos));
+    base.a = clamp(mix(base.a, u_rimColor.a, rim) * pulse, 0.0, 1.0) * nearFade;
+#endif
     o_color = vec4(applyFog(color + emission), base.a);
 #endif
 }
@@ -351,15 +379,20 @@ void main() {
 }
 )";
 
-// ---- Line strips: world-space triangles with a colour per vertex -------------------------------------
+// ---- Lines and trails: world-space strips with a colour and a texture coordinate per vertex ---------
+// u runs along the strip (the material's scroll added), v across it 0..1.
 inline constexpr const char* kLineVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_viewProj;
+uniform float u_uOffset;  // texture repeats the scroll has moved
 out vec4 v_color;
+out vec2 v_uv;
 out vec3 v_worldPos;
 void main() {
     v_color = a_color;
+    v_uv = vec2(a_uv.x + u_uOffset, a_uv.y);
     v_worldPos = a_position;
     gl_Position = u_viewProj * vec4(a_position, 1.0);
 }
@@ -367,15 +400,19 @@ void main() {
 
 inline constexpr const char* kLineFragment = R"(
 in vec4 v_color;
+in vec2 v_uv;
 in vec3 v_worldPos;
 layout(location = 0) out vec4 o_color;
+uniform sampler2D u_mainTex;  // white without a material texture
+uniform vec4 u_color;         // the material's colour, white without one
 uniform vec3 u_cameraPos;
 uniform vec3 u_fogColor;
 uniform vec3 u_fog;
 void main() {
+    vec4 c = v_color * u_color * texture(u_mainTex, v_uv);
     float d = length(v_worldPos - u_cameraPos);
     float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0) * u_fog.z;
-    o_color = vec4(mix(v_color.rgb, u_fogColor, f), v_color.a);
+    o_color = vec4(mix(c.rgb, u_fogColor, f), c.a);
 }
 )";
 

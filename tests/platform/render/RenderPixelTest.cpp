@@ -7,6 +7,7 @@
 #include "platform/render/Components.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
 #include "support/GameFixture.h"
@@ -48,6 +49,11 @@ protected:
         window.reset();
     }
     sc::World& world() { return game->world(); }
+    // Game time moves on by `seconds`, in frames of 1/20 s (a frame's step is capped).
+    void advance(double seconds) {
+        const double end = world().clock().time + seconds;
+        while (world().clock().time + 1e-9 < end) game->frame(std::min(0.05, end - world().clock().time));
+    }
 
     Camera& addCamera(const Vec3& position, const Vec3& lookAt, const Color& clear) {
         sc::GameObject& o = world().createObject("Camera");
@@ -325,6 +331,93 @@ TEST_P(RenderPixels, LineIsAStripOfItsWidthFacingTheCamera) {
     line.setPositionCount(0);
     draw();
     EXPECT_GT(atWorld(cam, {-1.5f, 0, 0}).b, 245);
+}
+
+// Each line and trail is one draw call with its own material: its texture along the strip,
+// scrolled in game time, and its blend (the beam's glow adds light, plain lines cover).
+TEST_P(RenderPixels, LinesAndTrailsDrawOnceEachWithTheirTextureScrollAndBlend) {
+    Camera& cam = addCamera({0, 0, -10}, {0, 0, 0}, {0, 0, 1, 1});
+    // White on the first half of u, black on the second.
+    auto halves = std::make_shared<Texture>("Halves", 2, 1, std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 255});
+    auto glow = Material::create("BeamGlow", {1, 0, 0, 1}, "unlit");
+    glow->setBlend(BlendMode::Additive);
+    glow->setMainTexture(halves);
+    LineRenderer& beam = world().createObject("Beam").addComponent<LineRenderer>();
+    beam.positions = {{-4, 1, 0}, {4, 1, 0}};
+    beam.width = 1;
+    beam.material = glow;
+    beam.tileLength = 8;    // u 0..1 over the line
+    beam.scrollSpeed = 0.5f;
+    LineRenderer& plain = world().createObject("Route").addComponent<LineRenderer>();
+    plain.positions = {{-4, -1, 0}, {4, -1, 0}};
+    plain.width = 1;
+    plain.color = {1, 0, 0, 1};
+    sc::GameObject& bolt = world().createObject("Bolt");
+    TrailRenderer& trail = bolt.addComponent<TrailRenderer>();
+    trail.time = 10;
+    trail.startWidth = trail.endWidth = 0.6f;
+    trail.startColor = trail.endColor = {0, 1, 0, 1};
+    bolt.transform().setPosition({-4, -2.5f, 0});
+    game->frame();
+    bolt.transform().setPosition({4, -2.5f, 0});
+    game->frame();
+
+    // Scrolled to where the game's clock is now: compare with the same picture half a repeat later.
+    const double scroll = std::fmod(0.5 * world().clock().time, 1.0);
+    advance(2 * (1 - scroll));  // onto a whole repeat
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3) << "one call a strip";
+    const Pixel lit = atWorld(cam, {-2, 1, 0}), dark = atWorld(cam, {2, 1, 0});
+    EXPECT_GT(lit.r, 245);
+    EXPECT_GT(lit.b, 245) << "added to the blue behind";
+    EXPECT_LT(dark.r, 10);
+    EXPECT_GT(dark.b, 245);
+    const Pixel covered = atWorld(cam, {0, -1, 0});
+    EXPECT_GT(covered.r, 245);
+    EXPECT_LT(covered.b, 10) << "a line without a material covers what lies behind";
+    EXPECT_GT(atWorld(cam, {0, -2.5f, 0}).g, 245) << "the trail from where the bolt was to where it is";
+
+    advance(1.0);  // half a repeat on: the halves change places
+    draw();
+    EXPECT_LT(atWorld(cam, {-2, 1, 0}).r, 10);
+    EXPECT_GT(atWorld(cam, {2, 1, 0}).r, 245);
+
+    bolt.setActive(false);  // its trail stays to age away
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
+    EXPECT_GT(atWorld(cam, {0, -2.5f, 0}).g, 245);
+}
+
+// A fresnel bubble is clear face-on and bright edge-on, and its brightness pulses in game time.
+TEST_P(RenderPixels, FresnelSurfacesAreClearInTheMiddleBrightAtTheOutlineAndPulse) {
+    Camera& cam = addCamera({0, 0, -6}, {0, 0, 0}, {0, 0, 0, 1});
+    addMesh("Box", {0, 0, 4}, {10, 10, 1}, {1, 1, 1, 1}).materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
+    auto bubble = Material::create("Shield", {0, 0, 1, 0.1f}, "fresnel");
+    bubble->setTransparent(true);
+    bubble->setColor("_ColorR", {1, 1, 1, 1});
+    bubble->setFloat("_RimPower", 2);
+    addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1}).materials = {bubble};
+    draw();
+    const Pixel middle = at(160, 120);
+    EXPECT_GT(middle.r, 200) << "the wall shows through";
+    EXPECT_GT(middle.b, 15);
+    EXPECT_LT(middle.b, 60);
+    // Just inside the outline, seen nearly edge-on (the sphere's radius is 1 m, 6 m away).
+    const Vec3 edge = glm::normalize(Vec3(1, 0, 0) - Vec3(0, 0, 1) / 6.0f) * 0.98f;
+    const Pixel outline = atWorld(cam, edge);
+    EXPECT_GT(outline.g, 100) << "white at the outline";
+    EXPECT_GT(outline.b, 150);
+    EXPECT_LT(middle.g, 20);
+
+    bubble->setFloat("_PulseSpeed", 1);
+    bubble->setFloat("_PulseAmount", 0.5f);
+    auto brightnessAt = [&](double phase) {
+        advance(phase + 1.0 - std::fmod(world().clock().time, 1.0));
+        draw();
+        return brightness(atWorld(cam, edge * 0.9f));
+    };
+    const int swollen = brightnessAt(0.25), faded = brightnessAt(0.75);
+    EXPECT_GT(swollen, faded + 60) << "1.5 times against 0.5 times the light";
 }
 
 TEST_P(RenderPixels, ThousandsOfBoxesTakeAHandfulOfDrawCalls) {
