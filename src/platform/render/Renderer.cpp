@@ -1106,6 +1106,8 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             p->set("u_specular", m.getFloat("_Specular"));
             p->set("u_shininess", m.getFloat("_Shininess"));
             const ProgramKey key = ProgramKey::unpack(b.program);
+            if (key.textured || key.normalMap || key.emissionMap || key.mrMap)
+                p->set("u_tileSize", Vec2(m.getFloat("_TileWidth"), m.getFloat("_TileHeight")));
             if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log));

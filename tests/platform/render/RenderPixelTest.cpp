@@ -219,6 +219,33 @@ TEST_P(RenderPixels, TexturedSurfacesShowTheirTextureNearAndFar) {
     EXPECT_GT(atWorld(cam, {40, 0, 195}).g, 200);
 }
 
+TEST_P(RenderPixels, TiledMaterialsRepeatTheirTextureByTheSurfacesSize) {
+    // Black on the left half, white on the right; one repeat a metre on a 4 m and a 2 m box,
+    // which share the material and so one instanced draw.
+    std::vector<uint8_t> rgba(8 * 2 * 4, 255);
+    for (size_t y = 0; y < 2; ++y)
+        for (size_t x = 0; x < 4; ++x)
+            for (size_t c = 0; c < 3; ++c) rgba[(y * 8 + x) * 4 + c] = 0;
+    auto tiled = Material::create("Tiled", {1, 1, 1, 1}, "unlit");
+    tiled->setTexture("_MainTex", std::make_shared<Texture>("Halves", 8, 2, rgba));
+    tiled->setFloat("_TileWidth", 1);
+    tiled->setFloat("_TileHeight", 1);
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    MeshRenderer& wide = addMesh("Box", {-1.5f, 0, 0}, {4, 1.5f, 1}, {1, 1, 1, 1});
+    MeshRenderer& narrow = addMesh("Box", {2.5f, 0, 0}, {2, 1.5f, 1}, {1, 1, 1, 1});
+    wide.materials = narrow.materials = {tiled};
+    narrow.meshFilter()->mesh = wide.meshFilter()->mesh;  // one mesh, as the asset library gives it
+    draw();
+    // Quarter-metre points along each front face (z = -0.5): dark, light, dark, light...
+    for (const auto& [left, metres] : {std::pair{-3.5f, 4}, std::pair{1.5f, 2}})
+        for (int k = 0; k < 2 * metres; ++k) {
+            const Pixel p = atWorld(cam, {left + 0.25f + 0.5f * float(k), 0, -0.5f});
+            if (k % 2 == 0) EXPECT_LT(brightness(p), 120) << "box at " << left << ", point " << k;
+            else EXPECT_GT(brightness(p), 640) << "box at " << left << ", point " << k;
+        }
+    EXPECT_EQ(renderer->stats().drawCalls - renderer->stats().shadowDrawCalls, 1);
+}
+
 // What is drawn follows the components' enabling, disabling and destruction (the renderer keeps
 // lists of what registered and never searches the scene).
 TEST_P(RenderPixels, OnlyEnabledMeshesOnActiveObjectsAreDrawn) {
