@@ -167,6 +167,7 @@ struct GpuMesh {
 struct GpuTexture {
     std::weak_ptr<const Texture> source;
     GLuint id = 0;
+    float anisotropy = 1;  // samples along the steepest direction, 1 = trilinear only
 };
 
 // One sub-mesh of one renderer, this frame.
@@ -375,6 +376,12 @@ struct Renderer::Gpu {
         glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
         glBindVertexArray(0);
 
+        if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+            epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+            GLfloat most = 1;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+            maxAnisotropy = std::clamp(most, 1.0f, 4.0f);
+        }
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = makeTexture(1, 1, white, true);
         const auto noise = Texture::builtIn("Noise");
@@ -447,6 +454,10 @@ struct Renderer::Gpu {
     }
 
     // ---- Textures ----
+    // The most a material's "_Anisotropy" may ask for: 4 where the context filters anisotropically
+    // (nearly every phone GPU and desktop driver has the extension), 1 (trilinear) elsewhere.
+    float maxAnisotropy = 1;
+
     static GLuint makeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
         GLuint id = 0;
         glGenTextures(1, &id);
@@ -482,7 +493,9 @@ struct Renderer::Gpu {
         return id;
     }
 
-    GLuint textureFor(const TextureRef& t, Log& log) {
+    // The texture's GL object, made on first use. `anisotropy` (a material's "_Anisotropy"; 0 or
+    // 1: none) is set on it when it differs from what it has.
+    GLuint textureFor(const TextureRef& t, Log& log, float anisotropy = 1) {
         if (!t) return whiteTexture;
         auto it = textures.find(t.get());
         if (it != textures.end() && it->second.source.expired()) {
@@ -500,6 +513,12 @@ struct Renderer::Gpu {
                 std::copy_n(px.begin() + std::ptrdiff_t(size_t(y) * row), row,
                             flipped.begin() + std::ptrdiff_t(size_t(t->height() - 1 - y) * row));
             it = textures.emplace(t.get(), GpuTexture{t, makeTexture(t->width(), t->height(), flipped.data(), t->repeat)}).first;
+        }
+        const float want = std::clamp(anisotropy, 1.0f, maxAnisotropy);
+        if (want != it->second.anisotropy) {
+            it->second.anisotropy = want;
+            glBindTexture(GL_TEXTURE_2D, it->second.id);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, want);
         }
         return it->second.id;
     }
@@ -1110,7 +1129,7 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
                 p->set("u_tileSize", Vec2(m.getFloat("_TileWidth"), m.getFloat("_TileHeight")));
             if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log));
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log, m.getFloat("_Anisotropy")));
             }
             if (key.normalMap) {
                 p->set("u_normalScale", m.hasFloat("_BumpScale") ? m.getFloat("_BumpScale") : 1.0f);

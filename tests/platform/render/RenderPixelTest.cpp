@@ -236,11 +236,12 @@ TEST_P(RenderPixels, TiledMaterialsRepeatTheirTextureByTheSurfacesSize) {
     wide.materials = narrow.materials = {tiled};
     narrow.meshFilter()->mesh = wide.meshFilter()->mesh;  // one mesh, as the asset library gives it
     draw();
-    // Quarter-metre points along each front face (z = -0.5): dark, light, dark, light...
+    // Quarter-metre points along each front face (z = -0.5). The repeats are centred on the face,
+    // so each face starts and ends on half a repeat: light, dark, light, dark...
     for (const auto& [left, metres] : {std::pair{-3.5f, 4}, std::pair{1.5f, 2}})
         for (int k = 0; k < 2 * metres; ++k) {
             const Pixel p = atWorld(cam, {left + 0.25f + 0.5f * float(k), 0, -0.5f});
-            if (k % 2 == 0) EXPECT_LT(brightness(p), 120) << "box at " << left << ", point " << k;
+            if (k % 2 == 1) EXPECT_LT(brightness(p), 120) << "box at " << left << ", point " << k;
             else EXPECT_GT(brightness(p), 640) << "box at " << left << ", point " << k;
         }
     EXPECT_EQ(renderer->stats().drawCalls - renderer->stats().shadowDrawCalls, 1);
