@@ -22,7 +22,7 @@ class MissionSquads : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         assets_ = new sc::test::TempAssets;
-        for (const char* folder : {"prefabs", "anim", "audio", "models"})
+        for (const char* folder : {"prefabs", "anim", "audio", "models", "materials", "textures"})
             std::filesystem::copy(sc::test::realAssets() / folder, assets_->root() / folder,
                                   std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         // The gameplay scene's navigation cache fits this city: copying it saves the mesh build.

@@ -153,6 +153,9 @@ struct GpuMesh {
     // Sub-mesh index ranges in the GPU's index buffer, base vertex already added (ES 3.0 has no
     // base-vertex draws).
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (first index, index count)
+    // Index of the extra last range that spans every sub-mesh (they lie one after another): the
+    // shadow pass, which has no materials, draws a mesh of many sub-meshes with one call.
+    uint32_t whole = 0;
     GLuint skinBuffer = 0;                              // joints and weights, for skinned meshes
 
     void release() {
@@ -188,7 +191,12 @@ struct DrawItem {
     GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
     int32_t joints = -1;       // first row of its joint matrices in the frame's joint rows; -1 unskinned
     int32_t jointCount = 0;
+    // What the shadow pass draws of it: its sub-mesh; the mesh's whole range for the first
+    // sub-mesh of a renderer whose sub-meshes all cast (GpuMesh::whole); kNoShadowDraw for the
+    // others of that renderer, which the whole range already holds.
+    uint32_t shadowSubMesh = 0;
 };
+constexpr uint32_t kNoShadowDraw = UINT32_MAX;
 
 }  // namespace
 
@@ -560,6 +568,8 @@ struct Renderer::Gpu {
             for (uint32_t i = s.indexStart; i < s.indexStart + s.indexCount; ++i)
                 indices.push_back(uint32_t(int64_t(mesh.indices()[i]) + s.baseVertex));
         }
+        g.whole = uint32_t(g.ranges.size());
+        g.ranges.emplace_back(0u, uint32_t(indices.size()));
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vertexBuffer);
@@ -908,6 +918,8 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
         // Sub-mesh i uses material i; without materials every sub-mesh uses the default.
         const size_t drawn = r->materials.empty() ? filter->mesh->subMeshCount()
                                                   : std::min(r->materials.size(), filter->mesh->subMeshCount());
+        const size_t firstItem = g.items.size();
+        bool allCast = drawn > 1 && drawn == filter->mesh->subMeshCount() && !lastCoarse;
         for (size_t i = 0; i < drawn; ++i) {
             const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &g.defaultMaterial;
             if (m != lastMaterial) {
@@ -916,7 +928,13 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
             }
             g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, uint32_t(i), m, model, r->color, center,
                                        radius, r->castShadows, r->receiveShadows, mirrored,
-                                       joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount});
+                                       joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount,
+                                       uint32_t(i)});
+            allCast = allCast && !m->transparent();
+        }
+        if (allCast) {
+            g.items[firstItem].shadowSubMesh = gm->whole;
+            for (size_t i = firstItem + 1; i < g.items.size(); ++i) g.items[i].shadowSubMesh = kNoShadowDraw;
         }
     }
 }
@@ -941,20 +959,21 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         g.visible.clear();
         for (DrawItem& it : g.items)
             // Transparent surfaces would cast solid shadows; they cast none.
-            if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius)) {
+            if (it.castShadows && it.shadowSubMesh != kNoShadowDraw && !it.material->transparent() &&
+                lightFrustum.touches(it.center, it.radius)) {
                 it.drawn = it.coarse ? it.coarse : it.mesh;  // a shadow texel is centimetres wide at best
                 g.visible.push_back(&it);
             }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
             if (a->joints != b->joints) return a->joints < b->joints;
-            return a->drawn != b->drawn ? a->drawn < b->drawn : a->subMesh < b->subMesh;
+            return a->drawn != b->drawn ? a->drawn < b->drawn : a->shadowSubMesh < b->shadowSubMesh;
         });
         g.instances.clear();
         g.batches.clear();
         for (const DrawItem* it : g.visible) {
-            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh ||
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->shadowSubMesh ||
                 g.batches.back().joints != it->joints)
-                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0,
+                g.batches.push_back(Batch{it->drawn, it->shadowSubMesh, nullptr, false, 0, g.instances.size(), 0, 0,
                                           it->joints, it->jointCount});
             g.addInstance(*it, false);
             ++g.batches.back().count;

@@ -188,6 +188,49 @@ TEST_P(RenderPixels, BoxBlocksTheLightFromTheGround) {
     }
 }
 
+TEST_P(RenderPixels, AModelOfManySubMeshesCastsItsShadowInOneDraw) {
+    // Two boxes in one mesh, one sub-mesh each (as a model's parts, one per material): the shadow
+    // pass draws the whole mesh at once and both halves still cast. A renderer with a transparent
+    // part casts by its opaque part alone.
+    const auto box = Mesh::builtIn("Box");
+    auto pair = std::make_shared<Mesh>("Pair");
+    std::vector<Vec3> positions;
+    for (float x : {-1.5f, 1.5f})
+        for (const Vec3& p : box->vertices()) positions.push_back(p + Vec3(x, 0, 0));
+    const uint32_t n = uint32_t(box->vertices().size());
+    std::vector<uint32_t> indices(box->indices());
+    for (uint32_t i : box->indices()) indices.push_back(i + n);
+    const std::vector<Vec3> normals = [&] { auto v = box->normals(); v.insert(v.end(), box->normals().begin(), box->normals().end()); return v; }();
+    pair->setVertices(positions);
+    pair->setNormals(normals);
+    const uint32_t half = uint32_t(box->indices().size());
+    pair->setIndices(indices, {{0, half, 0, n, 0}, {half, half, n, n, 0}});
+    pair->recalculateBounds();
+
+    Camera& cam = addCamera({0, 8, 7}, {0, 0, 1}, {0, 0, 0, 1});
+    addLight({60, 0, 0});
+    addMesh("Plane", {0, 0, 0}, {20, 1, 20}, {0.8f, 0.8f, 0.8f, 1});
+    auto red = Material::create("Red", {1, 0, 0, 1}), blue = Material::create("Blue", {0, 0, 1, 1});
+    auto glass = Material::create("Glass", {1, 1, 1, 0.3f});
+    glass->setTransparent(true);
+    MeshRenderer& whole = addMesh("Box", {0, 1.5f, 0}, {1, 1, 1}, {1, 1, 1, 1});
+    whole.meshFilter()->mesh = pair;
+    whole.materials = {red, blue};
+    draw();
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 2) << "the ground and the whole pair";
+    const float behind = 1.5f / std::tan(glm::radians(60.0f));
+    const int lit = brightness(atWorld(cam, {0, 0, behind}));
+    for (float x : {-1.5f, 1.5f})
+        EXPECT_LT(brightness(atWorld(cam, {x, 0, behind})) * 10, lit * 7) << "the box at x = " << x << " casts";
+
+    MeshRenderer& part = addMesh("Box", {0, 1.5f, -4}, {1, 1, 1}, {1, 1, 1, 1});
+    part.meshFilter()->mesh = pair;
+    part.materials = {red, glass};
+    draw();
+    EXPECT_LT(brightness(atWorld(cam, {-1.5f, 0, behind - 4})) * 10, lit * 7) << "its opaque box casts";
+    EXPECT_NEAR(brightness(atWorld(cam, {1.5f, 0, behind - 4})), lit, 24) << "its glass box does not";
+}
+
 TEST_P(RenderPixels, SkyFillsOnlyWhatNothingCovers) {
     Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
     cam.clearFlags = CameraClearFlags::Skybox;
