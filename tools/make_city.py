@@ -89,7 +89,6 @@ TRUNK = [0.36, 0.25, 0.16]
 CROWNS = [[0.18, 0.42, 0.20], [0.22, 0.48, 0.18], [0.14, 0.36, 0.18], [0.30, 0.46, 0.16]]
 POLE = [0.24, 0.26, 0.29]
 LAMP = [1.0, 0.95, 0.72]     # the brightest colour in the city: reads as a lit lamp
-SHOPFRONT = [0.16, 0.20, 0.26]
 ROOF_GREY = [0.40, 0.41, 0.42]
 BRONZE = [0.55, 0.40, 0.22]
 BARRIER_RED = [0.78, 0.12, 0.10]
@@ -162,7 +161,7 @@ def model(name, asset, position, yaw=0, scale=None):
                 components=[{"type": "ModelInstance", "model": asset}])
 
 
-def quarter_turns(name, choices):
+def turn_for(name, choices):
     """A turn for a roof detail picked by its name: the seed's random sequence stays untouched,
     so the city's shapes (and its navigation mesh) stay what they were."""
     return choices[zlib.crc32(name.encode()) % len(choices)]
@@ -242,13 +241,13 @@ def building(name, x, z, w, d, h, color, rng, shopfront):
                 parts.append(unseen(cylinder(name + "_Tank", spot[0], top, spot[1], 3.0, 3.2, [0.46, 0.36, 0.28])))
                 # The tank on its legs, 5.1 m tall, brought down to the 3.2 m of its shape.
                 parts.append(model(name + "_TankModel", "buildings/roof_tank", [spot[0], top, spot[1]],
-                                   quarter_turns(name + "_Tank", (0, 90, 180, 270)), [1, 3.2 / 5.1, 1]))
+                                   turn_for(name + "_Tank", (0, 90, 180, 270)), [1, 3.2 / 5.1, 1]))
         for u in range(rng.randint(1, 3)):
             spot = free_spot(2.2, 1.6)
             if spot:
                 parts.append(unseen(box(f"{name}_Vent{u}", [spot[0], top + 0.6, spot[1]], [2.2, 1.2, 1.6], ROOF_GREY)))
                 parts.append(model(f"{name}_Vent{u}Model", "buildings/roof_ac", [spot[0], top, spot[1]],
-                                   quarter_turns(f"{name}_Vent{u}", (0, 180))))
+                                   turn_for(f"{name}_Vent{u}", (0, 180))))
         spot = free_spot(1.0, 1.0) if h > 50 and rng.random() < 0.7 else None
         if spot:
             mast = rng.uniform(8, 16)
@@ -256,7 +255,7 @@ def building(name, x, z, w, d, h, color, rng, shopfront):
             # The aerial (10 m to its red beacon) scaled to the mast's height.
             s = mast / 10.25
             parts.append(model(name + "_MastModel", "buildings/roof_antenna", [spot[0], top, spot[1]],
-                               quarter_turns(name + "_Mast", (0, 45, 90, 135)), [s, s, s]))
+                               turn_for(name + "_Mast", (0, 45, 90, 135)), [s, s, s]))
     return parts
 
 
