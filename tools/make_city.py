@@ -447,7 +447,9 @@ def crossing(name, axis, line, a, b, turned=False):
     along = (a + b) / 2
     yaw = (90 if axis == "x" else 0) + (180 if turned else 0)
     centre = [along, STREET_Y + MARK, line] if axis == "x" else [line, STREET_Y + MARK, along]
-    return node(name, centre, rot=[0, yaw, 0] if yaw else None, scale=[STREET, 1, b - a],
+    # Mirrored across the street: the texture has its stop lines for traffic on the left; ours
+    # keeps to the right, and stops before the zebra.
+    return node(name, centre, rot=[0, yaw, 0] if yaw else None, scale=[-STREET, 1, b - a],
                 components=renderer("Plane", [1, 1, 1], shadows=False, material="Street_Crossing"))
 
 
