@@ -414,8 +414,10 @@ def make_block(rng, bx, bz, kind, plaza_side):
         parts[1:1] = towers
     elif towers:
         # The buildings in a group of their own, with the merger that bakes them (in the city's
-        # space, so the baked object sits where they stand).
-        parts.insert(1, painted(node("Buildings", children=towers)))
+        # space, so the baked object sits where they stand). The roof models stay out of it: a
+        # model's nodes are made as the city loads, so they are not in the file to bake.
+        models = [t for t in towers if any(c["type"] == "ModelInstance" for c in t.get("components", []))]
+        parts[1:1] = [painted(node("Buildings", children=[t for t in towers if t not in models]))] + models
         merger = [{"type": "MeshMerger", "_mergeObjects": [f"City/Blocks/{name}/Buildings"], "_meshPivot": "City",
                    "_objectName": f"{name}_Buildings"}]
     return node(name, [cx, 0, cz], components=merger, children=parts)
