@@ -191,12 +191,13 @@ struct DrawItem {
     GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
     int32_t joints = -1;       // first row of its joint matrices in the frame's joint rows; -1 unskinned
     int32_t jointCount = 0;
-    // What the shadow pass draws of it: its sub-mesh; the mesh's whole range for the first
-    // sub-mesh of a renderer whose sub-meshes all cast (GpuMesh::whole); kNoShadowDraw for the
-    // others of that renderer, which the whole range already holds.
+    // What the shadow pass draws of it: its sub-mesh; kWholeMesh (the drawn mesh's whole range,
+    // GpuMesh::whole) for the first sub-mesh of a renderer whose sub-meshes all cast; kNoShadowDraw
+    // for the others of that renderer, which the whole range already holds.
     uint32_t shadowSubMesh = 0;
 };
 constexpr uint32_t kNoShadowDraw = UINT32_MAX;
+constexpr uint32_t kWholeMesh = UINT32_MAX - 1;
 
 }  // namespace
 
@@ -919,7 +920,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
         const size_t drawn = r->materials.empty() ? filter->mesh->subMeshCount()
                                                   : std::min(r->materials.size(), filter->mesh->subMeshCount());
         const size_t firstItem = g.items.size();
-        bool allCast = drawn > 1 && drawn == filter->mesh->subMeshCount() && !lastCoarse;
+        bool allCast = drawn > 1 && drawn == filter->mesh->subMeshCount();
         for (size_t i = 0; i < drawn; ++i) {
             const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &g.defaultMaterial;
             if (m != lastMaterial) {
@@ -933,7 +934,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
             allCast = allCast && !m->transparent();
         }
         if (allCast) {
-            g.items[firstItem].shadowSubMesh = gm->whole;
+            g.items[firstItem].shadowSubMesh = kWholeMesh;
             for (size_t i = firstItem + 1; i < g.items.size(); ++i) g.items[i].shadowSubMesh = kNoShadowDraw;
         }
     }
@@ -971,9 +972,10 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         g.instances.clear();
         g.batches.clear();
         for (const DrawItem* it : g.visible) {
-            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->shadowSubMesh ||
+            const uint32_t sub = it->shadowSubMesh == kWholeMesh ? it->drawn->whole : it->shadowSubMesh;
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != sub ||
                 g.batches.back().joints != it->joints)
-                g.batches.push_back(Batch{it->drawn, it->shadowSubMesh, nullptr, false, 0, g.instances.size(), 0, 0,
+                g.batches.push_back(Batch{it->drawn, sub, nullptr, false, 0, g.instances.size(), 0, 0,
                                           it->joints, it->jointCount});
             g.addInstance(*it, false);
             ++g.batches.back().count;

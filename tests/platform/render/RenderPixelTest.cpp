@@ -190,7 +190,7 @@ TEST_P(RenderPixels, BoxBlocksTheLightFromTheGround) {
 
 TEST_P(RenderPixels, AModelOfManySubMeshesCastsItsShadowInOneDraw) {
     // Two boxes in one mesh, one sub-mesh each (as a model's parts, one per material): the shadow
-    // pass draws the whole mesh at once and both halves still cast. A renderer with a transparent
+    // pass draws the whole (coarse) mesh at once and both halves still cast. A renderer with a transparent
     // part casts by its opaque part alone.
     const auto box = Mesh::builtIn("Box");
     auto pair = std::make_shared<Mesh>("Pair");
@@ -206,6 +206,7 @@ TEST_P(RenderPixels, AModelOfManySubMeshesCastsItsShadowInOneDraw) {
     const uint32_t half = uint32_t(box->indices().size());
     pair->setIndices(indices, {{0, half, 0, n, 0}, {half, half, n, n, 0}});
     pair->recalculateBounds();
+    pair->setCoarse(pair->clustered(0.01f));  // as a model's mesh has: the shadow pass draws it
 
     Camera& cam = addCamera({0, 8, 7}, {0, 0, 1}, {0, 0, 0, 1});
     addLight({60, 0, 0});
