@@ -80,8 +80,14 @@ std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
     auto out = std::make_shared<Mesh>(name_ + " (coarse)");
     const float inv = 1.0f / std::max(cell, 1e-6f);
     // Cube coordinates and the normal's main axis with its sign (0..5), packed in one key.
+    // A cube coordinate held in ±2^19 (a file's stray or NaN coordinate lands on the edge or 0
+    // rather than overflowing the conversion).
+    auto cube = [inv](float x) {
+        const float c = std::floor(x * inv);
+        return c >= -524288.0f && c <= 524287.0f ? int(c) : c > 0 ? 524287 : c < 0 ? -524288 : 0;
+    };
     auto keyOf = [&](size_t v) {
-        const glm::ivec3 c(glm::floor(vertices_[v] * inv));
+        const glm::ivec3 c(cube(vertices_[v].x), cube(vertices_[v].y), cube(vertices_[v].z));
         int axis = 0;
         if (!normals_.empty()) {
             const Vec3 a = glm::abs(normals_[v]);
