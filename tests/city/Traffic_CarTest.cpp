@@ -215,6 +215,7 @@ TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
         }
         std::filesystem::create_directories(assets_->root() / "models");
         std::filesystem::copy(sc::test::realAssets() / "models" / "vehicles", assets_->root() / "models" / "vehicles");
+        sc::test::copyEffectAssets(*assets_);  // the blast's particles and sound
         const int index = assets_->scene("street", std::string(R"([{"prefab": "Vehicle_)") + kind +
                                                        R"(", "name": "Vehicle", "position": [0, 2, 0]}])");
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));
