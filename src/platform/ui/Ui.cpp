@@ -22,7 +22,8 @@ void UiRect::bind(TypeBinder<UiRect>& b) {
         .field("anchorMax", &UiRect::anchorMax)
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
-        .field("size", &UiRect::size);
+        .field("size", &UiRect::size)
+        .field("safeArea", &UiRect::safeArea);
 }
 
 void Text::setText(std::string value) {
@@ -43,7 +44,8 @@ void Image::bind(TypeBinder<Image>& b) {
     b.field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
-        .field("cornerRadius", &Image::cornerRadius);
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("radialFill", &Image::radialFill);
 }
 
 bool Button::click() {

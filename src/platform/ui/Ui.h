@@ -48,6 +48,10 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 offset{0, 0};    // reference pixels, +y up
     Vec2 size{100, 100};  // reference pixels
+    // Anchored inside the window's safe area (UiLayout's safeRect: clear of notches, rounded
+    // corners and the gesture bar) where its parent reaches into the unsafe margin; a full-screen
+    // backdrop leaves it false and covers the whole window.
+    bool safeArea = false;
 
     static void bind(TypeBinder<UiRect>& b);
 };
@@ -77,6 +81,10 @@ public:
     std::string sprite;         // texture asset name; empty: a plain rectangle
     bool raycastTarget = true;  // receives touches (and blocks them from what lies below)
     float cornerRadius = 0;     // reference pixels
+    // Share of a turn (0..1) drawn as a wedge of the circle round the rect's centre, clipped to
+    // the rect: a cooldown's sweep. The wedge ends at 12 o'clock and its leading edge runs
+    // clockwise as the share falls. 1 draws the whole image as usual; 0 draws nothing.
+    float radialFill = 1;
 
     static void bind(TypeBinder<Image>& b);
 };
