@@ -13,7 +13,11 @@ helicopter 2.2 x 3.0 x 11 m (rotor 10 m across). A wreck is the same vehicle cha
 without glass or lights, sagging on bare rims (the tyres went up in the blast).
 
 Textures (generated here): tyre tread and wheel rim, grille, the bus's destination sign and the
-soot-and-rust of the wrecks, 256 pixels square.
+soot-and-rust of the wrecks, 256 pixels square. The vehicle is modelled with a material per part;
+before export those are baked into one material, "Body", with a tile of base-colour,
+metallic-roughness, normal and emission atlases each (artlib.bake_atlas), which the body, the
+wheels and the rotors share, so that the game draws a vehicle's meshes with one material. The
+glass is opaque (dark and glossy), so it bakes in with the rest.
 """
 
 import argparse
@@ -197,8 +201,8 @@ def materials(paint, burnt, stripe=None):
 
 # ---- Parts ------------------------------------------------------------------------------------------
 
-def wheel_mesh(name, diameter, width, M, burnt):
-    """A wheel about the X axis at its own origin; its outer face towards +X."""
+def wheel_mesh(diameter, width, M, burnt):
+    """A wheel about the X axis at its own origin; its outer face towards +X (a MeshBuilder)."""
     mb = al.MeshBuilder()
     r = diameter / 2
     seg = 20
@@ -228,7 +232,7 @@ def wheel_mesh(name, diameter, width, M, burnt):
             uv = [(0.5 + 0.5 * math.sin(a) * sign * rr / radius, 0.5 + 0.5 * math.cos(a) * rr / radius),
                   (0.5 + 0.5 * math.sin(b) * sign * rr / radius, 0.5 + 0.5 * math.cos(b) * rr / radius), (0.5, 0.5)]
             mb.face([ids[end][k], ids[end][k2], c], face.name, uv, smooth=False, outward=(sign, 0, 0))
-    return mb.build(name, {m.name: m for m in M.values()})
+    return mb
 
 
 def add_part(mb, kind, *args, **kw):
@@ -452,7 +456,8 @@ def helicopter(M, burnt, rng):
     return mb, {"rotor": (0, 3.0, 0.6), "tail_rotor": (0.12, 2.5, -5.6)}
 
 
-def rotor_mesh(name, M, radius, blades, chord, burnt, axis="Y"):
+def rotor_mesh(M, radius, blades, chord, burnt, axis="Y"):
+    """A rotor hub with its blades, turning about `axis` at its own origin (a MeshBuilder)."""
     mb = al.MeshBuilder()
     T = M["trim"].name
     al.box(mb, (0, 0, 0), (0.25, 0.12, 0.25) if axis == "Y" else (0.1, 0.16, 0.16), T)
@@ -466,7 +471,7 @@ def rotor_mesh(name, M, radius, blades, chord, burnt, axis="Y"):
         else:
             rot = Matrix.Rotation(a, 3, "X")
             al.box(mb, rot @ Vector((0, length / 2, 0)), (0.03, length, chord), T, rot=rot)
-    return mb.build(name, {m.name: m for m in M.values()})
+    return mb
 
 
 KINDS = {
@@ -477,6 +482,11 @@ KINDS = {
 }
 HELI_STRETCH = 1.15
 WHEEL_DIAMETER = {"car": 0.76, "bus": 1.0, "van": 0.8}  # m, as the vehicle builders above give them
+ATLAS_MATERIAL = "Body"  # the one material of every vehicle and wreck
+# px per UV unit of the atlases (less where they would not fit in 1024 px): the vehicles' own textures
+# are made at 256; the wrecks' soot is noise, which PNG hardly shrinks, and at 256 it would take a bus
+# wreck to 3 MB; at 128 a texel is still 8 mm of a car's paint.
+TEXELS_PER_UV = {False: 256, True: 128}
 SIZES = {"car": (1.9, 1.55, 4.2), "bus": (2.5, 3.1, 10.5), "van": (2.0, 2.3, 5.0), "helicopter": (2.2, 3.0, 11.0)}
 
 
@@ -496,10 +506,15 @@ def build(kind, burnt, out, preview_dir):
     M = materials(paint, burnt, stripe)
     rng = random.Random(sorted(KINDS).index(kind) * 2 + int(burnt))  # the same dents every run
     mb, parts = fn(M, burnt, rng)
+    # The moving parts are built first so that all of them share the body's atlas: one material a file.
+    wheel_mb = wheel_mesh(parts["diameter"], parts["width"], M, burnt) if "wheels" in parts else None
+    rotor_mbs = (rotor_mesh(M, 5.0, 4, 0.32, burnt), rotor_mesh(M, 0.7, 2, 0.14, burnt, axis="X")) if "rotor" in parts else ()
+    looks = al.bake_atlas([b for b in (mb, wheel_mb, *rotor_mbs) if b is not None], M, ATLAS_MATERIAL,
+                          texels_per_uv=TEXELS_PER_UV[burnt])
     name = kind.capitalize() + ("Wreck" if burnt else "")
     root = bpy.data.objects.new(name, None)
     bpy.context.scene.collection.objects.link(root)
-    body = mb.build("Body", {m.name: m for m in M.values()})
+    body = mb.build("Body", looks)
     body.parent = root
     objs = [root, body]
     if kind == "helicopter":  # drawn 15 % short; stretched to the prefab's 11 m nose to tail
@@ -512,7 +527,7 @@ def build(kind, burnt, out, preview_dir):
         # Sagged on its rims, a little down at one corner.
         root.rotation_euler = Matrix.Rotation(math.radians(1.5), 3, "X").to_euler()
     if "wheels" in parts:
-        wm = wheel_mesh("Wheel", parts["diameter"], parts["width"], M, burnt)
+        wm = wheel_mb.build("Wheel", looks)
         bpy.data.objects.remove(wm)  # keep its mesh data; every wheel node shares it
         data = bpy.data.meshes["Wheel"]
         sag = 0.12 if burnt else 0.0
@@ -527,14 +542,14 @@ def build(kind, burnt, out, preview_dir):
         if burnt:
             body.location = al.to_blender((0, -sag, 0))
     if "rotor" in parts:
-        r = rotor_mesh("RotorMesh", M, 5.0, 4, 0.32, burnt)
+        r = rotor_mbs[0].build("RotorMesh", looks)
         bpy.data.objects.remove(r)
         o = bpy.data.objects.new("Rotor", bpy.data.meshes["RotorMesh"])
         bpy.context.scene.collection.objects.link(o)
         o.parent = root
         o.location = al.to_blender(parts["rotor"])
         objs.append(o)
-        t = rotor_mesh("TailRotorMesh", M, 0.7, 2, 0.14, burnt, axis="X")
+        t = rotor_mbs[1].build("TailRotorMesh", looks)
         bpy.data.objects.remove(t)
         o = bpy.data.objects.new("TailRotor", bpy.data.meshes["TailRotorMesh"])
         bpy.context.scene.collection.objects.link(o)
@@ -559,6 +574,9 @@ def check(path, kind, burnt):
     size = os.path.getsize(path)
     if size > 1024 * 1024:
         al.fail("%s: %d bytes, more than 1 MB" % (path, size))
+    used = {p.get("material") for m in doc["meshes"] for p in m["primitives"]}
+    if [m.get("name") for m in doc.get("materials", [])] != [ATLAS_MATERIAL] or used != {0}:
+        al.fail("%s: materials %s, want only %s" % (path, [m.get("name") for m in doc.get("materials", [])], ATLAS_MATERIAL))
     names = [n.get("name") for n in doc["nodes"]]
     want = ["Rotor", "TailRotor"] if kind == "helicopter" else ["WheelFL", "WheelFR", "WheelRL", "WheelRR"]
     for w in want:
