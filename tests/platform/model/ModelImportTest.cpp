@@ -132,6 +132,26 @@ TEST(ModelImport, PrimitivesBecomeSubMeshesWithTheirMaterials) {
     EXPECT_TRUE(mesh.materials[1]->transparent());
 }
 
+// The shipped vehicles draw all their meshes (body, wheels, rotors) with one shared atlas material, so
+// that a vehicle costs one draw call a mesh whatever it is made of.
+TEST(ModelImport, ShippedVehiclesShareOneAtlasMaterial) {
+    for (const char* kind : {"car", "bus", "van", "helicopter"}) {
+        for (const std::string& file : {std::string(kind), std::string(kind) + "_wreck"}) {
+            SCOPED_TRACE(file);
+            const auto m = Model::load(file, fs::path(STORMCITY_SOURCE_ASSETS) / "models" / "vehicles" / (file + ".glb"));
+            ASSERT_GE(m->meshes().size(), 2u) << "the body and a moving part";
+            const sc::render::Material* shared = m->meshes()[0].materials.at(0).get();
+            EXPECT_EQ(shared->name(), "Body");
+            EXPECT_TRUE(shared->mainTexture()) << "the atlas";
+            EXPECT_FALSE(shared->transparent());
+            for (const auto& mesh : m->meshes()) {
+                ASSERT_EQ(mesh.materials.size(), 1u);
+                EXPECT_EQ(mesh.materials[0].get(), shared);
+            }
+        }
+    }
+}
+
 TEST(ModelImport, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
     const struct {
         const char* file;
