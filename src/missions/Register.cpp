@@ -2,6 +2,7 @@
 
 #include "missions/Audio_Manager.h"
 #include "missions/GamePlay_Manager.h"
+#include "missions/MiniMap.h"
 #include "missions/Mission_Data.h"
 #include "missions/pathFinder.h"
 #include "platform/data/Registry.h"
@@ -13,6 +14,7 @@ void registerMissionsComponents(Registry& registry) {
     registry.component<Mission_Data>("Mission_Data");
     registry.component<GamePlay_Manager>("GamePlay_Manager");
     registry.component<pathFinder>("pathFinder");
+    registry.component<MiniMap>("MiniMap");
 }
 
 }  // namespace sc

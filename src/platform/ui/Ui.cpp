@@ -3,6 +3,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/OnScreenControls.h"
 
 namespace sc::ui {
@@ -22,7 +23,8 @@ void UiRect::bind(TypeBinder<UiRect>& b) {
         .field("anchorMax", &UiRect::anchorMax)
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
-        .field("size", &UiRect::size);
+        .field("size", &UiRect::size)
+        .field("aspect", &UiRect::aspect);
 }
 
 void Text::setText(std::string value) {
@@ -88,6 +90,7 @@ void registerComponents(Registry& registry) {
     registry.component<Button>("Button");
     // The on-screen controls are UI areas too; registering them here keeps one entry point.
     registerOnScreenControls(registry);
+    registerMapView(registry);
 }
 
 }  // namespace sc::ui
