@@ -1,6 +1,7 @@
 #include "missions/Register.h"
 
 #include "missions/Audio_Manager.h"
+#include "missions/CompletionStars.h"
 #include "missions/GamePlay_Manager.h"
 #include "missions/MiniMap.h"
 #include "missions/Mission_Data.h"
@@ -15,6 +16,7 @@ void registerMissionsComponents(Registry& registry) {
     registry.component<GamePlay_Manager>("GamePlay_Manager");
     registry.component<pathFinder>("pathFinder");
     registry.component<MiniMap>("MiniMap");
+    registry.component<CompletionStars>("CompletionStars");
 }
 
 }  // namespace sc
