@@ -89,14 +89,22 @@ SHADOW = (20, 24, 40)
 
 
 def phone():
-    # A classic handset lying diagonally, ear piece top left and mouth piece bottom right, with
-    # two call waves beside the ear piece.
+    # A handset curved like the phone icons everyone knows: the grip an arc round a point at the top
+    # right, the ear and mouth pieces bulging from its ends towards that point, and two call
+    # waves in the corner beyond them.
+    cx, cy, r = 0.70, 0.30, 0.42
+    def end(angle, inward):
+        a = math.radians(angle)
+        x, y = cx + r * math.cos(a), cy + r * math.sin(a)
+        return x, y, x + (cx - x) * inward, y + (cy - y) * inward
+    ex0, ey0, ex1, ey1 = end(172, 0.30)
+    mx0, my0, mx1, my1 = end(98, 0.30)
     return [
-        (capsule(0.30, 0.34, 0.66, 0.70, 0.085), WHITE),   # the grip
-        (circle(0.27, 0.31, 0.13), WHITE),                 # ear piece
-        (circle(0.69, 0.73, 0.13), WHITE),                 # mouth piece
-        (ring(0.52, 0.48, 0.22, 0.28, 280, 350), WHITE),   # call waves, towards the top right
-        (ring(0.52, 0.48, 0.34, 0.40, 283, 347), WHITE),
+        (ring(cx, cy, r - 0.075, r + 0.075, 96, 174), WHITE),     # the grip
+        (capsule(ex0, ey0, ex1, ey1, 0.095), WHITE),              # ear piece
+        (capsule(mx0, my0, mx1, my1, 0.095), WHITE),              # mouth piece
+        (ring(0.56, 0.44, 0.22, 0.275, 285, 345), WHITE),        # call waves
+        (ring(0.56, 0.44, 0.33, 0.385, 288, 342), WHITE),
     ]
 
 

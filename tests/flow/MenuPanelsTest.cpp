@@ -22,8 +22,8 @@ protected:
         world().addHook(sc::FramePhase::Input, [this] { uiInput->update(); });
     }
     void TearDown() override {
+        uiInput.reset();  // it reads the world's input as it goes
         game.reset();
-        uiInput.reset();
     }
     // The middle of an object's rect on a 1280 × 720 screen.
     sc::Vec2 centreOf(const std::string& path) {
