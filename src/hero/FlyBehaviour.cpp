@@ -43,7 +43,11 @@ void FlyBehaviour::FlyNow() {
         manager->RegisterBehaviour(behaviourCode);
     } else {
         setCapsuleDirection(kUpright);
-        if (ThirdPersonOrbitCamBasic* cam = manager->GetCamScript()) cam->ResetTargetOffsets();
+        // The flight's pitch limit ends with it: on foot the camera's own limit holds again.
+        if (ThirdPersonOrbitCamBasic* cam = manager->GetCamScript()) {
+            cam->ResetTargetOffsets();
+            cam->ResetMaxVerticalAngle();
+        }
         manager->UnregisterBehaviour(behaviourCode);
     }
 }
@@ -53,7 +57,10 @@ void FlyBehaviour::OnOverride() { setCapsuleDirection(kUpright); }
 void FlyBehaviour::LocalFixedUpdate() {
     BasicBehaviour* manager = behaviourManager.get();
     if (!manager) return;
-    if (ThirdPersonOrbitCamBasic* cam = manager->GetCamScript()) cam->SetMaxVerticalAngle(flyMaxVerticalAngle);
+    if (ThirdPersonOrbitCamBasic* cam = manager->GetCamScript()) {
+        cam->SetMaxVerticalAngle(flyMaxVerticalAngle);
+        cam->SetYCamOffset(flyCameraLift);
+    }
     FlyManagement(manager->GetH(), manager->GetV());
 }
 
@@ -97,6 +104,7 @@ void FlyBehaviour::bind(sc::TypeBinder<FlyBehaviour>& b) {
         .field("flySpeed", &FlyBehaviour::flySpeed)
         .field("sprintFactor", &FlyBehaviour::sprintFactor)
         .field("flyMaxVerticalAngle", &FlyBehaviour::flyMaxVerticalAngle)
+        .field("flyCameraLift", &FlyBehaviour::flyCameraLift)
         .field("flyBool", &FlyBehaviour::flyBool)
         .field("fly", &FlyBehaviour::fly)
         .field("col", &FlyBehaviour::col)

@@ -19,6 +19,10 @@ public:
     float flySpeed = 4.0f;                      // flight acceleration factor
     float sprintFactor = 2.0f;                  // acceleration multiplier while sprinting
     float flyMaxVerticalAngle = 60;             // the camera's upper pitch limit while flying, degrees
+    // How far the camera rises above its line of sight while flying, metres (in the camera's own
+    // frame): the view passes over the hero's back, so a steep climb shows his back and cape
+    // below the aim point instead of his boot soles against the sky.
+    float flyCameraLift = 0.9f;
     int flyBool = 0;                            // hash of the animator bool "Fly"
     bool fly = false;                           // the hero is flying
     sc::Ref<sc::physics::CapsuleCollider> col;  // the hero's capsule

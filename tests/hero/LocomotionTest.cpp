@@ -221,6 +221,7 @@ TEST_F(Flying, ClimbsAlongTheViewAndLiesAlongItsFlight) {
     run(0.5);  // the camera pitches up to the flight's limit
     touchpad(0, 0);
     ASSERT_FLOAT_EQ(cam->angleV, 60);
+    EXPECT_FLOAT_EQ(cam->targetCamOffset.y, flight->flyCameraLift) << "the view passes over the hero's back";
     const Vec3 start = position();
     joystick(0, 1);
     run(1);
@@ -241,6 +242,10 @@ TEST_F(Flying, ClimbsAlongTheViewAndLiesAlongItsFlight) {
     EXPECT_TRUE(manager->IsCurrentBehaviour(move->behaviourCode));
     run(3);
     EXPECT_NEAR(position().y, 0, 0.05f) << "back on the floor";
+    // Landing gives the view back its limit on foot: the flight's 60 degrees do not outlive it.
+    EXPECT_FLOAT_EQ(cam->targetMaxVerticalAngle, cam->maxVerticalAngle);
+    EXPECT_FLOAT_EQ(cam->angleV, cam->maxVerticalAngle);
+    EXPECT_FLOAT_EQ(cam->targetCamOffset.y, cam->camOffset.y);
 }
 
 TEST_F(Flying, HidesTheFlyControlsInTheGameplay) { flyControlsIn(3, true); }

@@ -35,10 +35,10 @@ TEST_F(OrbitCamera, PitchStaysWithinTheLimitInEffect) {
     run(3);
     EXPECT_FLOAT_EQ(cam->angleV, -60) << "the lower limit";
 
-    flight->FlyNow();  // the flight ends, its limit does not
+    flight->FlyNow();  // the landing ends the flight's limit with it
     touchpad(0, 1);
     run(3);
-    EXPECT_FLOAT_EQ(cam->angleV, 60) << "only the aim behaviour resets the upper limit";
+    EXPECT_FLOAT_EQ(cam->angleV, 30) << "on foot again";
     aiming->AimOff();
     frame();
     EXPECT_FLOAT_EQ(cam->angleV, 30);
