@@ -19,8 +19,8 @@ class TypeBinder;
 class CompletionStars : public sc::Component {
 public:
     std::vector<sc::Ref<sc::ui::Image>> stars;  // left to right; those beyond the career's length are hidden
-    sc::render::TextureRef filled;               // a mission done
-    sc::render::TextureRef empty;                // a mission to come
+    sc::render::TextureRef filled;              // a mission done
+    sc::render::TextureRef empty;               // a mission to come
 
     void OnEnable() override;
 

@@ -86,8 +86,7 @@ void MiniMap::placeMarkers(const sc::GameObject& hero, const sc::Transform* came
         }
     }
     // The hero last, on top of everything, in the middle.
-    m.markers.push_back({{0, 0}, sc::ui::MapMarkerShape::Arrow, kHeroColour, 11,
-                         m.mapRotation(yawOf(hero.transform(), m.heading))});
+    m.markers.push_back({{0, 0}, sc::ui::MapMarkerShape::Arrow, kHeroColour, 11, m.mapRotation(yawOf(hero.transform(), m.heading))});
 
     if (distance) {
         distance->gameObject().setActive(hasObjective_);

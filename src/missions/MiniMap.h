@@ -25,11 +25,11 @@ class TypeBinder;
 
 class MiniMap : public sc::Component {
 public:
-    sc::Ref<sc::ui::MapView> map;     // the map this fills in each frame
-    sc::Ref<sc::GameObject> frame;    // shown while the on-screen controls are: the map and its texts
-    sc::Ref<sc::ui::Text> distance;   // the distance to the objective, "235 m"; hidden without one
-    float range = 90;                 // metres from the hero to an edge of the map
-    float edgeInset = 0.1f;           // map units (the half side is 1) a marker off the map keeps from the edge
+    sc::Ref<sc::ui::MapView> map;    // the map this fills in each frame
+    sc::Ref<sc::GameObject> frame;   // shown while the on-screen controls are: the map and its texts
+    sc::Ref<sc::ui::Text> distance;  // the distance to the objective, "235 m"; hidden without one
+    float range = 90;                // metres from the hero to an edge of the map
+    float edgeInset = 0.1f;          // map units (the half side is 1) a marker off the map keeps from the edge
 
     void LateUpdate() override;
 

@@ -35,7 +35,9 @@ TEST(CompletionStars, FilledUpToTheMissionJustCompletedOnePerMission) {
         for (const char* s : {"Panel/Stars/S0", "Panel/Stars/S1", "Panel/Stars/S2", "Panel/Stars/S3"}) {
             const sc::GameObject* o = game.world().findPath(s, true);
             const auto& sprite = o->getComponent<sc::ui::Image>()->sprite;
-            out += !o->activeSelf() ? '-' : !sprite ? '?' : sprite->name() == "White" ? '*' : 'o';
+            out += !o->activeSelf() ? '-' : !sprite                 ? '?'
+                                        : sprite->name() == "White" ? '*'
+                                                                    : 'o';
         }
         return out;
     };

@@ -48,17 +48,17 @@ public:
     // ---- Set in the scene ----
     Color background{0.08f, 0.10f, 0.14f, 0.85f};  // outside every area
     Color border{1, 1, 1, 0.75f};
-    float borderWidth = 3;     // reference pixels
-    float cornerRadius = 12;   // reference pixels, of the background and the border
+    float borderWidth = 3;       // reference pixels
+    float cornerRadius = 12;     // reference pixels, of the background and the border
     std::vector<MapArea> areas;  // drawn in order, later on top
     Color routeColor{0.25f, 0.75f, 1, 1};
-    float routeWidth = 5;  // reference pixels
+    float routeWidth = 5;   // reference pixels
     bool showNorth = true;  // an "N" on the rim, in the direction of +Z
 
     // ---- Set by the game each frame ----
-    Vec2 centre{0, 0};  // world X/Z at the middle of the map, metres
-    float heading = 0;  // degrees: the world yaw (0 looks along +Z, 90 along +X) that points up
-    float radius = 100;  // metres from the centre to an edge
+    Vec2 centre{0, 0};        // world X/Z at the middle of the map, metres
+    float heading = 0;        // degrees: the world yaw (0 looks along +Z, 90 along +X) that points up
+    float radius = 100;       // metres from the centre to an edge
     std::vector<Vec2> route;  // world X/Z points of the line, in order
     std::vector<MapMarker> markers;
 
