@@ -1,10 +1,9 @@
 // What the menu's panels show and let through: the final loading panel covers the back button and
-// takes its taps, and the mode selection lights the chosen mode.
+// takes its taps (and its key), and the mode selection lights the chosen mode.
 
 #include "flow/FlowFixture.h"
+#include "flow/MenuPadFixture.h"
 #include "flow/ModeHighlight.h"
-#include "platform/input/Input.h"
-#include "platform/ui/UiInput.h"
 #include "platform/ui/UiLayout.h"
 
 namespace {
@@ -13,18 +12,9 @@ using flowtest::FlowTest;
 using flowtest::kTimeTolerance;
 using Strings = std::vector<std::string>;
 
-// The menu with the pointer pass of a window run: taps reach what is on top where they land.
-class MenuTapTest : public FlowTest {
+// The menu with the pointer pass and focus of a window run: taps and keys reach what is on top.
+class MenuTapTest : public flowtest::MenuPadTest {
 protected:
-    void startTapping() {
-        startAtMainPanel();
-        uiInput = std::make_unique<sc::ui::UiInput>(world());
-        world().addHook(sc::FramePhase::Input, [this] { uiInput->update(); });
-    }
-    void TearDown() override {
-        uiInput.reset();  // it reads the world's input as it goes
-        game.reset();
-    }
     // The middle of an object's rect on a 1280 × 720 screen.
     sc::Vec2 centreOf(const std::string& path) {
         const sc::GameObject* target = world().findPath(path);
@@ -34,23 +24,19 @@ protected:
         ADD_FAILURE() << path << " is not laid out";
         return {0, 0};
     }
-    void tap(sc::Vec2 at) {
+    void tapAt(sc::Vec2 at) {
         game->input().pointerEvent(at, sc::PointerState::Down);
         game->frame();
-        game->input().newFrame();
         game->input().pointerEvent(at, sc::PointerState::Up);
         game->frame();
-        game->input().newFrame();
     }
-
-    std::unique_ptr<sc::ui::UiInput> uiInput;
 };
 
 TEST_F(MenuTapTest, TheFinalLoadingPanelCoversTheBackButtonAndTakesItsTaps) {
-    startTapping();
+    startWithPad();
     press({buttons::Start, buttons::Next});
     // A tap on BACK goes back while the mode selection shows...
-    tap(centreOf("Canvas/Backbtn"));
+    tapAt(centreOf("Canvas/Backbtn"));
     EXPECT_EQ(activePanels(), Strings{"CharacterSelectionPanel"});
 
     press({buttons::Next, buttons::Play});
@@ -62,7 +48,8 @@ TEST_F(MenuTapTest, TheFinalLoadingPanelCoversTheBackButtonAndTakesItsTaps) {
     const int hit = sc::ui::hitTest(elements, back);
     ASSERT_GE(hit, 0);
     EXPECT_EQ(elements[size_t(hit)].object->path(), "Canvas/LoadingFinalPanel");
-    tap(back);
+    tapAt(back);
+    tap("escape");  // nor do Esc and the pad's B, which click the BACK button they can reach
     EXPECT_EQ(activePanels(), Strings{"LoadingFinalPanel"}) << "the main menu never shows over the loading";
     EXPECT_EQ(menu().CurrentPanel->AllPanel, Panels::LoadingFinalPanel);
     runUntil(playedAt + 7.1 + kTimeTolerance);
