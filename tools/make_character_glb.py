@@ -20,6 +20,8 @@ the loops close. Walk, Run and Sprint carry root motion on the Hips bone's horiz
 at the ground speeds the hero moves with (HeroRootMotion: "Speed" 1 is 4 m/s, 2 is 7 m/s; Walk is
 "Speed" 0.3, 1.2 m/s); the gangster runs at its agent's 3.5 m/s and the dummy at its 4 m/s. Their
 strides are sized so that a planted foot keeps still on the ground at that speed.
+The hero's Jump carries the standing jump's rise on the Hips bone's height (1.5 m by the clip's
+end, with the tuck), which the game takes out of the pose to lift the body instead.
 
 It also writes assets/textures/aura_noise.png, the tileable noise the hero's aura scrolls.
 Writing a preview renders each figure and a few poses to PNGs (Cycles on the CPU).
@@ -303,14 +305,22 @@ def idle(p, i):
     cape_hang(p, i, 4, 2, 0.3)
 
 
+# m: how far the standing jump's clip lifts its root by its end, besides the tuck's 5 cm: the
+# game takes that rise out of the pose and lifts the hero's body as high (MoveBehaviour's jump
+# height, 1.5 m), so the rise eases out like a throw's top.
+JUMP_RISE = 1.45
+
+
 def jump(p, i):
     w = smooth(0, 0.18, i.t)
+    u = min(1.0, i.t / i.length)
+    rise = JUMP_RISE * (1 - (1 - u) ** 2)
     p.set("LHip", -55 * w); p.set("LLeg", 90 * w); p.set("LFoot", -25 * w)
     p.set("RHip", -35 * w); p.set("RLeg", 70 * w); p.set("RFoot", -20 * w)
     p.set("Spine", 12 * w); p.set("Neck", -8 * w)
     p.set("LShoulder", -35 * w, 0, -30 * w); p.set("RShoulder", -35 * w, 0, 30 * w)
     p.set("LArm", -40 * w); p.set("RArm", -40 * w)
-    p.hips = Vector((0, 0.05 * w, 0))
+    p.hips = Vector((0, 0.05 * w + rise, 0))
     cape_hang(p, i, 20 + 20 * w, 4, 2)
 
 

@@ -1,57 +1,38 @@
 #!/usr/bin/env python3
-"""Makes the hero template assets/prefabs/Hero.json: the hero's root object (animator, rigid
-body, capsule, locomotion behaviours, aim IK, power and weapon controllers), the jointed caped
-model as its child with the weapons in its right hand and the kick's trigger on its right shin,
-the box collider that marks the hero's end of the route line, the aim point the gangsters shoot
-at, the points the powers and weapons fire from and the powers' visuals (templates made by
-tools/make_effect_prefabs.py).
+"""Makes the hero template assets/prefabs/Hero.json: the hero's root object (animator, clip
+player, aura, rigid body, capsule, locomotion behaviours, aim IK, power and weapon controllers),
+the skinned caped model (assets/models/hero_caped.glb) as its child with the weapons in its right
+hand and the kick's trigger on its right shin, the box collider that marks the hero's end of the
+route line, the aim point the gangsters shoot at, the points the powers and weapons fire from and
+the powers' visuals (templates made by tools/make_effect_prefabs.py).
 
-    tools/make_hero_prefab.py [--out FILE]   # reads assets/prefabs/HeroModelCaped.json, writes Hero.json
+    tools/make_hero_prefab.py [--out FILE]   # writes Hero.json
 
-The model is copied in (not referenced) so that its cape can start hidden: the cape and its
-collar go into one group, "HeroCape", under the chest joint, which the gameplay shows for the
-caped character. Run it again after tools/make_character_models.py changes the model."""
+The model's joints exist only once its ModelInstance has built them, so what rides on a bone is
+a child of the model object listed in the instance's "attach" with the bone's name; it is moved
+under the bone with its local place kept (given here in the bone's frame). The cape is the part
+of the mesh drawn with the "Cape" material: it is drawn by the group "HeroCape" (a child of the
+model object, hidden at first), which the gameplay shows for the caped character."""
 
 import argparse
-import copy
 import json
 from pathlib import Path
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
-CAPE_PARTS = ("CapeCollar", "Cape")
+MODEL = "hero_caped"
 
 # The hero's body in metres: a capsule from the feet (the object's origin) to 1.8 m.
 RADIUS = 0.3
 HEIGHT = 1.8
 
-
-def find(obj, name, path=()):
-    """The object called `name` below `obj` (depth first) and the names leading to it."""
-    for child in obj.get("children", []):
-        here = path + (child["name"],)
-        if child["name"] == name:
-            return child, here
-        found = find(child, name, here)
-        if found[0] is not None:
-            return found
-    return None, ()
-
-
-def model():
-    source = json.loads((ASSETS / "prefabs" / "HeroModelCaped.json").read_text())["object"]
-    m = copy.deepcopy(source)
-    m["name"] = "Model"
-    chest, chest_path = find(m, "Chest")
-    if chest is None:
-        raise SystemExit("HeroModelCaped.json has no Chest joint")
-    parts = [c for c in chest.get("children", []) if c["name"] in CAPE_PARTS]
-    if len(parts) != len(CAPE_PARTS):
-        raise SystemExit("HeroModelCaped.json: the chest does not hold " + " and ".join(CAPE_PARTS))
-    chest["children"] = [c for c in chest["children"] if c["name"] not in CAPE_PARTS]
-    # The group sits at the chest's origin, so the parts keep their places.
-    chest["children"].append({"name": "HeroCape", "active": False, "children": parts})
-    return m, "/".join(("Hero", "Model") + chest_path)
-
+# Every material of the model: the model draws them all with the aura shader, and the aura's
+# settings are the caped figure's of the menu.
+AURA_MATERIALS = ["Suit", "SuitTorso", "Trunks", "Belt", "Skin", "EyeWhite", "Eyes", "Lips", "Hair", "Boots", "Emblem",
+                  "Cape"]
+AURA = {"_editMode": True, "_noiseTexture": "aura_noise",
+        "_AuraColor": [0.35, 0.75, 1.0, 1.0], "_RimColor": [0.45, 0.8, 1.0, 1.0],
+        "_auraWidth": 0.3, "_AuraZ": -0.05, "_noiseScale": 0.01, "_speedX": 3.0, "_speedY": 3.0,
+        "_noiseOpacity": 8.0, "_brightness": 1.2, "_rimEdge": 0.55, "_rimPower": 1.5}
 
 # Where the powers and weapons fire from, in the hero's own frame (metres; +z ahead, +x right).
 LIGHTNING_SPAWN = [0.35, 1.45, 0.7]    # in front of the throwing hand
@@ -60,47 +41,54 @@ MISSILE_SPAWN = [0.45, 1.95, 0.2]      # over the right shoulder
 # The kick: newtons per metre between hero and vehicle, over one 0.02 s physics step. A car
 # (1200 kg) touched 2 m away leaves at about 15 m/s; a bus (11000 kg) is shoved.
 KICK_FORCE = 450000
-# The kick's trigger in the knee joint's frame (metres; the shin runs down -y to the ankle at
-# 0.36 m): the shin and the boot, a little wider than the leg.
-KICK_BOX_CENTER = [0, -0.22, 0.03]
+# The model's limb bones run along their +y from the joint, with +z to the back of the limb at
+# rest: the shin from the knee down to the ankle (0.36 m), the hand from the wrist to the
+# fingers. The kick's trigger in the knee's frame: the shin and the boot, a little wider than
+# the leg.
+KICK_BOX_CENTER = [0, 0.22, -0.03]
 KICK_BOX_SIZE = [0.2, 0.52, 0.24]
 RIFLE_SPEED = 90                       # m/s of bullets and missiles
 
+HAND_BONE = "RightHand"
+SHIN_BONE = "RightLeg"
 
-def hand_items(m):
-    """Puts the in-hand hammer and rifle, the hand point and the rifle's muzzle into the right
-    hand of the model; returns the paths the controllers need."""
-    hand, hand_path = find(m, "RightHand")
-    if hand is None:
-        raise SystemExit("HeroModelCaped.json has no RightHand joint")
-    base = ("Hero", "Model") + hand_path
-    hand.setdefault("children", []).extend([
-        # Named as the weapons are: the controller shows the one whose name is selected.
-        {"name": "Hammer", "prefab": "HammerInHand", "position": [0, -0.08, 0.02]},
+
+def hand_items():
+    """The in-hand hammer and rifle, the hand point and the rifle's muzzle, riding on the right
+    hand: objects of the model object, the bone of each."""
+    return [
+        # Named as the weapons are: the controller shows the one whose name is selected. The
+        # hand's frame is turned half a turn about x from the body's: upright in the fist.
+        ({"name": "Hammer", "prefab": "HammerInHand", "position": [0, 0.08, -0.02], "rotation": [180, 0, 0]}, HAND_BONE),
         # Along the forearm: it hangs at rest and points ahead when the arm aims.
-        {"name": "M4", "prefab": "RifleInHand", "position": [0, -0.06, 0.05], "rotation": [90, 0, 0], "active": False},
-        {"name": "HandPoint", "position": [0, -0.1, 0.1]},
-    ])
-    return {
-        "hammer": "/".join(base + ("Hammer",)),
-        "rifle": "/".join(base + ("M4",)),
-        "hand": "/".join(base + ("HandPoint",)),
-    }
+        ({"name": "M4", "prefab": "RifleInHand", "position": [0, 0.06, -0.05], "rotation": [-90, 0, 0], "active": False,
+          "children": [{"name": "Muzzle", "position": [0, 0.02, 0.62],
+                        "children": [{"name": "MuzzleFlash", "prefab": "MuzzleFlash", "active": False}]}]}, HAND_BONE),
+        ({"name": "HandPoint", "position": [0, 0.1, -0.1]}, HAND_BONE),
+    ]
 
 
-def kick_leg(m):
-    """Puts the kick's trigger on the right shin of the model, so that it swings with the leg:
-    standing, it stays inside the hero's capsule; at the top of the kick it reaches about 0.9 m
-    ahead of him at hip height, into a car he stands against."""
-    shin, _ = find(m, "RightLeg")
-    if shin is None:
-        raise SystemExit("HeroModelCaped.json has no RightLeg joint")
-    shin.setdefault("children", []).append(
-        # On "Ignore Raycast" (layer 2), like the hero's other triggers.
-        {"name": "KickLeg", "layer": 2,
-         "components": [{"type": "BoxCollider", "isTrigger": True, "center": KICK_BOX_CENTER, "size": KICK_BOX_SIZE},
-                        {"type": "SuperKick", "ForceMultiplier": KICK_FORCE},
-                        {"type": "AudioSource", "clip": "sfx_kick", "playOnAwake": False, "group": "Effects"}]})
+def kick_leg():
+    """The kick's trigger on the right shin, so that it swings with the leg: standing, it stays
+    inside the hero's capsule; at the top of the kick it reaches ahead of him at hip height,
+    into a car he stands against."""
+    # On "Ignore Raycast" (layer 2), like the hero's other triggers.
+    return ({"name": "KickLeg", "layer": 2,
+             "components": [{"type": "BoxCollider", "isTrigger": True, "center": KICK_BOX_CENTER, "size": KICK_BOX_SIZE},
+                            {"type": "SuperKick", "ForceMultiplier": KICK_FORCE},
+                            {"type": "AudioSource", "clip": "sfx_kick", "playOnAwake": False, "group": "Effects"}]},
+            SHIN_BONE)
+
+
+def model():
+    """The model object: the skinned model, what rides on its bones and the cape's group."""
+    riders = hand_items() + [kick_leg()]
+    children = [{"name": "HeroCape", "active": False}] + [obj for obj, _ in riders]
+    path = lambda name: "Hero/Model/" + name
+    instance = {"type": "ModelInstance", "model": MODEL, "shader": "aura",
+                "attach": [path(obj["name"]) for obj, _ in riders], "attachBones": [bone for _, bone in riders],
+                "parts": [path("HeroCape")], "partMaterials": ["Cape"]}
+    return {"name": "Model", "components": [instance], "children": children}
 
 
 def power_children():
@@ -150,16 +138,8 @@ def controllers(items, rifle_muzzle):
 
 
 def prefab():
-    m, chest = model()
-    _, head_path = find(m, "Head")
-    _, spine_path = find(m, "Spine")
-    joint = lambda p: "/".join(("Hero", "Model") + p)
-    items = hand_items(m)
-    kick_leg(m)
-    # The muzzle is a child of the in-hand rifle instance, added to it here.
-    rifle, _ = find(m, "M4")
-    rifle["children"] = [{"name": "Muzzle", "position": [0, 0.02, 0.62],
-                          "children": [{"name": "MuzzleFlash", "prefab": "MuzzleFlash", "active": False}]}]
+    m = model()
+    items = {"hammer": "Hero/Model/Hammer", "rifle": "Hero/Model/M4", "hand": "Hero/Model/HandPoint"}
     hero = {
         "name": "Hero",
         "tag": "Player",
@@ -168,7 +148,9 @@ def prefab():
         "components": [
             {"type": "Animator", "controller": "Hero"},
             # The legs keep up with every physics step: the kick's trigger rides on the shin.
-            {"type": "HumanoidPose", "model": "Hero/Model", "legsFollowPhysicsSteps": True},
+            # The standing jump's rise is the Jump clip's: taken out of the pose, it lifts his body.
+            {"type": "ClipPose", "legsFollowPhysicsSteps": True, "riseClips": ["Jump"]},
+            dict({"type": "AuraControl", "_auraMat": [MODEL + ":" + m for m in AURA_MATERIALS]}, **AURA),
             # Rotation stays with the behaviours: physics may move the hero but never tip him.
             {"type": "Rigidbody", "mass": 80, "drag": 0, "angularDrag": 0.05, "useGravity": True,
              "isKinematic": False, "constraints": 112},
@@ -183,7 +165,7 @@ def prefab():
             # Over the right shoulder, a little further back than the behaviour's defaults, so the
             # hero's head does not fill a third of the screen while aiming.
             {"type": "AimBehaviourBasic", "aimPivotOffset": [0.6, 1.3, 0], "aimCamOffset": [0, 0.3, -1.3]},
-            {"type": "AimIK", "enabled": False, "head": joint(head_path), "spine": joint(spine_path)},
+            {"type": "AimIK", "enabled": False, "headBone": "Head", "spineBone": "Spine1"},
         ] + controllers(items, items["rifle"] + "/Muzzle"),
         "children": [
             # On "Ignore Raycast" (layer 2), so that the ground test and the camera's view checks,
@@ -196,7 +178,7 @@ def prefab():
             {"name": "AimPoint", "tag": "EnemyTarget", "position": [0, 1.3, 0]},
         ] + power_children(),
     }
-    return {"object": hero}, chest + "/HeroCape"
+    return {"object": hero}, "Hero/Model/HeroCape"
 
 
 def compact(obj, depth=1):

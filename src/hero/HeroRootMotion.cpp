@@ -35,8 +35,12 @@ void HeroRootMotion::Awake() {
 float HeroRootMotion::standingJumpSpeed() const {
     const sc::physics::PhysicsWorld* physics = world().physics();
     const float g = physics ? std::abs(physics->gravity().y) : 9.81f;
-    // Without the walking behaviour there is no jump to lift.
-    return move_ ? std::sqrt(2.0f * std::max(move_->jumpHeight, 0.0f) * g) : 0.0f;
+    // Without the walking behaviour there is no jump to lift. With clips, the jump clip's rise
+    // is how high he goes; the stand-in rises to the walking behaviour's jump height.
+    if (!move_) return 0.0f;
+    const sc::anim::ClipPose* clips = clips_.get();
+    const float rise = clips && clips->enabled() ? clips->rise(jumpClip) : 0.0f;
+    return std::sqrt(2.0f * (rise > 0 ? rise : std::max(move_->jumpHeight, 0.0f)) * g);
 }
 
 float HeroRootMotion::groundSpeed(float animatorSpeed) const {
@@ -59,13 +63,20 @@ void HeroRootMotion::FixedUpdate() {
     sc::Vec3 forward = transform().forward();
     forward.y = 0;
     if (glm::length2(forward) > 0) forward = glm::normalize(forward);
-    // With clips, their root motion carries him; the stand-in's speeds otherwise.
+    const bool grounded = manager_ && manager_->IsGrounded();
+    // With clips, their root motion carries him while his feet are on the ground; in a jump or a
+    // fall the jump and fall clips travel nowhere, and he goes on at the pace he left the ground
+    // with (a step's push of the jump comes on top, as on foot). The stand-in's speeds otherwise.
     const sc::anim::ClipPose* clips = clips_.get();
-    const sc::Vec3 ground = clips && clips->enabled() && clips->playsRootMotion()
-                                ? clips->rootVelocity()
-                                : forward * groundSpeed(anim->getFloat(speedFloat_));
+    sc::Vec3 ground;
+    if (clips && clips->enabled() && clips->playsRootMotion()) {
+        if (!jumping && (grounded || !manager_)) takeOff_ = clips->rootVelocity();
+        ground = takeOff_;
+    } else {
+        ground = forward * groundSpeed(anim->getFloat(speedFloat_));
+    }
     float vertical = body->velocity().y;
-    const bool resting = vertical <= kRestingRise && body->useGravity && manager_ && manager_->IsGrounded();
+    const bool resting = vertical <= kRestingRise && body->useGravity && grounded;
     if (resting && jumpStarted) {
         vertical = standingJumpSpeed();  // the clip's rise: MoveBehaviour pushed only a running jump
     } else if (resting) {
@@ -78,5 +89,6 @@ void HeroRootMotion::FixedUpdate() {
 
 void HeroRootMotion::bind(sc::TypeBinder<HeroRootMotion>& b) {
     b.field("runMetresPerSecond", &HeroRootMotion::runMetresPerSecond)
-        .field("sprintMetresPerSecond", &HeroRootMotion::sprintMetresPerSecond);
+        .field("sprintMetresPerSecond", &HeroRootMotion::sprintMetresPerSecond)
+        .field("jumpClip", &HeroRootMotion::jumpClip);
 }

@@ -67,6 +67,9 @@ protected:
         sc::test::copyRealAssets(assets, "prefabs");
         sc::test::copyRealAssets(assets, "audio");
         sc::test::copyRealAssets(assets, "anim/Hero.json");
+        // His skinned model and the aura's noise.
+        sc::test::copyRealAssets(assets, "models/hero_caped.glb");
+        sc::test::copyRealAssets(assets, "textures/aura_noise.png");
         for (int i = 0; i < index; ++i) assets.scene("empty" + std::to_string(i), "[]");
         assets.scene("stage", stageObjects());
         game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));

@@ -153,7 +153,7 @@ TEST(GameplayScene, HoldsTheHeroTheCameraAndTheCapeSwitch) {
         EXPECT_EQ(world.findObjectsOfType<sc::AudioListener>().size(), 1u) << "the only listener";
         EXPECT_NE(cam->getComponent<sc::AudioListener>(), nullptr);
 
-        sc::GameObject* cape = world.findPath("Hero/Model/Hips/Spine/Chest/HeroCape", true);
+        sc::GameObject* cape = world.findPath("Hero/Model/HeroCape", true);
         ASSERT_NE(cape, nullptr);
         EXPECT_EQ(cape->activeSelf(), character == 1) << "character " << character;
     }

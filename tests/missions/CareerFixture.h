@@ -145,7 +145,7 @@ inline Json gameplayScene(const SceneOptions& o) {
                                            {{"name", "Aim"}, {"components", Json::array({{{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}})}}})}};
     if (o.realHero) {
         hero = {{"name", "Hero"}, {"prefab", "Hero"}, {"components", Json::array({{{"type", "CollisionBehaviour"}}})}};
-        game["HeroCape"] = "Hero/Model/Hips/Spine/Chest/HeroCape";
+        game["HeroCape"] = "Hero/Model/HeroCape";
     }
     Json scene = Json::array({
         {{"name", "Ads"}, {"components", Json::array({ads, {{"type", "InterstitialAdExample"}}})}},
@@ -187,7 +187,8 @@ protected:
         sc::test::writeWav(assets->root() / "audio" / "briefing.wav", 1, 1000, int(kBriefingClip * 1000));
         sc::test::writeWav(assets->root() / "audio" / "goto.wav", 1, 1000, int(kGotoClip * 1000));
         if (options.realHero)
-            for (const char* folder : {"prefabs", "anim", "audio"}) sc::test::copyRealAssets(*assets, folder);
+            for (const char* part : {"prefabs", "anim", "audio", "models/hero_caped.glb", "textures/aura_noise.png"})
+                sc::test::copyRealAssets(*assets, part);
         assets->scene("menu", "[]");
         assets->scene("gameplay", gameplayScene(options).dump());
         GlobalGame_Manager::CharacterNo = characterNo;

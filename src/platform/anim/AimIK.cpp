@@ -3,6 +3,7 @@
 
 #include "platform/anim/HumanoidPose.h"
 #include "platform/data/Registry.h"
+#include "platform/model/ModelInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,21 @@ void AimIK::restore() {
     spineJoint_.written = headJoint_.written = false;
 }
 
+void AimIK::findBones() {
+    if (bonesSought_) return;
+    bonesSought_ = true;
+    if ((head || headBone.empty()) && (spine || spineBone.empty())) return;
+    const auto* instance = getComponentInChildren<model::ModelInstance>();
+    if (!instance || !instance->built()) {
+        bonesSought_ = false;  // the model wakes later: ask again next time
+        return;
+    }
+    if (!head && !headBone.empty()) head = instance->findNode(headBone);
+    if (!spine && !spineBone.empty()) spine = instance->findNode(spineBone);
+}
+
 void AimIK::solve(float dt) {
+    findBones();
     const float goal = isActiveAndEnabled() ? 1.0f : 0.0f;
     if (dt > 0) weight = math::moveTowards(std::clamp(weight, 0.0f, 1.0f), goal, dt / std::max(1e-4f, easeTime));
     Transform* h = head.get();
@@ -86,6 +101,8 @@ void AimIK::solve(float dt) {
 void AimIK::bind(TypeBinder<AimIK>& b) {
     b.field("head", &AimIK::head)
         .field("spine", &AimIK::spine)
+        .field("headBone", &AimIK::headBone)
+        .field("spineBone", &AimIK::spineBone)
         .field("target", &AimIK::target)
         .field("targetTransform", &AimIK::targetTransform)
         .field("weight", &AimIK::weight)

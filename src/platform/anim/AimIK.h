@@ -9,6 +9,8 @@
 
 #include "platform/core/Object.h"
 
+#include <string>
+
 namespace sc {
 template <class T>
 class TypeBinder;
@@ -20,6 +22,10 @@ class AimIK : public Component {
 public:
     Ref<Transform> head;             // turned by what the spine leaves of the turn
     Ref<Transform> spine;            // null: the head turns alone
+    // A model's joints by node name, for a ModelInstance on this object or below it, which builds
+    // them only when it wakes: used when `head` or `spine` is null, found at the first solve.
+    std::string headBone;
+    std::string spineBone;
     Vec3 target{0, 0, 0};            // world point to look at, set by game code
     Ref<Transform> targetTransform;  // when set, its position is the target
     float weight = 0;                // 0..1 now; eases towards 1 while enabled, towards 0 while not
@@ -44,6 +50,8 @@ private:
         Quat turned{1, 0, 0, 0};  // local rotation the turn left
     };
     bool drivenByPose() const;
+    void findBones();
+    bool bonesSought_ = false;
     void restore();
     Joint spineJoint_, headJoint_;
 };

@@ -3,6 +3,7 @@
 #include "platform/anim/AimIK.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
@@ -35,6 +36,14 @@ bool ClipPose::resolve() {
     for (const model::Clip& c : instance_->model->clips())
         for (const model::Channel& ch : c.channels)
             if (std::find(animated_.begin(), animated_.end(), ch.node) == animated_.end()) animated_.push_back(ch.node);
+    // A node is a leg joint when "LeftUpLeg" or "RightUpLeg" is it or above it.
+    const std::vector<model::ModelNode>& nodes = instance_->model->nodes();
+    for (int n : animated_)
+        for (int a = n; a >= 0; a = nodes[size_t(a)].parent)
+            if (nodes[size_t(a)].name == "LeftUpLeg" || nodes[size_t(a)].name == "RightUpLeg") {
+                legs_.push_back(n);
+                break;
+            }
     return true;
 }
 
@@ -64,6 +73,7 @@ void ClipPose::LateUpdate() {
         l.clipName = def.motion.empty() ? def.name : def.motion;
         l.clip = m.findClip(l.clipName);
         l.loop = def.loop;
+        l.rises = l.clip && std::find(riseClips.begin(), riseClips.end(), l.clipName) != riseClips.end();
         l.time = animator_->stateTime();
         l.duration = animator_->isInTransition() ? animator_->transitionDuration() : (layers_.empty() ? 0.0f : blendTime);
         l.weight = l.duration > 0 ? 0.0f : 1.0f;
@@ -123,6 +133,7 @@ void ClipPose::LateUpdate() {
             model::NodePose& root = layer[size_t(l.clip->rootNode)];
             root.translation.x = restRoot.x;
             root.translation.z = restRoot.z;
+            if (l.rises) root.translation.y = l.clip->rootTranslation(0, restRoot).y;
         }
         const float w = li == 0 ? 1.0f : l.weight;
         travel = glm::mix(travel, d, w);
@@ -151,11 +162,62 @@ void ClipPose::LateUpdate() {
         v.y = 0;
         rootVelocity_ = v;
     }
+    poseTime_ = world().clock().time;
     for (AimIK* ik : gameObject().getComponents<AimIK>()) ik->solve(dt);
 }
 
+float ClipPose::rise(std::string_view name) const {
+    if (!instance_ || std::find(riseClips.begin(), riseClips.end(), name) == riseClips.end()) return 0;
+    const model::Clip* clip = instance_->model->findClip(name);
+    if (!clip || clip->rootNode < 0) return 0;
+    const Vec3 rest = instance_->model->nodes()[size_t(clip->rootNode)].rest.translation;
+    const float start = clip->rootTranslation(0, rest).y;
+    float top = start;
+    for (const model::Channel& ch : clip->channels)
+        if (ch.node == clip->rootNode && ch.path == model::ChannelPath::Translation)
+            for (const Vec4& key : ch.values) top = std::max(top, key.y);
+    return top - start;
+}
+
+void ClipPose::FixedUpdate() {
+    // A physics step meets its contacts where things are at its start: the legs (with what they
+    // carry) are put where the clips have got to by then, from the last frame's pose on, with
+    // the last frame's blend weights.
+    if (!legsFollowPhysicsSteps || !instance_ || !animator_ || layers_.empty() || legs_.empty()) return;
+    const double stepStart = world().clock().fixedTime - Clock::kFixedStep;
+    const float lead = float(stepStart - poseTime_) * animator_->speed;
+    std::vector<model::NodePose>& blended = blended_;
+    std::vector<model::NodePose>& layer = layer_;
+    if (rest_.empty()) return;
+    blended = rest_;
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const Layer& l = layers_[li];
+        if (!l.clip) continue;
+        layer = rest_;
+        l.clip->sample(wrapped(l, l.time + lead), layer);
+        const float w = li == 0 ? 1.0f : l.weight;
+        for (int n : legs_) {
+            model::NodePose& b = blended[size_t(n)];
+            const model::NodePose& p = layer[size_t(n)];
+            b.translation = glm::mix(b.translation, p.translation, w);
+            b.rotation = glm::slerp(b.rotation, p.rotation, w);
+            b.scale = glm::mix(b.scale, p.scale, w);
+        }
+    }
+    for (int n : legs_)
+        if (Transform* t = instance_->node(n)) {
+            t->setLocalPosition(blended[size_t(n)].translation);
+            t->setLocalRotation(blended[size_t(n)].rotation);
+            t->setLocalScale(blended[size_t(n)].scale);
+        }
+}
+
 void ClipPose::bind(TypeBinder<ClipPose>& b) {
-    b.field("model", &ClipPose::model).field("blendTime", &ClipPose::blendTime).field("rootMotion", &ClipPose::rootMotion);
+    b.field("model", &ClipPose::model)
+        .field("blendTime", &ClipPose::blendTime)
+        .field("rootMotion", &ClipPose::rootMotion)
+        .field("legsFollowPhysicsSteps", &ClipPose::legsFollowPhysicsSteps)
+        .field("riseClips", &ClipPose::riseClips);
 }
 
 }  // namespace sc::anim

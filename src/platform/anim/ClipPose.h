@@ -17,6 +17,7 @@
 #include "platform/model/Model.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sc {
@@ -37,6 +38,18 @@ public:
     Ref<model::ModelInstance> model;  // null: the first ModelInstance on this object or below it
     float blendTime = 0.15f;          // s, the cross-fade of a state change without a transition
     bool rootMotion = true;           // false: the root joint moves as the clip says
+    // The legs (the joints from "LeftUpLeg" and "RightUpLeg" down) are posed again before each
+    // physics step, as of the step's own time, so that a trigger on a leg (the hero's kick) is
+    // where the leg is at every step, whatever the frame step. The rest keeps the frame's pose.
+    bool legsFollowPhysicsSteps = false;
+    // Clips whose root joint's rise is root motion too (a standing jump): the root's height over
+    // its first key leaves the pose, so the body stays over its object, and the highest it gets
+    // is the clip's rise() for the locomotion to lift the object by.
+    std::vector<std::string> riseClips;
+
+    // m, how high the root of clip `name` rises over its first key, when it is one of
+    // `riseClips`; 0 otherwise, or before the model is found.
+    float rise(std::string_view name) const;
 
     // The clip in front and its time (s).
     const std::string& currentClip() const;
@@ -49,6 +62,7 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+    void FixedUpdate() override;
 
     static void bind(TypeBinder<ClipPose>& b);
 
@@ -58,6 +72,7 @@ private:
         const model::Clip* clip = nullptr;
         std::string clipName;
         bool loop = true;
+        bool rises = false;  // one of riseClips
         float time = 0;      // s in the clip (unwrapped)
         float weight = 1;    // over the layers below
         float entered = 0;   // s since it started
@@ -71,6 +86,8 @@ private:
     model::ModelInstance* instance_ = nullptr;
     Animator* animator_ = nullptr;
     std::vector<int> animated_;  // node indices some clip moves
+    std::vector<int> legs_;      // animated node indices of the legs (legsFollowPhysicsSteps)
+    double poseTime_ = 0;        // s of game time of the last frame's pose
     std::vector<Layer> layers_;  // oldest first; the last follows the animator
     std::vector<std::string> warned_;
     Vec3 rootVelocity_{0, 0, 0};

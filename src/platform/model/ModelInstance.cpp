@@ -5,6 +5,9 @@
 #include "platform/data/Registry.h"
 #include "platform/render/Components.h"
 
+#include <limits>
+#include <memory>
+
 namespace sc::model {
 
 Transform* ModelInstance::node(int index) const {
@@ -70,6 +73,7 @@ void ModelInstance::build() {
         r->castShadows = castShadows;
         r->receiveShadows = receiveShadows;
     }
+    buildParts();
     for (size_t i = 0; i < attach.size(); ++i) {
         Transform* t = attach[i].get();
         if (!t) continue;
@@ -84,13 +88,87 @@ void ModelInstance::build() {
     }
 }
 
+namespace {
+
+// The box holding `b` (in the space of `m`'s source) seen in the target space of `m`.
+render::Bounds transformedBounds(const render::Bounds& b, const Mat4& m) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 sign((corner & 1) ? 1 : -1, (corner & 2) ? 1 : -1, (corner & 4) ? 1 : -1);
+        const Vec3 p(m * Vec4(b.center + sign * b.extents, 1));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return render::Bounds::fromMinMax(lo, hi);
+}
+
+}  // namespace
+
+void ModelInstance::buildParts() {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Transform* part = parts[i].get();
+        if (!part) continue;
+        const std::string material = i < partMaterials.size() ? partMaterials[i] : std::string();
+        bool found = false;
+        for (Ref<Transform>& ref : nodes_) {
+            Transform* t = ref.get();
+            render::MeshFilter* filter = t ? t->gameObject().getComponent<render::MeshFilter>() : nullptr;
+            render::MeshRenderer* from = t ? t->gameObject().getComponent<render::MeshRenderer>() : nullptr;
+            if (!filter || !from || !filter->mesh) continue;
+            const render::Mesh& source = *filter->mesh;
+            // The node's sub-meshes split in two, each with its materials: the rest and the part.
+            std::vector<render::SubMesh> keptSubs, partSubs;
+            std::vector<render::MaterialRef> keptMats, partMats;
+            for (size_t s = 0; s < source.subMeshCount(); ++s) {
+                const render::MaterialRef m = s < from->materials.size() ? from->materials[s] : nullptr;
+                const bool inPart = m && m->name() == material;
+                (inPart ? partSubs : keptSubs).push_back(source.subMesh(s));
+                (inPart ? partMats : keptMats).push_back(m);
+            }
+            if (partSubs.empty()) continue;
+            found = true;
+            // Both halves share the vertices; each draws only its own index ranges.
+            auto kept = std::make_shared<render::Mesh>(source);
+            kept->setIndices(source.indices(), std::move(keptSubs));
+            kept->setBounds(source.bounds());
+            auto cut = std::make_shared<render::Mesh>(source);
+            cut->setIndices(source.indices(), std::move(partSubs));
+            cut->setBounds(transformedBounds(source.bounds(), part->worldToLocal() * t->localToWorld()));
+            filter->mesh = kept;
+            from->materials = std::move(keptMats);
+            GameObject& o = part->gameObject();
+            auto& f = o.getComponent<render::MeshFilter>() ? *o.getComponent<render::MeshFilter>()
+                                                           : o.addComponent<render::MeshFilter>();
+            f.mesh = cut;
+            render::MeshRenderer* r = nullptr;
+            if (const render::SkinnedMeshRenderer* skin = from->skinned()) {
+                auto& s = o.addComponent<render::SkinnedMeshRenderer>();
+                s.bones = skin->bones;
+                s.bindPoses = skin->bindPoses;
+                r = &s;
+            } else {
+                r = &o.addComponent<render::MeshRenderer>();
+            }
+            r->materials = std::move(partMats);
+            r->castShadows = from->castShadows;
+            r->receiveShadows = from->receiveShadows;
+        }
+        if (!found)
+            world().log().warning("ModelInstance on '" + gameObject().path() + "': the model '" + model->name() +
+                                  "' draws nothing with a material '" + material + "' for '" +
+                                  part->gameObject().path() + "'");
+    }
+}
+
 void ModelInstance::bind(TypeBinder<ModelInstance>& b) {
     b.field("model", &ModelInstance::model)
         .field("castShadows", &ModelInstance::castShadows)
         .field("receiveShadows", &ModelInstance::receiveShadows)
         .field("shader", &ModelInstance::shader)
         .field("attach", &ModelInstance::attach)
-        .field("attachBones", &ModelInstance::attachBones);
+        .field("attachBones", &ModelInstance::attachBones)
+        .field("parts", &ModelInstance::parts)
+        .field("partMaterials", &ModelInstance::partMaterials);
 }
 
 }  // namespace sc::model

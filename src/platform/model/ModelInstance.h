@@ -11,6 +11,13 @@
 // hand) are listed in `attach` with the bone's name at the same place in `attachBones`: once the
 // nodes are built each is moved under its bone, keeping its local position, rotation and scale.
 //
+// Parts of a mesh that the scene shows and hides on their own (the hero's cape) are named by
+// material in `partMaterials`, with an object of the scene at the same place in `parts`: the
+// sub-meshes drawn with that material leave the node's renderer and are drawn by a renderer of
+// the same kind (with the same bones) on that object, so deactivating the object hides them.
+// The object keeps its place in the scene; it should not sit under a bone, as the part's culling
+// box is measured from where it stands when the nodes are built.
+//
 // A ClipPose beside an Animator plays the model's clips on these objects.
 
 #include "platform/core/Object.h"
@@ -38,6 +45,8 @@ public:
     std::string shader;
     std::vector<Ref<Transform>> attach;    // objects moved under bones when the nodes are built
     std::vector<std::string> attachBones;  // the bone (node name) of each; a missing one is warned of
+    std::vector<Ref<Transform>> parts;      // objects drawing the sub-meshes of one material each
+    std::vector<std::string> partMaterials;  // the material (by its name in the file) of each part
 
     // The object of node `index` of the model (null before it has woken, or once destroyed).
     Transform* node(int index) const;
@@ -50,6 +59,7 @@ public:
 
 private:
     void build();
+    void buildParts();
     std::vector<Ref<Transform>> nodes_;  // by node index
     bool built_ = false;
 };

@@ -260,6 +260,38 @@ TEST_F(ModelInGame, AttachedObjectsMoveUnderTheirBones) {
     EXPECT_EQ(sc::test::countLogs(*game_->memoryTrace(), "has no bone 'Tail'"), 1);
 }
 
+TEST_F(ModelInGame, APartOfTheMeshDrawnByAnotherObjectHidesWithIt) {
+    fs::copy_file(kFixtures / "two_materials.gltf", assets_.root() / "models" / "two.gltf");
+    assets_.scene("s", R"([{"name": "Thing", "children": [
+        {"name": "Model", "components": [{"type": "ModelInstance", "model": "two",
+          "parts": ["Thing/Window", "Thing/Nothing"], "partMaterials": ["Glass", "Chrome"]}]},
+        {"name": "Window", "active": false}, {"name": "Nothing"}]}])");
+    game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
+    ASSERT_TRUE(game_->world().loadSceneNow(0)) << game_->world().failure().value_or("");
+    game_->frame();
+    auto* panel = at("Thing/Model/Panel").gameObject().getComponent<sc::render::MeshRenderer>();
+    sc::GameObject* window = game_->world().findPath("Thing/Window", true);
+    ASSERT_TRUE(panel && window);
+    auto* glass = window->getComponent<sc::render::MeshRenderer>();
+    ASSERT_NE(glass, nullptr);
+    ASSERT_EQ(panel->materials.size(), 1u);
+    EXPECT_EQ(panel->materials[0]->name(), "Red");
+    ASSERT_EQ(glass->materials.size(), 1u);
+    EXPECT_EQ(glass->materials[0]->name(), "Glass");
+    // Each draws its own triangles of the one vertex array.
+    const auto& kept = *panel->meshFilter()->mesh;
+    const auto& cut = *window->getComponent<sc::render::MeshFilter>()->mesh;
+    ASSERT_EQ(kept.subMeshCount(), 1u);
+    ASSERT_EQ(cut.subMeshCount(), 1u);
+    EXPECT_EQ(kept.subMesh(0).indexStart, 0u);
+    EXPECT_GT(cut.subMesh(0).indexStart, 0u);
+    EXPECT_EQ(cut.validate(), "");
+    EXPECT_FALSE(glass->isActiveAndEnabled()) << "hidden with its object";
+    window->setActive(true);
+    EXPECT_TRUE(glass->isActiveAndEnabled());
+    EXPECT_EQ(sc::test::countLogs(*game_->memoryTrace(), "draws nothing with a material 'Chrome'"), 1);
+}
+
 TEST_F(ModelInGame, StatesPlayTheirClipsWithCrossFadesAndRootMotion) {
     load();
     for (int i = 0; i < 30; ++i) game_->frame();  // 0.5 s into Idle: the Spine bent 90 degrees

@@ -1,0 +1,105 @@
+// The hero template's skinned model as the player sees it: what rides on his bones stays in his
+// hand, the rifle points where he aims, his head turns to the aim point, the cape follows the
+// cape switch.
+
+#include "hero/HeroFixture.h"
+
+#include "hero/Weapons.h"
+#include "platform/anim/AimIK.h"
+#include "platform/anim/ClipPose.h"
+#include "platform/model/ModelInstance.h"
+#include "platform/render/Components.h"
+
+namespace {
+
+using sc::Vec3;
+
+class HeroModel : public herotest::HeroTest {
+protected:
+    sc::Transform& bone(const char* name) {
+        auto* instance = hero->getComponentInChildren<sc::model::ModelInstance>();
+        sc::Transform* t = instance ? instance->findNode(name) : nullptr;
+        EXPECT_NE(t, nullptr) << name;
+        return *t;
+    }
+    // A direction in the hero's own frame.
+    Vec3 local(const Vec3& worldDirection) const { return glm::inverse(hero->transform().rotation()) * worldDirection; }
+};
+
+TEST_F(HeroModel, TheWeaponsStayInTheHandAndTheRiflePointsAheadWhileAiming) {
+    boot();
+    auto* weapons = hero->getComponent<Weapons>();
+    ASSERT_TRUE(weapons && weapons->AllWeapons.size() == 2);
+    sc::Transform& hand = bone("RightHand");
+    sc::GameObject* hammer = weapons->AllWeapons[0].get();
+    sc::GameObject* rifle = weapons->AllWeapons[1].get();
+    ASSERT_TRUE(hammer && rifle);
+    EXPECT_EQ(hammer->transform().parent(), &hand) << "on the hand's bone";
+    EXPECT_EQ(rifle->transform().parent(), &hand);
+    joystick(0, 1);
+    for (int i = 0; i < 40; ++i) {
+        frame();
+        EXPECT_LT(glm::distance(hammer->transform().position(), hand.position()), 0.15f) << "running, frame " << i;
+    }
+    joystick(0, 0);
+
+    weapons->ChangeWeapon();
+    ASSERT_TRUE(rifle->activeSelf());
+    aiming->AimOn();
+    run(1.0);
+    ASSERT_EQ(hero->getComponent<sc::anim::ClipPose>()->currentClip(), "Aim");
+    sc::GameObject* muzzle = world().findPath("Hero/Model/M4/Muzzle");
+    ASSERT_EQ(muzzle, nullptr) << "moved with the rifle";
+    const Vec3 barrel = local(rifle->transform().forward());
+    EXPECT_GT(barrel.z, std::cos(glm::radians(25.0f))) << "along the hero's forward: " << barrel.x << ", " << barrel.y << ", "
+                                                       << barrel.z;
+    // The head turns towards the aim point, found by its joint's name.
+    auto* ik = hero->getComponent<sc::anim::AimIK>();
+    ASSERT_NE(ik, nullptr);
+    EXPECT_EQ(ik->head.get(), &bone("Head"));
+    EXPECT_EQ(ik->spine.get(), &bone("Spine1"));
+    EXPECT_GT(ik->weight, 0.99f);
+}
+
+// The standing jump's rise is the Jump clip's: out of the pose, into the body's take-off, so the
+// figure stays over the capsule while the capsule goes up as high.
+TEST_F(HeroModel, AStandingJumpRisesAsTheJumpClipDoesWithTheBodyOverTheCapsule) {
+    boot();
+    auto* clips = hero->getComponent<sc::anim::ClipPose>();
+    ASSERT_NE(clips, nullptr);
+    EXPECT_NEAR(clips->rise("Jump"), 1.5f, 0.02f);
+    EXPECT_EQ(clips->rise("Run"), 0.0f) << "not a rising clip";
+    sc::Transform& hips = bone("Hips");
+    const float rest = hips.position().y - position().y;
+    move->JumpButton();
+    float top = 0, hipsOver = 0;
+    bool inClip = false;
+    for (int i = 0; i < 90; ++i) {
+        frame();
+        top = std::max(top, position().y);
+        inClip = inClip || clips->currentClip() == "Jump";
+        hipsOver = std::max(hipsOver, hips.position().y - position().y);
+    }
+    EXPECT_TRUE(inClip);
+    EXPECT_NEAR(top, clips->rise("Jump"), 0.1f);
+    EXPECT_LT(hipsOver, rest + 0.15f) << "the hips stay about their height over his feet";
+}
+
+TEST_F(HeroModel, TheCapeIsTheModelsCapePartShownByItsSwitch) {
+    boot();
+    sc::GameObject* cape = world().findPath("Hero/Model/HeroCape", true);
+    ASSERT_NE(cape, nullptr);
+    EXPECT_FALSE(cape->activeSelf()) << "hidden until the game shows it";
+    auto* drawn = cape->getComponent<sc::render::SkinnedMeshRenderer>();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->materials.size(), 1u);
+    EXPECT_EQ(drawn->materials[0]->name(), "Cape");
+    EXPECT_EQ(drawn->bones.size(), 26u) << "the body's skeleton";
+    // The body draws everything but the cape.
+    auto* body = bone("Hips").parent()->find("hero_caped")->gameObject().getComponent<sc::render::SkinnedMeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    for (const sc::render::MaterialRef& m : body->materials) EXPECT_NE(m->name(), "Cape");
+    EXPECT_EQ(body->materials.size(), 11u);
+}
+
+}  // namespace
