@@ -8,12 +8,27 @@
 //                               timed: the scene is re-read from an in-memory blob, untimed,
 //                               before each run, as the step consumes it)
 //   MeshMerge/Memcpy            copying the merged mesh's bytes (positions, normals, uv,
-//                               tangents, indices) from one buffer into another: the floor
+//                               tangents, indices) from one buffer into a new one: the floor
 //
-//   build/stormcity_bench --benchmark_filter=MeshMerge
+// Memory: all three write their output into fresh pages, as a merge does in a real run (the
+// `--merge` command merges once per process, into memory it never had). The untimed part of
+// every run frees the last run's output and hands the freed memory back to the kernel
+// (malloc_trim), so each timed part pays for faulting its output in, whoever allocates it: the
+// merger's mesh arrays, assimp's new meshes, memcpy's destination (allocated in the timed part,
+// as the other two allocate theirs). The merger asks for large pages for its arrays
+// (sc::memory::preferLargePages) and memcpy's destination gets the same request, so the floor
+// stays a floor; assimp allocates as it does. The sources (the merger's meshes, the copy's
+// source) are written before timing starts; assimp's are re-read from the blob, untimed.
+//
+// Run with repetitions and read the minimum or the median: the first run of a process can pay
+// far more for memory the system has not handed out before (a virtual machine's lazily given
+// memory costs several times its later use).
+//
+//   build/stormcity_bench --benchmark_filter=MeshMerge --benchmark_repetitions=5
 
 #include "app/Game.h"
 #include "platform/core/World.h"
+#include "platform/memory/LargePages.h"
 #include "platform/render/Components.h"
 #include "tools/MeshMerger.h"
 
@@ -22,6 +37,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -115,6 +132,7 @@ void BM_MeshMerger(benchmark::State& state) {
     auto& merger = world.createObject("Merger").addComponent<MeshMerger>();
     merger.setMergeObjects({&root.transform()});
     merger.setMeshPivot(&root.transform());
+    malloc_trim(0);
     for (auto _ : state) {
         std::string error;
         sc::GameObject* merged = merger.merge(&error);
@@ -125,6 +143,7 @@ void BM_MeshMerger(benchmark::State& state) {
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
         world.destroy(*merged, true);
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(outputBytes()));
@@ -203,6 +222,7 @@ void BM_AssimpPreTransform(benchmark::State& state) {
         return;
     }
     Assimp::Importer importer;
+    malloc_trim(0);
     for (auto _ : state) {
         state.PauseTiming();
         if (!importer.ReadFileFromMemory(blob->data, blob->size, 0, "assbin")) {
@@ -218,6 +238,7 @@ void BM_AssimpPreTransform(benchmark::State& state) {
         }
         state.PauseTiming();
         importer.FreeScene();
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(outputBytes()));
@@ -226,11 +247,18 @@ BENCHMARK(BM_AssimpPreTransform)->Name("MeshMerge/AssimpPreTransform")->Unit(ben
 
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = outputBytes();
-    std::vector<char> from(bytes, 1), to(bytes, 0);
+    const std::vector<char> from(bytes, 1);
+    malloc_trim(0);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        std::unique_ptr<char[]> to(new char[bytes]);  // uninitialised: the copy is its first write
+        sc::memory::preferLargePages(to.get(), bytes);  // as the merger asks for its arrays
+        std::memcpy(to.get(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.get());
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        to.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }

@@ -3,9 +3,15 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/memory/LargePages.h"
 #include "platform/render/Components.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 using sc::GameObject;
@@ -22,6 +28,93 @@ using sc::render::SubMesh;
 
 namespace {
 
+// f(0), f(1), ... as a random-access range, so that a vector can grow by computed values in one
+// sized insert: it allocates nothing more when the capacity is reserved, and constructs every
+// value in place in one counted loop, with no zero-fill first (as resize would) and no capacity
+// test per value (as push_back makes).
+template <class F>
+class Computed {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::invoke_result_t<const F&, size_t>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;  // made on reading, as an input iterator's may be
+
+    Computed(const F& f, size_t i) : f_(f), i_(i) {}
+    value_type operator*() const { return f_(i_); }
+    Computed& operator++() {
+        ++i_;
+        return *this;
+    }
+    Computed operator++(int) { return Computed(f_, i_++); }
+    Computed& operator--() {
+        --i_;
+        return *this;
+    }
+    Computed operator--(int) { return Computed(f_, i_--); }
+    Computed& operator+=(difference_type n) {
+        i_ = size_t(difference_type(i_) + n);
+        return *this;
+    }
+    Computed& operator-=(difference_type n) { return *this += -n; }
+    Computed operator+(difference_type n) const { return Computed(*this) += n; }
+    Computed operator-(difference_type n) const { return Computed(*this) -= n; }
+    value_type operator[](difference_type n) const { return *(*this + n); }
+    auto operator<=>(const Computed& o) const { return i_ <=> o.i_; }
+    difference_type operator-(const Computed& o) const { return difference_type(i_) - difference_type(o.i_); }
+    bool operator==(const Computed& o) const { return i_ == o.i_; }
+
+private:
+    // Held by value: a copy that lives in the loop can stay in registers, where values reached
+    // through a pointer would be read again after every store into the output.
+    F f_;
+    size_t i_;
+};
+
+template <class T, class F>
+void appendComputed(std::vector<T>& out, size_t count, const F& f) {
+    out.insert(out.end(), Computed<F>(f, 0), Computed<F>(f, count));
+}
+
+// Adds `shift` to each of the n corners (unsigned sums wrap, so the shift may be "negative");
+// true when one of them lay outside the `count` vertices from `first` on (a corner below
+// `first` wraps to a large offset, so one comparison finds both kinds). In blocks of eight
+// independent lanes, which the compiler turns into vector code: a loop of unknown length with
+// one running flag stays one corner at a time.
+bool checkAndShift(uint32_t* corners, size_t n, uint32_t first, uint32_t count, uint32_t shift) {
+    uint32_t lane[8] = {};
+    size_t c = 0;
+    for (; c + 8 <= n; c += 8)
+        for (size_t k = 0; k < 8; ++k) {
+            lane[k] |= uint32_t(corners[c + k] - first >= count);
+            corners[c + k] += shift;
+        }
+    for (; c < n; ++c) {
+        lane[0] |= uint32_t(corners[c] - first >= count);
+        corners[c] += shift;
+    }
+    uint32_t any = 0;
+    for (uint32_t l : lane) any |= l;
+    return any != 0;
+}
+
+// Asks for the source arrays of a share to be brought into the cache while the share before it
+// is copied: each share's arrays are separate and short (a few kilobytes), too short for the
+// processor to see them coming, and the copy waits on memory otherwise.
+void prefetchRange(const void* begin, size_t bytes) {
+    const char* p = static_cast<const char*>(begin);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+void prefetchShare(const Mesh& mesh, size_t slot) {
+    const SubMesh& d = mesh.subMesh(slot);
+    prefetchRange(mesh.indices().data() + d.indexStart, d.indexCount * sizeof(uint32_t));
+    prefetchRange(mesh.vertices().data() + d.firstVertex, d.vertexCount * sizeof(Vec3));
+    prefetchRange(mesh.normals().data() + d.firstVertex, d.vertexCount * sizeof(Vec3));
+    prefetchRange(mesh.tangents().data() + d.firstVertex, d.vertexCount * sizeof(Vec4));
+    prefetchRange(mesh.uv().data() + d.firstVertex, d.vertexCount * sizeof(Vec2));
+}
+
 std::string quoted(const Transform& t) { return "'" + t.gameObject().path() + "'"; }
 
 // Why `target` cannot be merged, or "".
@@ -31,22 +124,27 @@ std::string unusable(const Transform& target) {
     const MeshRenderer* renderer = target.gameObject().getComponent<MeshRenderer>();
     if (!renderer) return quoted(target) + " has no mesh renderer";
     const Mesh& mesh = *filter->mesh;
-    const std::string meshName = "mesh '" + mesh.name() + "'";
+    // The words of a refusal are made only for a refusal: a merge of thousands of objects
+    // would otherwise build them for every sub-mesh.
+    auto meshName = [&] { return "mesh '" + mesh.name() + "'"; };
     if (renderer->materials.size() > mesh.subMeshCount())
         return quoted(target) + " has " + std::to_string(renderer->materials.size()) + " materials for the " +
-               std::to_string(mesh.subMeshCount()) + " sub-meshes of its " + meshName;
+               std::to_string(mesh.subMeshCount()) + " sub-meshes of its " + meshName();
     for (size_t i = 0; i < renderer->materials.size(); ++i) {
         const SubMesh& d = mesh.subMesh(i);
         const uint64_t end = uint64_t(d.firstVertex) + d.vertexCount;
-        const std::string where = quoted(target) + ": sub-mesh " + std::to_string(i) + " of its " + meshName;
-        const std::string last = std::to_string(int64_t(end) - 1);  // inclusive
-        const std::string range = " for vertices " + std::to_string(d.firstVertex) + " to " + last + " (it has ";
+        auto where = [&] { return quoted(target) + ": sub-mesh " + std::to_string(i) + " of its " + meshName(); };
+        auto last = [&] { return std::to_string(int64_t(end) - 1); };  // inclusive
+        auto missing = [&](const char* what, size_t has) {
+            return where() + " has no " + what + " for vertices " + std::to_string(d.firstVertex) + " to " + last() +
+                   " (it has " + std::to_string(has) + ")";
+        };
         if (mesh.vertices().size() < end)
-            return where + " covers vertices up to " + last + " of the " + std::to_string(mesh.vertices().size()) + " it has";
-        if (mesh.uv().size() < end) return where + " has no texture coordinates" + range + std::to_string(mesh.uv().size()) + ")";
-        if (mesh.tangents().size() < end) return where + " has no tangents" + range + std::to_string(mesh.tangents().size()) + ")";
-        if (mesh.normals().size() < end) return where + " has no normals" + range + std::to_string(mesh.normals().size()) + ")";
-        if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where + " reaches past the index array";
+            return where() + " covers vertices up to " + last() + " of the " + std::to_string(mesh.vertices().size()) + " it has";
+        if (mesh.uv().size() < end) return missing("texture coordinates", mesh.uv().size());
+        if (mesh.tangents().size() < end) return missing("tangents", mesh.tangents().size());
+        if (mesh.normals().size() < end) return missing("normals", mesh.normals().size());
+        if (uint64_t(d.indexStart) + d.indexCount > mesh.indices().size()) return where() + " reaches past the index array";
         // Whether each index lies within the sub-mesh's vertices is checked as they are copied.
     }
     return "";
@@ -116,30 +214,49 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     // are planned first and the geometry then written once, straight to its place in the merged
     // arrays (record after record, as step 4 lays them out): gathering it into per-record lists
     // and copying those over would write every byte twice and grow each list many times.
-    struct Share {
-        const Transform* target;
-        size_t slot;    // material slot and sub-mesh of the target
-        size_t record;  // into `records`
+    struct Placed {  // one target, as its vertices are carried into pivot space
+        const Mesh* mesh;
+        glm::mat3 turn;  // the world rotation as a matrix: a third of a quaternion's multiplications
+        Vec3 scale;      // GetGlobalScale
+        Vec3 offset;     // world position - the pivot's, metres
     };
+    struct Share {
+        uint32_t placed;  // into `placed`
+        uint32_t slot;    // material slot and sub-mesh of the target
+    };
+    std::vector<Placed> placed;
+    placed.reserve(targets.size());
     std::vector<SubMeshInfo> records;
-    std::vector<size_t> recordVertices, recordIndices;  // per record
-    std::vector<Share> shares;                          // per target and material slot, in visit order
+    std::unordered_map<const sc::render::Material*, size_t> recordOf;  // the same material object, the same record
+    std::vector<size_t> recordVertices, recordIndices, recordShares;  // per record
+    std::vector<std::pair<Share, size_t>> visits;                      // each share and its record, in visit order
+    const Vec3 pivot = _meshPivot->position();
     for (const Transform* target : targets) {
         const Mesh& mesh = *target->gameObject().getComponent<MeshFilter>()->mesh;
         const std::vector<MaterialRef>& materials = target->gameObject().getComponent<MeshRenderer>()->materials;
+        placed.push_back(Placed{&mesh, glm::mat3_cast(target->rotation()), GetGlobalScale(*target), target->position() - pivot});
         for (size_t i = 0; i < materials.size(); ++i) {
-            size_t k = 0;
-            while (k < records.size() && records[k].VerticesMaterial != materials[i]) ++k;
-            if (k == records.size()) {
+            const auto [at, added] = recordOf.try_emplace(materials[i].get(), records.size());
+            const size_t k = at->second;
+            if (added) {
                 records.push_back(SubMeshInfo{});
                 records.back().VerticesMaterial = materials[i];
                 recordVertices.push_back(0);
                 recordIndices.push_back(0);
+                recordShares.push_back(0);
             }
-            shares.push_back(Share{target, i, k});
+            visits.push_back({Share{uint32_t(placed.size() - 1), uint32_t(i)}, k});
             recordVertices[k] += mesh.subMesh(i).vertexCount;
             recordIndices[k] += mesh.subMesh(i).indexCount;
+            ++recordShares[k];
         }
+    }
+    // The shares grouped by record, each group in visit order (a counting sort).
+    std::vector<Share> shares(visits.size());
+    {
+        std::vector<size_t> next(records.size(), 0);
+        for (size_t k = 1; k < records.size(); ++k) next[k] = next[k - 1] + recordShares[k - 1];
+        for (const auto& [share, k] : visits) shares[next[k]++] = share;
     }
 
     // 4. One sub-mesh per record, in record order.
@@ -153,8 +270,9 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
         vertexCount += recordVertices[k];
         indexCount += recordIndices[k];
     }
-    // Record after record, each share of it in visit order: every array is written front to
-    // back, once, without being cleared first.
+    // Every array is allocated once at its final size and written front to back, once: each
+    // share appends its computed values in one sized insert (no zero-fill first, no capacity
+    // test per value).
     std::vector<Vec3> vertices, normals;
     std::vector<Vec2> uv;
     std::vector<Vec4> tangents;
@@ -164,39 +282,52 @@ GameObject* MeshMerger::merge(std::string* error, std::vector<Transform*>* sourc
     uv.reserve(vertexCount);
     tangents.reserve(vertexCount);
     triangles.reserve(indexCount);
-    const Vec3 pivot = _meshPivot->position();
-    for (size_t k = 0; k < records.size(); ++k) {
-        for (const Share& s : shares) {
-            if (s.record != k) continue;
-            const Mesh& mesh = *s.target->gameObject().getComponent<MeshFilter>()->mesh;
-            const SubMesh& d = mesh.subMesh(s.slot);
-            const Vec3 scale = GetGlobalScale(*s.target);
-            const Vec3 offset = s.target->position() - pivot;
-            // The world rotation as a matrix: a third of the multiplications of a quaternion.
-            const glm::mat3 turn = glm::mat3_cast(s.target->rotation());
-            // Corners relative to the sub-mesh's first vertex, moved to where its vertices land
-            // (unsigned sums wrap, so the shift may be "negative").
-            const auto shift = uint32_t(vertices.size() - d.firstVertex);
-            const uint32_t* corners = mesh.indices().data() + d.indexStart;
-            for (uint32_t c = 0; c < d.indexCount; ++c) {
-                if (corners[c] - d.firstVertex >= d.vertexCount)  // below firstVertex wraps to a large value
-                    return fail(quoted(*s.target) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" +
-                                mesh.name() + "' uses vertex " + std::to_string(corners[c]) + ", outside its vertices " +
-                                std::to_string(d.firstVertex) + " to " + std::to_string(int64_t(d.firstVertex) + d.vertexCount - 1));
-                triangles.push_back(corners[c] + shift);
-            }
-
-            const Vec3* v = mesh.vertices().data() + d.firstVertex;
-            const Vec3* nm = mesh.normals().data() + d.firstVertex;
-            const Vec4* tg = mesh.tangents().data() + d.firstVertex;
-            for (size_t j = 0; j < d.vertexCount; ++j) {
-                vertices.push_back(turn * (v[j] * scale) + offset);  // RotateAndScaleVerticle, zero pivot, moved
-                normals.push_back(turn * nm[j]);
-                tangents.push_back(Vec4(turn * Vec3(tg[j]), tg[j].w));
-            }
-            const Vec2* from = mesh.uv().data() + d.firstVertex;
-            uv.insert(uv.end(), from, from + d.vertexCount);
+    // Large arrays (a whole city's worth) are faulted in by large pages: the kernel's work for
+    // 4 KiB pages would cost as much as the merge itself.
+    sc::memory::preferLargePages(vertices.data(), vertexCount * sizeof(Vec3));
+    sc::memory::preferLargePages(normals.data(), vertexCount * sizeof(Vec3));
+    sc::memory::preferLargePages(uv.data(), vertexCount * sizeof(Vec2));
+    sc::memory::preferLargePages(tangents.data(), vertexCount * sizeof(Vec4));
+    sc::memory::preferLargePages(triangles.data(), indexCount * sizeof(uint32_t));
+    for (size_t si = 0; si < shares.size(); ++si) {
+        const Share& s = shares[si];
+        if (si + 1 < shares.size()) prefetchShare(*placed[shares[si + 1].placed].mesh, shares[si + 1].slot);
+        const Placed& p = placed[s.placed];
+        const Mesh& mesh = *p.mesh;
+        const SubMesh& d = mesh.subMesh(s.slot);
+        // Corners relative to the sub-mesh's first vertex, moved to where its vertices land:
+        // copied as they are (at memcpy's speed), then checked and moved while in the cache.
+        const uint32_t first = d.firstVertex, count = d.vertexCount;
+        const uint32_t* corners = mesh.indices().data() + d.indexStart;
+        triangles.insert(triangles.end(), corners, corners + d.indexCount);
+        if (checkAndShift(triangles.data() + triangles.size() - d.indexCount, d.indexCount, first, count,
+                          uint32_t(vertices.size() - first))) {
+            const uint32_t* bad = std::find_if(corners, corners + d.indexCount, [&](uint32_t c) { return c - first >= count; });
+            return fail(quoted(*targets[s.placed]) + ": sub-mesh " + std::to_string(s.slot) + " of its mesh '" + mesh.name() +
+                        "' uses vertex " + std::to_string(*bad) + ", outside its vertices " + std::to_string(first) + " to " +
+                        std::to_string(int64_t(first) + count - 1));
         }
+
+        const Vec3* v = mesh.vertices().data() + first;
+        const Vec3* nm = mesh.normals().data() + first;
+        const Vec4* tg = mesh.tangents().data() + first;
+        const Vec2* tex = mesh.uv().data() + first;
+        // The rotation by columns, four floats wide: column 0 × x + column 1 × y + column 2 × z
+        // is the matrix product term for term, in the same order (so the same floats), in a
+        // form the compiler keeps in vector registers.
+        const Vec4 c0(p.turn[0], 0), c1(p.turn[1], 0), c2(p.turn[2], 0), offset(p.offset, 0);
+        const Vec3 scale = p.scale;
+        // RotateAndScaleVerticle with the zero pivot, then moved by the offset.
+        appendComputed(vertices, count, [=](size_t j) {
+            const Vec3 s = v[j] * scale;
+            return Vec3(c0 * s.x + c1 * s.y + c2 * s.z + offset);
+        });
+        appendComputed(normals, count, [=](size_t j) { return Vec3(c0 * nm[j].x + c1 * nm[j].y + c2 * nm[j].z); });
+        appendComputed(tangents, count, [=](size_t j) {
+            const Vec4 t = tg[j];
+            return Vec4(Vec3(c0 * t.x + c1 * t.y + c2 * t.z), t.w);
+        });
+        uv.insert(uv.end(), tex, tex + count);
     }
     // 5.
     if (sources) *sources = targets;

@@ -102,6 +102,13 @@ TEST(MeshFile, DamagedFilesAreRefusedNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find("bad.mesh"), std::string::npos) << e.what();
         }
     }
+    try {
+        sc::render::loadMesh("Gone", assets.root() / "gone.mesh");
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const sc::DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot read mesh file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("gone.mesh: it cannot be opened"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

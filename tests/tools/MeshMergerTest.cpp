@@ -231,6 +231,16 @@ TEST_F(MeshMergerTest, UnusableInputsAreRefusedNamingTheObject) {
              m.setIndices(idx, m.subMeshes());
          }),
          "uses vertex 0, outside its vertices 4 to 7"},
+        {"index outside a sub-mesh of twelve corners", without([](Mesh& m) {
+             // Sub-mesh 0 covers both squares; its second corner points past every vertex.
+             auto idx = m.indices();
+             idx[1] = 8;
+             auto subs = m.subMeshes();
+             subs[0].indexCount = 12;
+             subs[0].vertexCount = 8;
+             m.setIndices(idx, subs);
+         }),
+         "sub-mesh 0 of its mesh 'Squares' uses vertex 8, outside its vertices 0 to 7"},
     };
     for (const BadInput& c : cases) {
         GameObject& source = meshObject("Source", squares(2), {a_, b_}, pivot_);

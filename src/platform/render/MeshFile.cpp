@@ -1,11 +1,11 @@
 #include "platform/render/MeshFile.h"
 
 #include "platform/data/Registry.h"
+#include "platform/files/Files.h"
 
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace sc::render {
@@ -63,9 +63,11 @@ bool saveMesh(const Mesh& mesh, const std::filesystem::path& file, std::string* 
 }
 
 std::shared_ptr<Mesh> loadMesh(std::string name, const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DataError("cannot read mesh file " + file.string());
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // Through the file service: inside an Android package the assets are not files.
+    std::string why;
+    const std::optional<std::vector<unsigned char>> read = files::read(file, &why);
+    if (!read) throw DataError("cannot read mesh file " + file.string() + ": it " + why);
+    const std::vector<unsigned char>& bytes = *read;
     auto bad = [&](const std::string& why) { return DataError("mesh file " + file.string() + ": " + why); };
     uint32_t header[4];
     if (bytes.size() < sizeof kMagic + sizeof header || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)

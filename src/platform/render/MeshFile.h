@@ -22,7 +22,7 @@ namespace sc::render {
 // whatever was there before (the file is written beside it and renamed over it).
 bool saveMesh(const Mesh& mesh, const std::filesystem::path& file, std::string* error);
 
-// The mesh in `file`, named `name`. Throws sc::DataError naming the file for a file that is
+// The mesh in `file`, named `name`, read through the file service (sc::files). Throws sc::DataError naming the file for a file that is
 // missing, short, of another format, or that holds a mesh that cannot be drawn.
 std::shared_ptr<Mesh> loadMesh(std::string name, const std::filesystem::path& file);
 

@@ -27,7 +27,7 @@ void registerAssetTypes(AssetLibrary& library) {
         if (auto mesh = Mesh::builtIn(name)) return mesh;
         // Meshes that tools made (baked city blocks), assets/meshes/<name>.mesh.
         const std::filesystem::path file = l.file("meshes", name, ".mesh");
-        if (std::filesystem::exists(file)) return loadMesh(std::string(name), file);
+        if (files::exists(file)) return loadMesh(std::string(name), file);
         std::string known;
         for (std::string_view n : Mesh::builtInNames()) known += (known.empty() ? "" : ", ") + std::string(n);
         throw DataError("no mesh '" + std::string(name) + "' (meshes: " + known + ")");
