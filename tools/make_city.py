@@ -520,53 +520,70 @@ def chain(name, points, closed, y=STREET_Y):
     return {"name": name, "nodes": nodes, "closed": closed}
 
 
-# Ends of the lines along the exit streets (metres on the z axis, by street): northwards from
-# -LINE_START_NORTHWARDS to LINE_END_NORTH, southwards from LINE_START to -LINE_END_SOUTH.
-LINE_START_NORTHWARDS = 185.0
-LINE_END_NORTH = {2: 198.0, 4: 138.0}
-LINE_START = {2: 185.0, 4: 125.0}
-LINE_END_SOUTH = 198.0
+# The lines along the north-south exit streets (metres on the z axis): each starts just inside
+# the ring road, crosses the city and the ring road at the far side and ends in the margin short
+# of the boundary, where its vehicles jump to the start of the parallel line. The start is clear
+# of the junction behind it, so nothing queues where vehicles land, and nothing drives beside an
+# end, where a vehicle turns towards its jump for a frame.
+LINE_START = 200.0
+LINE_END = INSIDE - 8.0  # a bus's nose stays short of the barrier
 # Blocks with a loop of traffic round them; none inside a looping car's route, so they share no lane.
 BLOCK_LOOPS = [(0, 0), (2, 1), (5, 3), (3, 3), (1, 5), (4, 5)]
+# The loops keep to the kerb side of the kerb lane: a car turning a corner swings its tail 2.3 m
+# out from where it turns, and a bus passing in the lane beside (a line) reaches 1.25 m to its side
+# of its lane, so in the middle of the kerb lane the two would touch. 0.4 m from the kerb.
+LOOP_LANE = LANE / 2 + LANE + 0.4
 # Looping cars' routes: the south-west block of each 2 x 2 group they drive round.
 CAR_ROUTES = [(0, 3), (3, 0), (2, 4)]
+# Junctions, where lanes cross at grade: a route's stop line lies STOP_LINE before the first lane
+# it crosses there (a bus waiting at it keeps its nose 2.75 m short of that lane's centre) and it
+# leaves the junction JUNCTION_EXIT past the last (a bus's tail is as far past it). Crossings
+# nearer each other than JUNCTION_REACH are one junction.
+STOP_LINE = 8.0
+JUNCTION_EXIT = 8.0
+JUNCTION_REACH = 12.0
+MIN_NODE_GAP = 5.0  # m between waypoints of a route
 
 
 def make_traffic():
-    chains = []
+    """The traffic routes, as polylines of waypoints; the lines that end in a jump, by name, with
+    the line each jumps to; and the junctions where routes cross, with their centres."""
+    routes = []
     spacing = 16.0
-    outer_lane = LANE / 2 + LANE   # 5.25 m from the centre line: the kerb lane
     inner_lane = LANE / 2          # 1.75 m: the lane beside the centre line
     # Loops round single blocks, clockwise in the kerb lane.
     for bx, bz in BLOCK_LOOPS:
         x0, x1 = street_centre(bx), street_centre(bx + 1)
         z0, z1 = street_centre(bz), street_centre(bz + 1)
-        pts = subdivide(loop_corners(x0, x1, z0, z1, True, outer_lane), True, spacing)
-        chains.append(chain(f"BlockLoop_{bx}_{bz}", pts, True))
+        pts = subdivide(loop_corners(x0, x1, z0, z1, True, LOOP_LANE), True, spacing)
+        routes.append({"name": f"BlockLoop_{bx}_{bz}", "pts": pts, "closed": True})
     # The ring road both ways, in the lanes beside the centre line.
     for clockwise in (True, False):
         pts = subdivide(loop_corners(-RING, RING, -RING, RING, clockwise, inner_lane), True, spacing)
-        chains.append(chain("Ring" + ("Clockwise" if clockwise else "Anticlockwise"), pts, True))
-    # Lines up and down the map on the north-south exit streets, inside the ring road: a vehicle
-    # reaching the end jumps to the start of the parallel line at the opposite side. No lane
-    # crosses another at grade: the vehicle with the right of way goes on through a vehicle
-    # already in the junction, which there would put one inside the other. In the frame a vehicle
-    # reaches a line's end it turns towards where it is about to jump, so nothing drives beside a
-    # line's end: the lines the other way start a vehicle's length short of it, and the line on
-    # street 4 ends before the loop round block (4, 5) comes alongside.
+        routes.append({"name": "Ring" + ("Clockwise" if clockwise else "Anticlockwise"), "pts": pts, "closed": True})
+    # Lines up and down the map on the north-south exit streets, across the ring road at grade at
+    # its far side: a vehicle reaching the end jumps to the start of the parallel line.
     lines = []
     for i in EXIT_STREETS:
         c = street_centre(i)
         for heading, dz in (("North", 1), ("South", -1)):
             rx, _ = right_of(0, dz)
             ox = c + rx * inner_lane
-            far = LINE_END_NORTH[i] if dz > 0 else LINE_END_SOUTH
-            near = LINE_START[i] if dz < 0 else -LINE_START_NORTHWARDS
-            pts = [(ox, near), (ox, far)] if dz > 0 else [(ox, near), (ox, -far)]
-            ch = chain(f"Line{heading}_{i}", subdivide(pts, False, spacing), False)
-            ch["heading"] = heading
-            lines.append(ch)
-    chains += lines
+            pts = [(ox, -dz * LINE_START), (ox, dz * LINE_END)]
+            line = {"name": f"Line{heading}_{i}", "pts": subdivide(pts, False, spacing), "closed": False,
+                    "heading": heading}
+            lines.append(line)
+    routes += lines
+    junctions = add_junctions(routes)
+    chains = []
+    for r in routes:
+        ch = chain(r["name"], r["pts"], r["closed"])
+        for nd, junction in zip(ch["nodes"], r["junctions"]):
+            if junction:
+                nd["junction"] = junction
+        if "heading" in r:
+            ch["heading"] = r["heading"]
+        chains.append(ch)
     # High routes for the helicopters: loops over the roofs (the tallest tower with its mast stays
     # under 100 m), one each way at its own height so that they never meet.
     for name, half, height, clockwise in (("SkyLoopClockwise", 150.0, SKY_HEIGHTS[0], True),
@@ -576,16 +593,117 @@ def make_traffic():
         ch["air"] = True
         chains.append(ch)
     by_heading = {}
-    for ch in lines:
-        by_heading.setdefault(ch["heading"], []).append(ch)
+    for ch in chains:
+        if "heading" in ch:
+            by_heading.setdefault(ch["heading"], []).append(ch)
     teleports = {}
     for group in by_heading.values():
         for k, ch in enumerate(group):
             teleports[ch["name"]] = group[(k + 1) % len(group)]["name"]
-    return chains, teleports
+    return chains, teleports, junctions
 
 
-def traffic_objects(chains, teleports, root):
+def route_segments(r):
+    pts = r["pts"]
+    n = len(pts)
+    return [(pts[k], pts[(k + 1) % n]) for k in range(n if r["closed"] else n - 1)]
+
+
+def segment_crossing(a, b, c, d):
+    """Where segment ab crosses segment cd at more than about 45 degrees: the fractions along
+    each, or None."""
+    rx, rz = b[0] - a[0], b[1] - a[1]
+    sx, sz = d[0] - c[0], d[1] - c[1]
+    den = rx * sz - rz * sx
+    if abs(den) < 0.7 * math.hypot(rx, rz) * math.hypot(sx, sz):
+        return None  # (nearly) parallel: lanes beside each other
+    qx, qz = c[0] - a[0], c[1] - a[1]
+    t = (qx * sz - qz * sx) / den
+    u = (qx * rz - qz * rx) / den
+    return (t, u) if 0.0 <= t <= 1.0 and 0.0 <= u <= 1.0 else None
+
+
+def add_junctions(routes):
+    """Finds where the ground routes cross at grade, groups the crossings into junctions, and
+    gives each route through a junction a stop line and an exit there: waypoints inserted on its
+    polyline, every waypoint from the stop line up to the exit marked with the junction (in
+    r["junctions"], one name or None a waypoint). Returns the junctions as (name, x, z)."""
+    for r in routes:
+        pts = r["pts"]
+        along = [0.0]
+        for a, b in route_segments(r):
+            along.append(along[-1] + math.hypot(b[0] - a[0], b[1] - a[1]))
+        r["along"] = along  # at each point; closed routes end with the length of the loop
+    hits = []  # (x, z, {route index: distance along})
+    for i, ri in enumerate(routes):
+        for j in range(i + 1, len(routes)):
+            rj = routes[j]
+            for k, (a, b) in enumerate(route_segments(ri)):
+                for m, (c, d) in enumerate(route_segments(rj)):
+                    hit = segment_crossing(a, b, c, d)
+                    if hit is None:
+                        continue
+                    t, u = hit
+                    x, z = a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
+                    hits.append((x, z, {i: ri["along"][k] + t * (ri["along"][k + 1] - ri["along"][k]),
+                                        j: rj["along"][m] + u * (rj["along"][m + 1] - rj["along"][m])}))
+    # Crossings near each other are one junction.
+    group = list(range(len(hits)))
+    def root_of(h):
+        while group[h] != h:
+            h = group[h]
+        return h
+    for h in range(len(hits)):
+        for g in range(h):
+            if math.hypot(hits[h][0] - hits[g][0], hits[h][1] - hits[g][1]) < JUNCTION_REACH:
+                group[root_of(h)] = root_of(g)
+    clusters = {}
+    for h in range(len(hits)):
+        clusters.setdefault(root_of(h), []).append(hits[h])
+    junctions = []
+    spans = {i: [] for i in range(len(routes))}  # per route: (from, to, junction name)
+    for n, members in enumerate(sorted(clusters.values(), key=lambda m: (round(m[0][0]), round(m[0][1])))):
+        name = f"Junction{n}"
+        junctions.append((name, sum(h[0] for h in members) / len(members), sum(h[1] for h in members) / len(members)))
+        per_route = {}
+        for _, _, alongs in members:
+            for i, d in alongs.items():
+                per_route.setdefault(i, []).append(d)
+        for i, ds in per_route.items():
+            spans[i].append((min(ds) - STOP_LINE, max(ds) + JUNCTION_EXIT, name))
+    for i, r in enumerate(routes):
+        pts, along, total = r["pts"], r["along"], r["along"][-1]
+        cuts = sorted(spans[i])
+        for lo, hi, name in cuts:
+            if lo < 0 or hi > total:
+                raise SystemExit(f"{r['name']}: the junction {name} runs past the start of the route")
+        def corner(k):
+            if not r["closed"] and k in (0, len(pts) - 1):
+                return True
+            (ax, az), (bx, bz), (cx, cz) = pts[k - 1], pts[k], pts[(k + 1) % len(pts)]
+            return abs((bx - ax) * (cz - bz) - (bz - az) * (cx - bx)) > 1e-6
+        def point_at(d):
+            for k, (a, b) in enumerate(route_segments(r)):
+                if along[k] <= d <= along[k + 1]:
+                    f = (d - along[k]) / (along[k + 1] - along[k])
+                    return (a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f)
+            raise ValueError(d)
+        marks = [(lo, name) for lo, _, name in cuts] + [(hi, None) for _, hi, _ in cuts]
+        out = []  # (distance along, point, is a stop line or exit)
+        for k, p in enumerate(pts):
+            near = [d for d, _ in marks if abs(d - along[k]) < MIN_NODE_GAP]
+            if near and corner(k):
+                raise SystemExit(f"{r['name']}: a junction's stop line or exit falls on a corner")
+            if not near:
+                out.append((along[k], p))
+        out += [(d, point_at(d)) for d, _ in marks]
+        out.sort(key=lambda e: e[0])
+        r["pts"] = [p for _, p in out]
+        r["junctions"] = [next((name for lo, hi, name in cuts if lo - 1e-6 <= d < hi - 1e-6), None) for d, _ in out]
+    return junctions
+
+
+def traffic_objects(chains, teleports, junctions, root):
     by_name = {c["name"]: c for c in chains}
     def path(c, i):
         return f"{root}/TrafficRoutes/{c['name']}/{c['nodes'][i]['name']}"
@@ -612,8 +730,12 @@ def traffic_objects(chains, teleports, root):
             comp = {"type": "TrafficWayPoint", "isTeleport": teleport,
                     "nextWayPoint": path(by_name[nxt[0]], nxt[1]),
                     "lastWayPoint": path(by_name[last[0]], last[1])}
+            if "junction" in nd:
+                comp["junction"] = f"{root}/TrafficRoutes/Junctions/{nd['junction']}"
             children.append(node(nd["name"], nd["position"], rot=nd["rotation"], components=[comp]))
         groups.append(node(c["name"], children=children))
+    groups.append(node("Junctions", children=[node(name, [x, STREET_Y, z], components=[{"type": "TrafficJunction"}])
+                                              for name, x, z in junctions]))
     return node("TrafficRoutes", children=groups)
 
 
@@ -662,10 +784,11 @@ LINE_SPEED = 7.0
 # JUNCTION_CLEARANCE of a lane that crosses its own.
 TRAFFIC_SPACING = {"BlockLoop": 48.0, "Ring": 60.0, "Line": 58.0, "SkyLoop": 250.0}
 JUNCTION_CLEARANCE = 10.0
-TRAFFIC_SEED = 5      # the traffic does not change with the city's seed
+TRAFFIC_SEED = 7      # the traffic does not change with the city's seed
 SKY_HEIGHTS = (100.0, 110.0)  # metres over the street of the two helicopter loops
-# Lines across the map give way to the ring road where they cross it; everything else settles it
-# by speed, then by which vehicle was made last.
+# The right of way between two vehicles that face each other: the lines give way to the rest, and
+# everything else settles it by speed, then by which vehicle was made last. Where lanes cross, the
+# junctions decide instead (first in goes first).
 PRIORITIES = {"Line": 1}
 OBSTACLES = {"ground": ["IaCar", "Player", "Enemy"], "air": ["IaCar"]}
 
@@ -724,7 +847,8 @@ def make_traffic_vehicles(chains, root):
             heading = ((b[0] - a[0]) / lengths[seg], (b[1] - a[1]) / lengths[seg])
             half = VEHICLES[kind][1] / 2
             # A bus needs its whole length clear of the one before; junctions stay clear.
-            if along - half - last_end < 4.0 or (not air and crosses_near((x, z), heading, chains, c, JUNCTION_CLEARANCE + half)):
+            if along - half - last_end < 4.0 or "junction" in nodes[seg % len(nodes)] or \
+                    (not air and crosses_near((x, z), heading, chains, c, JUNCTION_CLEARANCE + half)):
                 along += 6.0
                 continue
             speed, stop = TRAFFIC_KINDS[kind]
@@ -1037,8 +1161,8 @@ def make(seed):
         locations.append(node(f"Location{n}", [x, SQUARE_Y, block_centre(bz)]))
     children.append(node("MissionLocations", children=locations))
 
-    chains, teleports = make_traffic()
-    children.append(traffic_objects(chains, teleports, root))
+    chains, teleports, junctions = make_traffic()
+    children.append(traffic_objects(chains, teleports, junctions, root))
     car_routes = make_car_routes()
     children.append(car_routes)
     children.append(make_parked_vehicles(node(root, children=children), chains, car_routes,

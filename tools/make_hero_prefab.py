@@ -106,7 +106,8 @@ def power_children():
         {"name": "SkyEffect", "components": [
             {"type": "EffectTime", "StartTime": 0, "EndTime": 0.6, "LightingEffectPrefab": ["Hero/SkyEffect/Glow"]}],
          "children": [glow("Glow", "SkyLightningGlow")]},
-        {"name": "LaserBeam", "prefab": "LaserBeam", "active": False, "position": [0, 1.62, 0.15]},
+        # At the hand the laser's bolts leave from: the beam shows the way they go.
+        {"name": "LaserBeam", "prefab": "LaserBeam", "active": False, "position": LIGHTNING_SPAWN},
         {"name": "WaveInwards", "prefab": "WaveInwards", "active": False},
         {"name": "WaveOutwards", "prefab": "WaveOutwards", "active": False},
         {"name": "WaveParticles", "prefab": "WaveParticles", "active": False},

@@ -20,6 +20,10 @@ so only light pieces really fly: a 2 kg wheel leaves at 6 m/s while the heavy wr
 import argparse
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_effect_prefabs  # noqa: E402  (the blast's particles, shared with the missile's)
 
 TYRE = [0.08, 0.08, 0.09]
 GLASS = [0.16, 0.22, 0.3]
@@ -252,25 +256,36 @@ def parts():
 
 
 def blast():
-    # Layers of bright spheres that vanish from the outside in, then drifting smoke; the root
-    # goes with the last of them.
-    def ball(name, y, size, color, life):
-        o = shape(name, "Sphere", [0, y, 0], [size, size, size], color, shadows=False)
+    # Layers of glowing spheres (added light: the nested ones brighten the middle) that vanish from
+    # the outside in, see-through smoke; then the particles of make_effect_prefabs.blast_particles
+    # (fireball, smoke, debris, sparks, a ring over the ground) and the explosion's sound. The root
+    # goes with the last of them at 2.5 s.
+    def ball(name, y, size, color, life, alpha, material="FxAdditive"):
+        o = shape(name, "Sphere", [0, y, 0], [size, size, size], color + [alpha], shadows=False)
+        o["components"][1]["materials"] = [material]
         o["components"].append({"type": "DelayDestroyed", "Delay": life})
         return o
-    children = [ball("Flash", 1.2, 6.5, [1.0, 0.98, 0.85], 0.08),
-                ball("Outer", 1.4, 5.0, [1.0, 0.45, 0.08], 0.45),
-                ball("Middle", 1.5, 3.6, [1.0, 0.7, 0.15], 0.7),
-                ball("Core", 1.4, 2.2, [1.0, 0.95, 0.6], 0.9)]
+    # Faint: the spheres only warm the heart of the fireball, which the particles make.
+    children = [ball("Flash", 1.2, 6.5, [1.0, 0.98, 0.85], 0.08, 0.45),
+                ball("Outer", 1.4, 5.0, [1.0, 0.45, 0.08], 0.45, 0.08),
+                ball("Middle", 1.5, 3.6, [1.0, 0.55, 0.12], 0.7, 0.12),
+                ball("Core", 1.4, 2.2, [1.0, 0.75, 0.35], 0.9, 0.2)]
     for i, (x, z, s) in enumerate([(1.2, 0.4, 2.6), (-1.0, -0.6, 2.2), (0.2, -1.3, 2.0), (-0.4, 1.2, 2.4)]):
-        children.append(ball("Fire%d" % i, 0.9 + 0.2 * i, s, [0.98, 0.3 + 0.08 * i, 0.05], 0.55 + 0.1 * i))
+        children.append(ball("Fire%d" % i, 0.9 + 0.2 * i, s, [0.98, 0.3 + 0.08 * i, 0.05], 0.55 + 0.1 * i, 0.15))
     for i, (x, z, s) in enumerate([(0.6, 0.3, 3.0), (-0.8, 0.1, 3.4), (0.1, -0.7, 2.8)]):
-        smoke = shape("Smoke%d" % i, "Sphere", [x, 3.0 + 0.9 * i, z], [s, s * 0.8, s], [0.38, 0.36, 0.34], shadows=False)
+        smoke = shape("Smoke%d" % i, "Sphere", [x, 3.0 + 0.9 * i, z], [s, s * 0.8, s], [0.2, 0.19, 0.18, 0.3],
+                      shadows=False)
+        smoke["components"][1]["materials"] = ["FxAlpha"]
         smoke["components"].append({"type": "DelayDestroyed", "Delay": 1.6 + 0.3 * i})
         children.append(smoke)
     for child, (x, z) in zip(children[4:8], [(1.2, 0.4), (-1.0, -0.6), (0.2, -1.3), (-0.4, 1.2)]):
         child["position"][0], child["position"][2] = x, z
-    return {"name": "Blast", "components": [{"type": "DelayDestroyed", "Delay": 2.5}], "children": children}
+    children += make_effect_prefabs.blast_particles(scale=1.0, seed=40, smoke_life=(1.1, 1.7))
+    return {"name": "Blast",
+            "components": [{"type": "DelayDestroyed", "Delay": 2.5},
+                           {"type": "AudioSource", "clip": "sfx_explosion", "volume": 1.0, "loop": False,
+                            "playOnAwake": True}],
+            "children": children}
 
 
 def main():

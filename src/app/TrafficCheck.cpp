@@ -94,7 +94,14 @@ void TrafficCheck::look() {
         const bool still = !fresh && moved < 1e-4f;
         if (a->isStopped && !t.stopped) ++stops_;
         t.stopped = a->isStopped;
-        if (still && !a->isDetectingObstacleAhead) {
+        const bool waiting = a->isDetectingObstacleAhead || a->isWaitingAtJunction();
+        if (still && a->isWaitingAtJunction()) {
+            if (t.junctionSince < 0) t.junctionSince = now;
+            longestJunctionWait_ = std::max(longestJunctionWait_, now - t.junctionSince);
+        } else {
+            t.junctionSince = -1;
+        }
+        if (still && !waiting) {
             if (t.idleSince < 0) t.idleSince = now;
             if (now - t.idleSince > longestIdle_) {
                 longestIdle_ = now - t.idleSince;
@@ -103,12 +110,22 @@ void TrafficCheck::look() {
         } else {
             t.idleSince = -1;
         }
-        if (still && a->isDetectingObstacleAhead) {
+        if (still && waiting) {
             if (t.waitSince < 0) t.waitSince = now;
             longestWait_ = std::max(longestWait_, now - t.waitSince);
         } else {
             t.waitSince = -1;
         }
+        // A crossing that gave way: the vehicle waited at the stop line for crossing traffic
+        // (counted when it leaves the junction).
+        if (a->isWaitingAtJunction()) t.gaveWay = true;
+        const bool inJunction = a->isInJunction();
+        if (t.inJunction && !inJunction) {
+            ++crossings_;
+            if (t.gaveWay) ++gaveWay_;
+            t.gaveWay = false;
+        }
+        t.inJunction = inJunction;
         if (!isHelicopter(*a)) {
             const float over = p.y - kStreetY;
             if (over < lowest_) {
@@ -135,8 +152,8 @@ void TrafficCheck::look() {
             if (depth <= kOverlapTolerance) continue;
             if (overlaps_++ == 0) {
                 char text[256];
-                std::snprintf(text, sizeof text, "%s and %s, %.2f m into each other at t = %.2f s",
-                              a.object->path().c_str(), b.object->path().c_str(), depth, now);
+                std::snprintf(text, sizeof text, "%s and %s, %.2f m into each other at t = %.2f s, x = %.1f, z = %.1f",
+                              a.object->path().c_str(), b.object->path().c_str(), depth, now, a.centre.x, a.centre.y);
                 firstOverlap_ = text;
             }
         }
@@ -149,7 +166,10 @@ void TrafficCheck::print(std::FILE* out) const {
                  t, frames_, vehiclesAtStart_, vehiclesAtEnd_);
     std::fprintf(out, "  driven: %.1f km in all, %.1f m/s a vehicle on average; %zu stops\n", driven_ / 1000.0,
                  t > 0 && vehiclesAtStart_ ? driven_ / t / double(vehiclesAtStart_) : 0.0, stops_);
-    std::fprintf(out, "  longest wait behind an obstacle: %.1f s\n", longestWait_);
+    std::fprintf(out, "  longest wait behind an obstacle or at a stop line: %.1f s\n", longestWait_);
+    std::fprintf(out, "  longest wait at a junction's stop line: %.1f s\n", longestJunctionWait_);
+    std::fprintf(out, "  junctions crossed: %zu, %zu of them after giving way to crossing traffic\n", crossings_,
+                 gaveWay_);
     std::fprintf(out, "  inside each other: %zu (pair-frames)%s%s\n", overlaps_, overlaps_ ? "; first: " : "",
                  firstOverlap_.c_str());
     std::fprintf(out, "  longest standstill with nothing ahead: %.1f s%s%s (limit %.0f s)\n", longestIdle_,

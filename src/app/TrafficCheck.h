@@ -4,10 +4,12 @@
 // one report and says whether the traffic held up. Checked, each frame:
 //   - no two driving vehicles inside each other (their boxes overlap on the ground by more than
 //     kOverlapTolerance and at the same height);
-//   - none stood still for more than kLongestIdle seconds of game time with no obstacle tracked;
+//   - none stood still for more than kLongestIdle seconds of game time with no obstacle tracked
+//     and not waiting at a junction's stop line;
 //   - none below the street surface.
 // The report also gives the picture of the run (distance driven, stops, longest wait behind an
-// obstacle), so runs at different frame steps can be set side by side.
+// obstacle, junctions crossed and how many of those crossings gave way to crossing traffic), so
+// runs at different frame steps can be set side by side.
 
 #include <cstdio>
 #include <memory>
@@ -37,12 +39,21 @@ public:
     // One block of lines: the run's figures and a verdict.
     void print(std::FILE* out) const;
 
+    size_t overlaps() const { return overlaps_; }
+    double longestWait() const { return longestWait_; }
+    size_t junctionCrossings() const { return crossings_; }
+    size_t junctionGiveWays() const { return gaveWay_; }
+    double longestJunctionWait() const { return longestJunctionWait_; }
+
 private:
     struct Track {
         float x = 0, y = 0, z = 0;
-        double idleSince = -1;  // game time it stopped with nothing ahead; -1 while moving
-        double waitSince = -1;  // game time it stopped behind an obstacle; -1 otherwise
+        double idleSince = -1;      // game time it stopped with nothing ahead; -1 while moving
+        double waitSince = -1;      // game time it stopped behind an obstacle or at a stop line; -1 otherwise
+        double junctionSince = -1;  // game time it stopped at a stop line; -1 otherwise
         bool stopped = false;
+        bool inJunction = false;
+        bool gaveWay = false;  // braked for crossing traffic since it last left a junction
     };
 
     World& world_;
@@ -55,11 +66,14 @@ private:
     std::string firstOverlap_;
     double longestIdle_ = 0;  // s
     std::string longestIdleWho_;
-    double longestWait_ = 0;  // s behind an obstacle
-    float lowest_ = 0;        // m over the street of the lowest ground vehicle (negative: below)
+    double longestWait_ = 0;          // s behind an obstacle or at a stop line
+    double longestJunctionWait_ = 0;  // s at a stop line
+    float lowest_ = 0;                // m over the street of the lowest ground vehicle (negative: below)
     std::string lowestWho_;
     double driven_ = 0;  // m, all vehicles
     size_t stops_ = 0;
+    size_t crossings_ = 0;  // junctions driven through and left
+    size_t gaveWay_ = 0;    // of those, the ones where the vehicle braked for crossing traffic
 };
 
 }  // namespace sc

@@ -9,6 +9,7 @@
 #include "city/EnemyTargetFinder.h"
 #include "city/PlayMove.h"
 #include "city/TrafficAgent.h"
+#include "city/TrafficJunction.h"
 #include "city/TrafficSensor.h"
 #include "city/TrafficWayPoint.h"
 #include "city/Traffic_Car.h"
@@ -20,6 +21,7 @@ namespace sc {
 void registerCityComponents(Registry& registry) {
     registry.component<TrafficWayPoint>("TrafficWayPoint");
     registry.component<TrafficAgent>("TrafficAgent");
+    registry.component<TrafficJunction>("TrafficJunction");
     registry.component<CarsMenu>("CarsMenu");
     registry.component<CarView>("CarView");
     registry.component<TrafficSensor>("TrafficSensor");

@@ -1,5 +1,7 @@
 #include "city/TrafficAgent.h"
 
+#include "city/TrafficJunction.h"
+
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 #include "platform/physics/Collider.h"
@@ -8,8 +10,21 @@
 #include <algorithm>
 
 void TrafficAgent::Awake() {
+    // Placed past a stop line by the scene: inside that junction from the start.
+    if (TrafficWayPoint* last = lastWayPoint.get(); last && nextWayPoint && last->junction) {
+        junction_ = last->junction;
+        junction_->enter(*this, transform().forward());
+    }
     CheckWayPoints();
     speed = baseSpeed;
+}
+
+void TrafficAgent::OnDisable() {
+    // Switched off (kicked, taken over, its object put away): no longer in anyone's way at a
+    // junction. The junction forgets it by itself as well; this keeps the count right at once.
+    waitingAtJunction_ = false;
+    if (TrafficJunction* j = junction_.get()) j->leave(*this);
+    junction_ = nullptr;
 }
 
 void TrafficAgent::Update() {
@@ -64,6 +79,9 @@ void TrafficAgent::leaveRoute() {
     if (leftRoute_) return;
     leftRoute_ = true;
     UnRegisterObstacleAhead();
+    waitingAtJunction_ = false;
+    if (TrafficJunction* j = junction_.get()) j->leave(*this);
+    junction_ = nullptr;
     // Without a waypoint to drive to, the agent stands even if something enables it again.
     nextWayPoint = nullptr;
     setEnabled(false);
@@ -94,12 +112,14 @@ bool TrafficAgent::CheckWayPoints() {
     nextPosition_ = nextTransform_->position();
     here_ = transform().position();
     if (glm::distance(here_, nextPosition_) >= wayPointTolerance) return true;
+    if (!mayPass(*next)) return false;  // waits at the stop line: neither turns nor moves
     AtWayPoint(*next);
     if (!nextWayPoint) return false;
     TrafficWayPoint* after = nextWayPoint->nextWayPoint.get();
     if (!after) return false;  // the end of the route: the vehicle stays here
     lastWayPoint = nextWayPoint;
     nextWayPoint = after;
+    leaveJunctionBehind();
     keepNext(*after);
     nextPosition_ = nextTransform_->position();
     here_ = transform().position();  // a hook at the waypoint may have moved the vehicle
@@ -128,6 +148,39 @@ void TrafficAgent::JumpToNext() {
 void TrafficAgent::UpdateNextPoint() {
     lastWayPoint = nextWayPoint;
     nextWayPoint = nextWayPoint->nextWayPoint;
+    leaveJunctionBehind();
+}
+
+bool TrafficAgent::mayPass(TrafficWayPoint& stopLine) {
+    TrafficJunction* j = stopLine.junction.get();
+    if (!j || j == junction_.get()) {
+        waitingAtJunction_ = false;
+        return true;
+    }
+    // The way it will drive through: from the stop line to the waypoint after it.
+    sc::Vec3 heading = transform().forward();
+    if (const TrafficWayPoint* after = stopLine.nextWayPoint.get()) {
+        const sc::Vec3 to = after->transform().position() - nextPosition_;
+        if (glm::length2(sc::Vec3(to.x, 0, to.z)) > 1e-6f) heading = glm::normalize(sc::Vec3(to.x, 0, to.z));
+    }
+    if (!j->tryEnter(*this, heading)) {
+        waitingAtJunction_ = true;
+        speed = 0;
+        return false;
+    }
+    waitingAtJunction_ = false;
+    if (TrafficJunction* before = junction_.get()) before->leave(*this);  // straight on into the next
+    junction_ = j;
+    return true;
+}
+
+void TrafficAgent::leaveJunctionBehind() {
+    TrafficJunction* j = junction_.get();
+    if (!j) return;
+    const TrafficWayPoint* last = lastWayPoint.get();
+    if (last && last->junction.get() == j) return;
+    j->leave(*this);
+    junction_ = nullptr;
 }
 
 void TrafficAgent::UpdateDirection() {

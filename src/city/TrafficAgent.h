@@ -2,7 +2,8 @@
 // Drives one traffic vehicle along its route of waypoints by setting its pose directly (its body
 // is kinematic while the agent drives). It eases towards `baseSpeed`, brakes for the nearest
 // obstacle of its tags ahead (to a dead stop at `distanceAtStop`), lets the vehicle with the
-// right of way go first when two face each other, and jumps past teleport waypoints.
+// right of way go first when two face each other, and jumps past teleport waypoints. Where lanes
+// cross at grade it waits at its stop line until the junction lets it in (TrafficJunction).
 //
 // Speeds are in units per second; the acceleration is a change of speed per frame, so braking
 // and easing follow the frame rate as the game was tuned. The agent hears its trigger volume
@@ -30,6 +31,7 @@ struct Collision;
 }  // namespace physics
 }  // namespace sc
 
+class TrafficJunction;
 class TrafficSensor;
 
 class TrafficAgent : public sc::Component {
@@ -65,18 +67,27 @@ private:
     const void* nextPositionAddress_ = nullptr;
     const void* lastTeleportAddress_ = nullptr;
     void keepNext(TrafficWayPoint& next);
+    // Asks the junction of a stop line reached to let the vehicle in; false: it waits there.
+    bool mayPass(TrafficWayPoint& stopLine);
+    // After lastWayPoint changed: out of the junction once past its last waypoint.
+    void leaveJunctionBehind();
 
 public:
     std::vector<std::string> obstacleTags;  // tags of the objects that count as obstacles
     sc::Ref<sc::Transform> obstacleAhead;   // the tracked obstacle, or none
 
     void Awake() override;
+    void OnDisable() override;
 
     // Takes the vehicle off its route for good: the agent stops driving, forgets its route and
     // obstacle, and the vehicle is left to whoever moves it now (physics, a driver). The kick,
     // a hit by a flying body and the hero taking the wheel all go through here.
     void leaveRoute();
     bool hasLeftRoute() const { return leftRoute_; }
+    // Let into a junction at its stop line, and not yet out of it.
+    bool isInJunction() const { return junction_.get() != nullptr; }
+    // Standing at a stop line this frame, waiting for the junction to let it in.
+    bool isWaitingAtJunction() const { return waitingAtJunction_; }
 
     // A vehicle hit by a free body (a kicked car, flying wreckage) is knocked off its route.
     void OnCollisionEnter(const sc::physics::Collision& collision) override;
@@ -129,4 +140,7 @@ private:
     // exit event, so the agent looks at it each frame.
     sc::Ref<sc::physics::Collider> obstacleCollider_;
     bool trackedCollider_ = false;
+    // Read only at waypoints, so kept out of the lines each frame reads.
+    sc::Ref<TrafficJunction> junction_;  // the junction it is inside, if any
+    bool waitingAtJunction_ = false;
 };

@@ -10,6 +10,8 @@ template <class T>
 class TypeBinder;
 }  // namespace sc
 
+class TrafficJunction;
+
 class TrafficWayPoint : public sc::Component {
 public:
     // A vehicle that has passed this waypoint jumps at once to the following one.
@@ -18,6 +20,10 @@ public:
     sc::Ref<TrafficWayPoint> nextWayPoint;
     // The previous node; the agents do not read it.
     sc::Ref<TrafficWayPoint> lastWayPoint;
+    // The junction the way from here to the next node runs through, or none. The first waypoint
+    // of a lane that has it is the lane's stop line there: vehicles wait at it until the junction
+    // lets them in, and are inside until they pass a waypoint without it.
+    sc::Ref<TrafficJunction> junction;
 
     static void bind(sc::TypeBinder<TrafficWayPoint>& b);
 };

@@ -13,10 +13,12 @@
 #include "hero/CollisionBehaviour.h"
 #include "hero/DelayDestroyed.h"
 #include "hero/EffectTime.h"
+#include "hero/FaceTravel.h"
 #include "hero/FlyBehaviour.h"
 #include "hero/GenericBehaviour.h"
 #include "hero/HammerScript.h"
 #include "hero/HeroRootMotion.h"
+#include "hero/ImpactEffect.h"
 #include "hero/LightningStrike.h"
 #include "hero/MoveBehaviour.h"
 #include "hero/OnEnableDisable.h"
@@ -70,8 +72,10 @@ void registerHeroComponents(Registry& registry) {
     // Timed effect helpers of the scenes and templates.
     registry.component<EffectTime>("EffectTime");
     registry.component<DelayDestroyed>("DelayDestroyed");
+    registry.component<FaceTravel>("FaceTravel");
     registry.component<objectpulling>("objectpulling");
     registry.component<OnEnableDisable>("OnEnableDisable");
+    registry.component<ImpactEffect>("ImpactEffect");
     // Damage on contact and the kick.
     registry.component<LightningStrike>("LightningStrike");
     registry.component<SuperKick>("SuperKick");

@@ -14,7 +14,8 @@
 //   run too. A state held for less than a frame (a gangster's "Shoot" in the 17 ms before his
 //   agent is fast enough to "Run") is seen only where a frame falls into it.
 // - audio: the same clips played and stopped on the same sources, in any order (two gangsters
-//   killed by one blast may die in either order).
+//   killed by one blast may die in either order); the sounds that come with each round (shots
+//   and their hits) only as played at all, since rounds are counted by frames as said below.
 // - probes: the same objects, each within kPositionSlack of where it was at 1/60.
 // Left out: the hero's on-screen controls (the seconds of a cooldown and the rounds left: the
 // rifle fires on the first frame past its 0.2 s, so a held trigger fires fewer rounds in longer
@@ -66,6 +67,7 @@ const ScenarioRun kScenarios[] = {
     {"training-course.json", 0, false, 75, true},
     {"career-first-mission.json", 0, true, 95, false},
     {"mission-one-fight.json", 0, true, 95, false},
+    {"effects-showcase.json", 0, true, 96, false},
 };
 
 void PrintTo(const ScenarioRun& s, std::ostream* os) { *os << s.file; }
@@ -121,7 +123,11 @@ Outcome outcomeOf(const std::vector<Json>& records, double end) {
             leave(r["object"], t);
             current[r["object"]] = {r["state"], t};
         } else if (kind == "audio" && t < end - kEndMargin) {
-            o.sounds.insert(fields.dump());
+            // A sound a round (a shot, its hit) comes as often as rounds are fired: once is told.
+            // The laser's bolts are rounds too: each is aimed at a frame, so where its zaps land varies.
+            static const std::set<std::string> perRound = {"sfx_rifle_shot", "sfx_gangster_shot", "sfx_hit", "sfx_zap"};
+            const std::string told = fields.dump();
+            if (!perRound.count(fields.value("clip", "")) || !o.sounds.count(told)) o.sounds.insert(told);
         } else if (kind == "probe") {
             o.probes.push_back(r);
         }

@@ -68,6 +68,8 @@ const Documented kDocumented[] = {
      false,
      nullptr},
     {"./play --headless --scenario docs/scenarios/showcase.json --seconds 14", {}, true, nullptr},
+    {"./play --headless --scenario docs/scenarios/effects-showcase.json --pref TutorialCompleted=1 --seconds 96", {}, false, nullptr},
+    {"./play --headless --scenario docs/scenarios/effects.json --pref TutorialCompleted=1 --seconds 90", {}, false, nullptr},
     {"./play --headless --scene 3 --seconds 600 --dt 0.0333333 --check-traffic", {}, false, "ten minutes of the city, some 20 s of CPU: a minute of it at 1/30 s is CityTraffic.AMinuteOfTrafficHoldsUp"},
     {"./play --headless --bot", {}, false, "the whole career: CareerBotTest plays it in-process, once"},
 };

@@ -60,6 +60,7 @@ protected:
         assets_ = new sc::test::TempAssets;
         // The city and the templates it places (the parked vehicles and what they leave behind).
         sc::test::copyRealAssets(*assets_, "prefabs");
+        sc::test::copyEffectAssets(*assets_);
         assets_->scene("city", R"([{"name": "City", "prefab": "City"}])");
         game_ = new sc::Game(sc::test::testOptions(assets_->root()));
         loaded_ = game_->world().loadSceneNow(0);

@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         assets_ = std::make_unique<sc::test::TempAssets>();
         sc::test::copyRealAssets(*assets_, "prefabs");
+        sc::test::copyEffectAssets(*assets_);
         assets_->scene("city", R"([{"name": "City", "prefab": "City"}])");
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));
         ASSERT_TRUE(game_->world().loadSceneNow(0)) << game_->world().failure().value_or("");
@@ -80,6 +81,8 @@ TEST_F(CityTraffic, AMinuteOfTrafficHoldsUp) {
     check.print(out);
     std::fclose(out);
     EXPECT_TRUE(check.passed()) << text;
+    EXPECT_GT(check.junctionCrossings(), 0u) << "the lines cross the ring road at its junctions\n"
+                                             << text;
     std::free(text);
 }
 

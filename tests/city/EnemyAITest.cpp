@@ -44,12 +44,13 @@ class Gangster : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto real = sc::test::realAssets();
-        for (const char* name : {"Gangster", "EnemyBullet", "ElectricDieEffect"})
+        for (const char* name : {"Gangster", "EnemyBullet", "ElectricDieEffect", "BulletHit"})
             assets_.rawFile(std::string("prefabs/") + name + ".json",
                             sc::test::readFile(real / "prefabs" / (std::string(name) + ".json")));
         assets_.rawFile("anim/Gangster.json", sc::test::readFile(real / "anim" / "Gangster.json"));
         assets_.rawFile("models/gangster.glb", sc::test::readFile(real / "models" / "gangster.glb"));
         assets_.rawFile("audio/sfx_enemy_death.wav", sc::test::readFile(real / "audio" / "sfx_enemy_death.wav"));
+        sc::test::copyEffectAssets(assets_);  // the shot's and the electric death's particles and sounds
         const int index = assets_.scene("street", kScene);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(game_->world().loadSceneNow(index)) << game_->world().failure().value_or("");

@@ -3,6 +3,7 @@
 // that vanish, and leaving the route for good (a kick, a hit, a driver). Headless, on the
 // deterministic clock.
 
+#include "app/TrafficCheck.h"
 #include "city/TrafficAgent.h"
 #include "hero/SuperKick.h"
 #include "platform/physics/Collider.h"
@@ -11,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -23,16 +30,20 @@ std::string vec(Vec3 v) {
 }
 
 // A route of waypoints "<name>/W0".. along the given points, turned by `yaws` (degrees); the last
-// has no successor. `teleport` marks one node (or -1).
+// has no successor unless `closed`. `teleport` marks one node (or -1); `junctions` gives the
+// junction object of the stop lines and of the nodes inside junctions.
 std::string route(const std::vector<Vec3>& points, int teleport = -1, const std::vector<float>& yaws = {},
-                  const std::string& name = "Route") {
+                  const std::string& name = "Route", const std::map<size_t, std::string>& junctions = {},
+                  bool closed = false) {
     std::string out = R"({"name": ")" + name + R"(", "children": [)";
     for (size_t i = 0; i < points.size(); ++i) {
         const float yaw = i < yaws.size() ? yaws[i] : 0.0f;
+        const size_t next = closed ? (i + 1) % points.size() : i + 1;
         out += std::string(i ? "," : "") + R"({"name": "W)" + std::to_string(i) + R"(", "position": )" + vec(points[i]) +
                R"(, "rotation": [0, )" + std::to_string(yaw) + R"(, 0], "components": [{"type": "TrafficWayPoint", "isTeleport": )" +
                (int(i) == teleport ? "true" : "false") +
-               (i + 1 < points.size() ? R"(, "nextWayPoint": ")" + name + "/W" + std::to_string(i + 1) + "\"" : "") + "}]}";
+               (junctions.count(i) ? R"(, "junction": ")" + junctions.at(i) + "\"" : "") +
+               (next < points.size() ? R"(, "nextWayPoint": ")" + name + "/W" + std::to_string(next) + "\"" : "") + "}]}";
     }
     return out + "]}";
 }
@@ -318,6 +329,183 @@ TEST_F(Traffic, OfTwoFacingEachOtherExactlyOneGivesWay) {
         EXPECT_EQ(agent("Left").isDetectingObstacleAhead, !c.leftKeepsWay);
         EXPECT_EQ(agent("Right").isDetectingObstacleAhead, c.leftKeepsWay);
     }
+}
+
+// ---- Junctions ------------------------------------------------------------------------------------
+
+std::string junctionObject(const std::string& name) {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "TrafficJunction"}]})";
+}
+
+// Two lanes crossing at the origin: Route northwards along x = 0, Cross eastwards along z = 0, each
+// with its stop line (W1) 8 m before the crossing and out of the junction 8 m after it (W2).
+std::string crossing(bool junction) {
+    const std::map<size_t, std::string> marks =
+        junction ? std::map<size_t, std::string>{{1, "Junction"}} : std::map<size_t, std::string>{};
+    return junctionObject("Junction") + "," +
+           route({{0, 0, -60}, {0, 0, -8}, {0, 0, 8}, {0, 0, 60}}, -1, {}, "Route", marks) + "," +
+           route({{-60, 0, 0}, {-8, 0, 0}, {8, 0, 0}, {60, 0, 0}}, -1, {90, 90, 90, 90}, "Cross", marks);
+}
+
+// A car as the city has them: it stops 8.5 m from what it brakes for, its volume reaches 6 m past
+// the bonnet.
+std::string car(const std::string& name, Vec3 at, float yaw, float speed, int priority, const std::string& route,
+                size_t from, size_t to) {
+    return agentVehicle(name, at, yaw,
+                        R"("baseSpeed": )" + std::to_string(speed) + R"(, "distanceAtStop": 8.5, "rightOfWayPriority": )" +
+                            std::to_string(priority) + R"(, "lastWayPoint": ")" + route + "/W" + std::to_string(from) +
+                            R"(", "nextWayPoint": ")" + route + "/W" + std::to_string(to) + "\"",
+                        {2.3f, 1.25f, 6}, {0, 0.925f, 5.1f});
+}
+
+TEST_F(Traffic, AVehicleAlreadyInsideAJunctionKeepsItsWay) {
+    // North has the right of way over Crossing by priority. Crossing is past its stop line, in
+    // North's lane, when North's volume reaches it, and it cannot see North beside it. At a
+    // junction North waits at its stop line until Crossing is out; without one, the right of way
+    // alone drives North into it.
+    for (bool junction : {true, false}) {
+        SCOPED_TRACE(junction ? "junction" : "no junction");
+        ASSERT_NO_FATAL_FAILURE(load(crossing(junction) + "," + car("North", {0, 0, -14}, 0, 8, 0, "Route", 0, 1) +
+                                     "," + car("Crossing", {-4, 0, 0}, 90, 4, 1, "Cross", 1, 2)));
+        ASSERT_EQ(agent("Crossing").isInJunction(), junction);
+        sc::TrafficCheck check(world());
+        bool northWaited = false;
+        float northFront = -100;  // farthest z of North's bonnet while Crossing was inside
+        for (int i = 0; i < 8 * 60; ++i) {
+            frame(1 / 60.0);
+            northWaited = northWaited || agent("North").isWaitingAtJunction();
+            if (agent("Crossing").isInJunction()) northFront = std::max(northFront, position("North").z + 2);
+        }
+        if (junction) {
+            EXPECT_TRUE(northWaited);
+            EXPECT_LT(northFront, -5.0f) << "it stood at its stop line";
+            EXPECT_EQ(check.overlaps(), 0u);
+            EXPECT_GT(position("North").z, 20.0f) << "and then went on";
+            EXPECT_GT(position("Crossing").x, 20.0f);
+            EXPECT_EQ(check.junctionCrossings(), 2u);
+            EXPECT_EQ(check.junctionGiveWays(), 1u);
+        } else {
+            EXPECT_GT(check.overlaps(), 0u) << "the fixture shows the fault";
+        }
+    }
+}
+
+TEST_F(Traffic, OfTwoArrivingAtAJunctionTogetherOneWaitsAndBothGetAcross) {
+    // Same speed, same distance, same priority: they reach their stop lines in the same frame.
+    for (double dt : {1 / 60.0, 1 / 30.0, 1 / 20.0}) {
+        SCOPED_TRACE(dt);
+        ASSERT_NO_FATAL_FAILURE(load(crossing(true) + "," + car("North", {0, 0, -16}, 0, 8, 0, "Route", 0, 1) + "," +
+                                     car("East", {-16, 0, 0}, 90, 8, 0, "Cross", 0, 1)));
+        sc::TrafficCheck check(world());
+        bool northWaited = false, eastWaited = false;
+        for (int i = 0; i < int(8 / dt); ++i) {
+            frame(dt);
+            northWaited = northWaited || agent("North").isWaitingAtJunction();
+            eastWaited = eastWaited || agent("East").isWaitingAtJunction();
+        }
+        EXPECT_NE(northWaited, eastWaited) << "exactly one gave way";
+        EXPECT_EQ(check.overlaps(), 0u);
+        EXPECT_GT(position("North").z, 20.0f);
+        EXPECT_GT(position("East").x, 20.0f);
+    }
+}
+
+TEST_F(Traffic, AtAJunctionTheOneThatHasWaitedLongestGoesNext) {
+    // Crossing is inside when North reaches its stop line and waits. Follower, on Crossing's lane,
+    // reaches its own stop line while North waits: though it would cross nothing inside, it waits
+    // for North, which goes as soon as Crossing is out. Else a stream on one way could keep the
+    // other waiting for ever.
+    ASSERT_NO_FATAL_FAILURE(load(crossing(true) + "," + car("North", {0, 0, -12}, 0, 8, 0, "Route", 0, 1) + "," +
+                                 car("Crossing", {-4, 0, 0}, 90, 4, 0, "Cross", 1, 2) + "," +
+                                 car("Follower", {-16, 0, 0}, 90, 4, 0, "Cross", 0, 1)));
+    double northIn = -1, followerIn = -1, followerWaited = -1;
+    for (int i = 0; i < 10 * 60 && followerIn < 0; ++i) {
+        frame(1 / 60.0);
+        const double now = world().clock().time;
+        if (northIn < 0 && agent("North").isInJunction()) northIn = now;
+        if (followerIn < 0 && agent("Follower").isInJunction()) followerIn = now;
+        if (followerWaited < 0 && agent("Follower").isWaitingAtJunction()) followerWaited = now;
+        if (northIn < 0 && agent("Crossing").isInJunction()) {
+            ASSERT_LT(followerIn, 0.0);
+        }
+    }
+    EXPECT_GT(followerWaited, 0.0) << "the follower stood at its stop line";
+    EXPECT_LT(followerWaited, northIn) << "while North still waited";
+    EXPECT_GT(northIn, 0.0);
+    EXPECT_GT(followerIn, northIn) << "and went after North";
+}
+
+TEST_F(Traffic, StreamsThroughJunctionsNeverWaitForEachOtherForever) {
+    // Two loops crossing each other at four junctions, three cars on each at mixed speeds and
+    // priorities, for two minutes: cars queue behind others waiting at a stop line, wait inside a
+    // junction behind one waiting at the next, and every car keeps going round. Loop A drives
+    // north along x = 0 and south along x = 30, loop B east along z = 0 and west along z = 30.
+    struct Loop {
+        std::vector<Vec3> points;
+        std::map<size_t, std::string> junctions;
+    };
+    const auto loop = [](const std::vector<Vec3>& corners) {
+        Loop out;
+        for (size_t c = 0; c < corners.size(); ++c) {
+            const Vec3 a = corners[c], b = corners[(c + 1) % corners.size()];
+            const float length = glm::distance(a, b);
+            const Vec3 dir = (b - a) / length;
+            std::map<float, std::string> nodes;  // m along the side: the junction of a stop line, or ""
+            std::vector<float> crossings;        // where a lane of the other loop crosses this side
+            for (float lane : {0.0f, 30.0f})
+                if (const float at = glm::dot(Vec3(lane, 0, lane) - a, dir); at > 8 && at < length - 8) crossings.push_back(at);
+            for (float d = 0; d < length - 5; d += 10)
+                if (std::all_of(crossings.begin(), crossings.end(), [&](float at) { return std::abs(d - at) > 10; })) nodes[d] = "";
+            for (float at : crossings) {
+                const Vec3 p = a + dir * at;
+                nodes[at - 8] = "J" + std::to_string(int(p.x)) + "_" + std::to_string(int(p.z));
+                nodes[at + 8] = "";
+            }
+            for (const auto& [d, junction] : nodes) {
+                if (!junction.empty()) out.junctions[out.points.size()] = junction;
+                out.points.push_back(a + dir * d);
+            }
+        }
+        return out;
+    };
+    const Loop a = loop({{0, 0, -25}, {0, 0, 55}, {30, 0, 55}, {30, 0, -25}});
+    const Loop b = loop({{-25, 0, 0}, {55, 0, 0}, {55, 0, 30}, {-25, 0, 30}});
+    std::string scene = junctionObject("J0_0") + "," + junctionObject("J0_30") + "," + junctionObject("J30_0") + "," +
+                        junctionObject("J30_30") + "," + route(a.points, -1, {}, "A", a.junctions, true) + "," +
+                        route(b.points, -1, {}, "B", b.junctions, true);
+    std::vector<std::string> names;
+    for (const auto& [name, l, speeds, priorities] :
+         {std::tuple{"A", &a, std::array{8.0f, 7.5f, 8.4f}, std::array{0, 1, 0}},
+          std::tuple{"B", &b, std::array{8.2f, 7.8f, 8.0f}, std::array{1, 0, 0}}}) {
+        const size_t n = l->points.size();
+        for (size_t k = 0; k < 3; ++k) {
+            size_t at = k * n / 3;
+            while (l->junctions.count(at)) ++at;  // start outside the junctions
+            const Vec3 from = l->points[at], to = l->points[(at + 1) % n];
+            const float yaw = glm::degrees(std::atan2(to.x - from.x, to.z - from.z));
+            names.push_back(std::string(name) + std::to_string(k));
+            scene += "," + car(names.back(), from, yaw, speeds[k], priorities[k], name, at, (at + 1) % n);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(load(scene));
+    sc::TrafficCheck check(world());
+    std::map<std::string, float> driven;
+    std::map<std::string, Vec3> last;
+    for (const std::string& n : names) last[n] = position(n);
+    const double dt = 1 / 30.0;
+    for (int i = 0; i < int(120 / dt); ++i) {
+        frame(dt);
+        for (const std::string& n : names) {
+            driven[n] += glm::distance(position(n), last[n]);
+            last[n] = position(n);
+        }
+    }
+    EXPECT_EQ(check.overlaps(), 0u);
+    EXPECT_LT(check.longestWait(), 10.0);
+    EXPECT_GT(check.junctionGiveWays(), 5u) << "the junctions were busy";
+    for (const std::string& n : names) EXPECT_GT(driven[n], 500.0f) << n << " is held up";
+    std::printf("junctions crossed %zu, gave way %zu, longest wait %.1f s\n", check.junctionCrossings(),
+                check.junctionGiveWays(), check.longestWait());
 }
 
 // ---- Leaving the route -------------------------------------------------------------------------------

@@ -208,6 +208,7 @@ TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
             ASSERT_TRUE(file) << name;
             assets_->rawFile("prefabs/" + name + ".json", std::string(std::istreambuf_iterator<char>(file), {}));
         }
+        sc::test::copyEffectAssets(*assets_);  // the blast's particles and sound
         const int index = assets_->scene("street", std::string(R"([{"prefab": "Vehicle_)") + kind +
                                                        R"(", "name": "Vehicle", "position": [0, 2, 0]}])");
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_->root()));

@@ -2,6 +2,7 @@
 // aiming) and the laser beam, turned to the point under the screen's centre and stopping there.
 
 #include "hero/AimBehaviourBasic.h"
+#include "platform/render/Components.h"
 #include "support/GameFixture.h"
 
 #include "platform/core/World.h"
@@ -36,34 +37,62 @@ TEST(AimCrosshair, TheDotAtRestAndTheCrosshairWhileAiming) {
     EXPECT_FALSE(aiming.activeSelf());
 }
 
-TEST(BeamToAimPoint, TheBeamTurnsToTheViewCentreAndEndsOnTheWallOrAtItsLongest) {
+TEST(BeamToAimPoint, TheBeamRunsToTheViewCentreEndsOnTheWallOrAtItsLongestAndFlickers) {
     sc::test::TempAssets assets;
     // The camera looks along +z from the origin; the beam starts 2 m to its right.
     assets.scene("stage", R"([
       {"name": "Camera", "tag": "MainCamera", "position": [0, 0, 0], "components": [{"type": "Camera"}]},
       {"name": "Wall", "position": [0, 0, 20], "scale": [40, 40, 1], "components": [{"type": "BoxCollider"}]},
       {"name": "Laser", "position": [2, 0, 0], "components": [
-        {"type": "BeamToAimPoint", "beam": "Laser/Beam", "maxLength": 60, "startOffset": 0.1}],
-       "children": [{"name": "Beam", "rotation": [90, 0, 0], "scale": [0.1, 30, 0.1]}]}
+        {"type": "BeamToAimPoint", "beams": ["Laser/Glow", "Laser/Core"], "hitGlow": "Laser/Hit",
+         "maxLength": 60, "startOffset": 0.1, "flicker": 0.5}],
+       "children": [{"name": "Glow", "components": [{"type": "LineRenderer", "width": 0.4}]},
+                    {"name": "Core", "components": [{"type": "LineRenderer", "width": 0.1}]},
+                    {"name": "Hit", "active": false}]}
     ])");
     sc::Game game(sc::test::testOptions(assets.root()));
     ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
     game.frame();
     game.frame();
     sc::Transform& laser = game.world().findPath("Laser")->transform();
-    const sc::Transform& cylinder = game.world().findPath("Laser/Beam")->transform();
+    auto line = [&](const char* path) { return game.world().findPath(path)->getComponent<sc::render::LineRenderer>(); };
     // The wall's face is at z = 19.5: the beam points from (2, 0, 0) at (0, 0, 19.5).
-    const sc::Vec3 towards = glm::normalize(sc::Vec3(0, 0, 19.5f) - laser.position());
+    const sc::Vec3 face(0, 0, 19.5f);
+    const sc::Vec3 towards = glm::normalize(face - laser.position());
     EXPECT_NEAR(glm::dot(laser.forward(), towards), 1.0f, 1e-4f);
-    const float length = glm::length(sc::Vec3(-2, 0, 19.5f)) - 0.1f;
-    EXPECT_NEAR(cylinder.localScale().y * 2, length, 1e-3f);
-    EXPECT_NEAR(cylinder.localPosition().z, 0.1f + length / 2, 1e-3f);
+    for (const char* path : {"Laser/Glow", "Laser/Core"}) {
+        ASSERT_EQ(line(path)->positions.size(), 2u) << path;
+        EXPECT_LT(glm::distance(line(path)->positions[0], laser.position() + towards * 0.1f), 1e-4f) << path;
+        EXPECT_LT(glm::distance(line(path)->positions[1], face), 1e-3f) << path;
+    }
+    sc::GameObject& hit = *game.world().findPath("Laser/Hit", true);
+    EXPECT_TRUE(hit.activeSelf()) << "the beam burns the wall";
+    EXPECT_LT(glm::distance(hit.transform().position(), face), 1e-3f);
 
-    // With nothing under the view's centre the beam is as long as it gets.
+    // The strips flicker between half and all of their widths, each its own way.
+    bool glowChanged = false, differ = false;
+    float lastGlow = line("Laser/Glow")->width;
+    for (int i = 0; i < 30; ++i) {
+        game.frame();
+        const float glow = line("Laser/Glow")->width, core = line("Laser/Core")->width;
+        EXPECT_GE(glow, 0.2f - 1e-6f);
+        EXPECT_LE(glow, 0.4f);
+        EXPECT_GE(core, 0.05f - 1e-6f);
+        EXPECT_LE(core, 0.1f);
+        glowChanged |= glow != lastGlow;
+        differ |= std::abs(glow / 0.4f - core / 0.1f) > 0.05f;
+        lastGlow = glow;
+    }
+    EXPECT_TRUE(glowChanged);
+    EXPECT_TRUE(differ);
+
+    // With nothing under the view's centre the beam is as long as it gets and burns nothing.
     game.world().destroy(*game.world().findPath("Wall"), true);
     game.frame();
     game.frame();
-    EXPECT_NEAR(cylinder.localScale().y * 2, 60.0f, 1e-3f);
+    const auto& points = line("Laser/Core")->positions;
+    EXPECT_NEAR(glm::distance(points[0], points[1]), 60.0f, 1e-3f);
+    EXPECT_FALSE(hit.activeSelf());
 }
 
 }  // namespace

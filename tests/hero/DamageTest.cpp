@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/TrailRenderer.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ protected:
         for (const auto* list : {&kSpawned, &kHeld})
             for (const std::string& name : *list) sc::test::copyRealAssets(assets_, "prefabs/" + name + ".json");
         sc::test::copyRealAssets(assets_, "audio/sfx_hammer_return.wav");
+        // What the templates show at their hits, and draw and play with.
+        for (const char* name : {"BulletHit", "LightningHit", "MissileBlast"})
+            sc::test::copyRealAssets(assets_, std::string("prefabs/") + name + ".json");
+        sc::test::copyEffectAssets(assets_);
         const int index = assets_.scene("street", objects);
         game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
         ASSERT_TRUE(world().loadSceneNow(index)) << world().failure().value_or("");
@@ -321,6 +326,39 @@ TEST_F(Damage, EveryEffectTemplateLoadsAndTheAimRayPassesThroughTheSpawnedOnes) 
         EXPECT_FALSE(world().physics()->raycast(from, {0, 0, 1}, 40));
         EXPECT_TRUE(world().physics()->raycast(from, {0, 0, 1}, 40, sc::physics::Layers::AllLayers))
             << "the trigger is there, on the ignored layer";
+    }
+}
+
+// What flies leaves its trail along its flight, as long as the trail's time at the template's
+// speed: the bolt's glow, the hammer's streak, the tracers, the missile's flame and smoke.
+TEST_F(Damage, SpawnedProjectilesDrawTheirTrailsAlongTheirFlight) {
+    sc::test::copyRealAssets(assets_, "prefabs/EnemyBullet.json");
+    ASSERT_NO_FATAL_FAILURE(load("[]"));
+    struct Case {
+        const char* name;
+        float speed;  // m/s
+        int trails;
+    };
+    const Case cases[] = {{"LightningBolt", 100, 1}, {"ThrownHammer", 200, 1}, {"RifleBullet", 90, 1},
+                          {"EnemyBullet", 30, 1}, {"Missile", 90, 2}};
+    std::vector<sc::GameObject*> copies;
+    float x = 0;
+    for (const Case& c : cases) copies.push_back(&spawn(c.name, {x += 40, 100, 0}, {0, 0, c.speed}));
+    run(0.3);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<sc::render::TrailRenderer*> trails;
+        for (auto* t : world().findObjectsOfType<sc::render::TrailRenderer>())
+            if (&t->transform().root() == &copies[i]->transform()) trails.push_back(t);
+        ASSERT_EQ(int(trails.size()), c.trails);
+        for (const sc::render::TrailRenderer* t : trails) {
+            const auto points = t->points();
+            ASSERT_GE(points.size(), 2u) << t->gameObject().path();
+            const float reach = points.front().position.z - points.back().position.z;
+            EXPECT_NEAR(reach, c.speed * std::min(t->time, 0.3f), c.speed * 0.021f) << t->gameObject().path();
+            EXPECT_NEAR(points.front().position.z, copies[i]->transform().position().z, 1.0f) << "it starts at the projectile";
+        }
     }
 }
 

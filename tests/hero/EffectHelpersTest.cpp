@@ -134,4 +134,24 @@ TEST_F(EffectHelpers, EnableAndDisableReachTheirListenersAndEmptyListsDoNothing)
     EXPECT_EQ(counter->disables, 2);
 }
 
+// A missile's model turns to the way the missile flies, not the way it was launched facing.
+TEST(FaceTravel, TheModelFacesTheWayItsObjectMovesAndKeepsItsHeadingAtRest) {
+    sc::test::TempAssets assets;
+    assets.scene("sky", R"([{"name": "Missile", "children": [{"name": "Model", "components": [{"type": "FaceTravel"}]}]}])");
+    sc::Game game(sc::test::testOptions(assets.root()));
+    ASSERT_TRUE(game.world().loadSceneNow(0)) << game.world().failure().value_or("");
+    sc::Transform& missile = game.world().findPath("Missile")->transform();
+    const sc::Transform& model = game.world().findPath("Missile/Model")->transform();
+    game.frame();
+    const sc::Vec3 climbing = glm::normalize(sc::Vec3(1, 0.5f, 2));
+    for (const sc::Vec3 dir : {climbing, sc::Vec3(0, -1, 0)}) {  // straight down too
+        missile.setPosition(missile.position() + dir);
+        game.frame();
+        EXPECT_NEAR(glm::dot(model.forward(), dir), 1.0f, 1e-4f);
+        EXPECT_NEAR(glm::dot(missile.forward(), sc::Vec3(0, 0, 1)), 1.0f, 1e-6f) << "the root keeps its rotation";
+    }
+    game.frame();
+    EXPECT_NEAR(glm::dot(model.forward(), sc::Vec3(0, -1, 0)), 1.0f, 1e-4f) << "standing still keeps the heading";
+}
+
 }  // namespace

@@ -29,7 +29,24 @@ TEST(HeroContentGenerators, EffectTemplatesAreTheGeneratorsOutput) {
         EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
             << committed << " is not the generator's output: run tools/make_effect_prefabs.py";
     }
-    EXPECT_EQ(templates, 16);
+    EXPECT_EQ(templates, 20);
+}
+
+TEST(HeroContentGenerators, BeamMaterialsAndTexturesAreTheGeneratorsOutput) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    sc::test::TempAssets scratch;
+    const std::string command = "python3 '" + (kTools / "make_beam_materials.py").string() + "' --assets '" +
+                                scratch.root().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int files = 0;
+    for (const char* folder : {"materials", "textures"})
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.root() / folder)) {
+            ++files;
+            const std::filesystem::path committed = sc::test::realAssets() / folder / entry.path().filename();
+            EXPECT_TRUE(sc::test::readFile(entry.path()) == sc::test::readFile(committed))
+                << committed << " is not the generator's output: run tools/make_beam_materials.py";
+        }
+    EXPECT_EQ(files, 11);
 }
 
 TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {

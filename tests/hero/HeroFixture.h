@@ -66,6 +66,7 @@ protected:
         // The hero template and what it holds: the powers' visuals and templates, their sounds.
         sc::test::copyRealAssets(assets, "prefabs");
         sc::test::copyRealAssets(assets, "audio");
+        sc::test::copyEffectAssets(assets);
         sc::test::copyRealAssets(assets, "anim/Hero.json");
         // His skinned model and the aura's noise.
         sc::test::copyRealAssets(assets, "models/hero_caped.glb");

@@ -186,9 +186,11 @@ protected:
         assets = std::make_unique<sc::test::TempAssets>();
         sc::test::writeWav(assets->root() / "audio" / "briefing.wav", 1, 1000, int(kBriefingClip * 1000));
         sc::test::writeWav(assets->root() / "audio" / "goto.wav", 1, 1000, int(kGotoClip * 1000));
-        if (options.realHero)
+        if (options.realHero) {
             for (const char* part : {"prefabs", "anim", "audio", "models/hero_caped.glb", "textures/aura_noise.png"})
                 sc::test::copyRealAssets(*assets, part);
+            sc::test::copyEffectAssets(*assets);
+        }
         assets->scene("menu", "[]");
         assets->scene("gameplay", gameplayScene(options).dump());
         GlobalGame_Manager::CharacterNo = characterNo;

@@ -22,9 +22,10 @@ class MissionSquads : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         assets_ = new sc::test::TempAssets;
-        for (const char* folder : {"prefabs", "anim", "audio", "models"})
+        for (const char* folder : {"prefabs", "anim", "audio", "models", "materials", "textures"})
             std::filesystem::copy(sc::test::realAssets() / folder, assets_->root() / folder,
                                   std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        sc::test::copyEffectAssets(*assets_);
         // The gameplay scene's navigation cache fits this city: copying it saves the mesh build.
         std::filesystem::copy_file(sc::test::realAssets() / "scenes" / "gameplay.navmesh",
                                    assets_->root() / "scenes" / "gameplay.navmesh");

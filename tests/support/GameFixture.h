@@ -87,6 +87,24 @@ inline void copyRealAssets(TempAssets& assets, const std::string& relative) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
+// What the effect templates draw and play with: the materials, the particle, beam and trail
+// textures and the effects' sounds (for tests that copy real templates without the whole audio
+// folder).
+inline void copyEffectAssets(TempAssets& assets) {
+    copyRealAssets(assets, "materials");
+    std::filesystem::create_directories(assets.root() / "textures");
+    std::filesystem::create_directories(assets.root() / "audio");
+    for (const auto& entry : std::filesystem::directory_iterator(realAssets() / "textures"))
+        if (const std::string name = entry.path().filename().string();
+            name.rfind("Particle", 0) == 0 || name.rfind("Beam", 0) == 0 || name.rfind("Trail", 0) == 0)
+            std::filesystem::copy(entry.path(), assets.root() / "textures" / entry.path().filename(),
+                                  std::filesystem::copy_options::overwrite_existing);
+    for (const auto& entry : std::filesystem::directory_iterator(realAssets() / "audio"))
+        if (entry.path().filename().string().rfind("sfx_", 0) == 0)
+            std::filesystem::copy(entry.path(), assets.root() / "audio" / entry.path().filename(),
+                                  std::filesystem::copy_options::overwrite_existing);
+}
+
 // The whole file as it is on disk (empty when it cannot be read).
 inline std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -198,11 +198,31 @@ Vec3 LineRenderer::getPosition(int i) const {
     return (i >= 0 && i < positionCount()) ? positions[size_t(i)] : Vec3(0);
 }
 
+void LineRenderer::appendRibbonPoints(std::vector<RibbonPoint>& out) const {
+    if (positions.size() < 2) return;
+    const Mat4 toWorld = worldSpace ? Mat4(1) : transform().localToWorld();
+    const size_t first = out.size();
+    float along = 0;  // metres from the first point
+    Vec3 previous(0);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const Vec3 p = Vec3(toWorld * Vec4(positions[i], 1));
+        if (i > 0) along += glm::distance(p, previous);
+        previous = p;
+        out.push_back(RibbonPoint{p, width, color, along});
+    }
+    // u: metres over the tile length, or 0..1 over the whole line.
+    const float scale = tileLength > 0 ? 1.0f / tileLength : (along > 0 ? 1.0f / along : 0.0f);
+    for (size_t i = first; i < out.size(); ++i) out[i].u *= scale;
+}
+
 void LineRenderer::bind(TypeBinder<LineRenderer>& b) {
     b.field("positions", &LineRenderer::positions)
         .field("width", &LineRenderer::width)
         .field("color", &LineRenderer::color)
-        .field("worldSpace", &LineRenderer::worldSpace);
+        .field("worldSpace", &LineRenderer::worldSpace)
+        .field("material", &LineRenderer::material)
+        .field("tileLength", &LineRenderer::tileLength)
+        .field("scrollSpeed", &LineRenderer::scrollSpeed);
 }
 
 }  // namespace sc::render

@@ -8,6 +8,7 @@
 #include "platform/core/Ref.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Ribbon.h"
 
 #include <cstdint>
 #include <vector>
@@ -197,13 +198,19 @@ private:
     RenderScene* scene_ = nullptr;
 };
 
-// A strip through points, always turned towards the camera.
+// A strip through points, always turned towards the camera (a route, a beam), drawn with one
+// draw call.
 class LineRenderer : public Component {
 public:
     std::vector<Vec3> positions;  // world space, or the object's space when !worldSpace
     float width = 0.2f;           // metres
     Color color{1, 1, 1, 1};
     bool worldSpace = true;
+    // Null: the colour alone, alpha-blended. Its main texture runs along the line (v across it),
+    // its colour multiplies `color` and its blend mode applies (a beam's glow adds light).
+    MaterialRef material;
+    float tileLength = 0;   // metres of line per texture repeat; 0 stretches the texture once over the line
+    float scrollSpeed = 0;  // texture repeats a second, moving from the first point towards the last
 
     int positionCount() const { return int(positions.size()); }
     void setPositionCount(int count);  // new points are at the origin; negative counts as 0
@@ -211,6 +218,10 @@ public:
     void setPosition(int i, const Vec3& position);
     Vec3 getPosition(int i) const;  // the origin outside the range
     void setPositions(std::vector<Vec3> points) { positions = std::move(points); }
+
+    // The line's centre line in world space with its width, colour and texture coordinate,
+    // appended to `out`.
+    void appendRibbonPoints(std::vector<RibbonPoint>& out) const;
 
     static void bind(TypeBinder<LineRenderer>& b);
 

@@ -13,7 +13,8 @@ ShaderKind shaderKindOf(std::string_view shader) {
     if (shader == "lit") return ShaderKind::Lit;
     if (shader == "unlit") return ShaderKind::Unlit;
     if (shader == "aura") return ShaderKind::Aura;
-    throw DataError("unknown shader '" + std::string(shader) + "' (known: lit, unlit, aura)");
+    if (shader == "fresnel") return ShaderKind::Fresnel;
+    throw DataError("unknown shader '" + std::string(shader) + "' (known: lit, unlit, aura, fresnel)");
 }
 
 template <class Map, class V>
@@ -28,7 +29,15 @@ Material::Material(std::string name, std::string_view shader)
     : name_(std::move(name)), shader_(shader), kind_(shaderKindOf(shader)) {
     colors_["_Color"] = Color{1, 1, 1, 1};
     colors_["_EmissionColor"] = Color{0, 0, 0, 1};
-    if (kind_ != ShaderKind::Unlit) {
+    if (kind_ == ShaderKind::Fresnel) {
+        // A pale blue outline, clear in the middle, still.
+        colors_["_ColorR"] = Color{0.5f, 0.8f, 1, 1};
+        floats_["_RimPower"] = 2.5f;
+        floats_["_PulseSpeed"] = 0.0f;
+        floats_["_PulseAmount"] = 0.0f;
+        floats_["_PulseGrow"] = 0.0f;
+    }
+    if (kind_ != ShaderKind::Unlit && kind_ != ShaderKind::Fresnel) {
         floats_["_Specular"] = 0.1f;
         floats_["_Shininess"] = 32.0f;
     }
@@ -88,7 +97,7 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
                                const std::function<TextureRef(std::string_view)>& texture) {
     if (!doc.is_object()) throw DataError("expected an object, found " + jsonTypeName(doc));
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        static const char* known[] = {"shader", "color", "colors", "floats", "textures", "transparent", "doubleSided"};
+        static const char* known[] = {"shader", "color", "colors", "floats", "textures", "transparent", "blend", "doubleSided"};
         if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
             throw DataError("unknown member '" + it.key() + "'");
     }
@@ -145,6 +154,20 @@ MaterialRef Material::fromJson(std::string name, const Json& doc,
             }
         }
     m->setTransparent(flag("transparent"));
+    if (doc.contains("blend")) {
+        const Json& b = doc["blend"];
+        if (!b.is_string()) throw DataError("blend: expected \"opaque\", \"alpha\" or \"additive\", found " + jsonTypeName(b));
+        const std::string mode = b.get<std::string>();
+        BlendMode blend;
+        if (mode == "opaque") blend = BlendMode::Opaque;
+        else if (mode == "alpha") blend = BlendMode::Alpha;
+        else if (mode == "additive") blend = BlendMode::Additive;
+        else throw DataError("blend: unknown mode '" + mode + "' (known: opaque, alpha, additive)");
+        // "transparent" is the older spelling of alpha blending; a file giving both must mean the same.
+        if (doc.contains("transparent") && m->transparent() != (blend != BlendMode::Opaque))
+            throw DataError("blend: '" + mode + "' contradicts \"transparent\": " + (m->transparent() ? "true" : "false"));
+        m->setBlend(blend);
+    }
     m->setDoubleSided(flag("doubleSided"));
     return m;
 }

@@ -4,12 +4,13 @@
 // changes all of them at once (the hero's aura settings rely on that). Materials come from
 // assets/materials/<name>.json or are made in code.
 //
-//   {"shader": "lit",                       "lit" (default), "unlit" or "aura"
+//   {"shader": "lit",                       "lit" (default), "unlit", "aura" or "fresnel"
 //    "color": [1, 0, 0],                     the main colour, "_Color"
 //    "colors": {"_EmissionColor": [0, 0, 0]},
 //    "floats": {"_Shininess": 32},
 //    "textures": {"_MainTex": "Bricks"},     texture asset names (assets/textures/<name>.png)
 //    "transparent": false,                   alpha-blended, drawn after everything opaque
+//    "blend": "opaque",                      "opaque", "alpha" (= "transparent": true) or "additive"
 //    "doubleSided": false}                   both faces drawn
 //
 // Properties each shader reads (others may be set and read back; the shader ignores them):
@@ -21,6 +22,12 @@
 //          (texture repeats per screen pixel), "_SpeedX"/"_SpeedY" noise scroll (tenths of a
 //          repeat per second), "_Opacity" outline opacity (tenths), "_Brightness" multiplier,
 //          "_Edge" rim threshold 0..1, "_RimPower" rim falloff exponent.
+//   fresnel: unlit; "_Color" (colour and opacity face-on) turns into "_ColorR" (colour and
+//          opacity edge-on) by (1 − |cos view angle|) ^ "_RimPower" (2.5): a bubble, clear in the
+//          middle and bright at its outline. "_PulseSpeed" pulses a second of game time (0),
+//          "_PulseAmount" brightness swing 0..1 (0), "_PulseGrow" metres the surface swells out
+//          along its normals at the pulse's peak (0). The surface fades out within 0.4..1.5 m of
+//          the camera.
 
 #include "platform/core/Math.h"
 #include "platform/data/Registry.h"
@@ -39,7 +46,16 @@ namespace sc::render {
 
 enum class ShaderKind { Lit,
                         Unlit,
-                        Aura };
+                        Aura,
+                        Fresnel };
+
+// How a surface's pixels meet what is already drawn. Alpha and additive surfaces are drawn after
+// everything opaque, together and far to near, with the depth test on and depth writes off; they
+// cast no shadows. Additive adds colour × alpha (fire, sparks, glows: the overlap grows brighter,
+// never darker, so their order matters little).
+enum class BlendMode { Opaque,
+                       Alpha,
+                       Additive };
 
 class Material;
 // Materials are held non-const: whoever holds one may change it for everyone who shares it.
@@ -84,8 +100,12 @@ public:
     TextureRef mainTexture() const { return getTexture("_MainTex"); }
     void setMainTexture(TextureRef value) { setTexture("_MainTex", std::move(value)); }
 
-    bool transparent() const { return transparent_; }
-    void setTransparent(bool on) { transparent_ = on; }
+    // Alpha-blended or additive: drawn in the far-to-near pass after everything opaque.
+    bool transparent() const { return blend_ != BlendMode::Opaque; }
+    // On: alpha-blended; off: opaque.
+    void setTransparent(bool on) { blend_ = on ? BlendMode::Alpha : BlendMode::Opaque; }
+    BlendMode blend() const { return blend_; }
+    void setBlend(BlendMode mode) { blend_ = mode; }
     bool doubleSided() const { return doubleSided_; }
     void setDoubleSided(bool on) { doubleSided_ = on; }
 
@@ -98,7 +118,7 @@ private:
     std::string name_;
     std::string shader_;
     ShaderKind kind_ = ShaderKind::Lit;
-    bool transparent_ = false;
+    BlendMode blend_ = BlendMode::Opaque;
     bool doubleSided_ = false;
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;

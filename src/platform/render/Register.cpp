@@ -7,7 +7,9 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFile.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/render/TrailRenderer.h"
 
 namespace sc::render {
 
@@ -20,6 +22,15 @@ void registerComponents(Registry& registry) {
     registry.component<Light>("Light");
     registry.component<RenderSettings>("RenderSettings");
     registry.component<LineRenderer>("LineRenderer");
+    registry.component<TrailRenderer>("TrailRenderer");
+    registry.enumeration<BlendMode>("BlendMode", {{"Opaque", BlendMode::Opaque}, {"Alpha", BlendMode::Alpha}, {"Additive", BlendMode::Additive}});
+    registry.enumeration<ParticleSpace>("ParticleSpace", {{"World", ParticleSpace::World}, {"Local", ParticleSpace::Local}});
+    registry.enumeration<ParticleShape>("ParticleShape", {{"Ball", ParticleShape::Ball}, {"Ring", ParticleShape::Ring}});
+    registry.enumeration<ParticleFacing>("ParticleFacing", {{"Camera", ParticleFacing::Camera}, {"Horizontal", ParticleFacing::Horizontal}});
+    registry.record<ParticleBurst>("ParticleBurst", [](TypeBinder<ParticleBurst>& b) { ParticleBurst::bind(b); });
+    registry.record<ParticleFloatKey>("ParticleFloatKey", [](TypeBinder<ParticleFloatKey>& b) { ParticleFloatKey::bind(b); });
+    registry.record<ParticleColorKey>("ParticleColorKey", [](TypeBinder<ParticleColorKey>& b) { ParticleColorKey::bind(b); });
+    registry.component<ParticleSystem>("ParticleSystem");
 }
 
 void registerAssetTypes(AssetLibrary& library) {

@@ -8,7 +8,8 @@ class AssetLibrary;
 
 namespace sc::render {
 
-// Camera, MeshFilter, MeshRenderer, Light, RenderSettings, LineRenderer and their enumerations.
+// Camera, MeshFilter, MeshRenderer, Light, RenderSettings, LineRenderer, ParticleSystem and their
+// enumerations and records.
 void registerComponents(Registry& registry);
 
 // Meshes (the built-in shapes by name), materials (assets/materials/<name>.json) and textures

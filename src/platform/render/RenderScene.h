@@ -1,11 +1,13 @@
 #pragma once
-// What a world has to draw: the cameras, mesh renderers, lights, line strips and scene settings
+// What a world has to draw: the cameras, mesh renderers, lights, lines, trails, particle systems and scene settings
 // that are enabled on active objects. Each of those components joins its world's RenderScene in
 // OnEnable and leaves it in OnDisable (or when destroyed), so the renderer walks these lists
 // instead of searching the scene every frame. Headless worlds keep one too: joining is a push on
 // a list, and it keeps Camera::main cheap for the game code that asks for it.
 //
 // Owned by whoever builds the world's services (Game); it must outlive the world.
+
+#include "platform/render/TrailRenderer.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,7 +18,9 @@ class Camera;
 class MeshRenderer;
 class Light;
 class LineRenderer;
+class TrailRenderer;
 class RenderSettings;
+class ParticleSystem;
 
 class RenderScene {
 public:
@@ -33,8 +37,20 @@ public:
     void remove(Light& l) { removeOrdered(lights_, &l); }
     void add(LineRenderer& l) { addOrdered(lines_, &l); }
     void remove(LineRenderer& l) { removeOrdered(lines_, &l); }
+    void add(TrailRenderer& t) { addOrdered(trails_, &t); }
+    void remove(TrailRenderer& t) { removeOrdered(trails_, &t); }
+    // A trail left behind by a renderer switched off at game time `now`; those faded by then go.
+    void addFadingTrail(FadingTrail trail, double now) {
+        dropFadedTrails(now);
+        fadingTrails_.push_back(std::move(trail));
+    }
+    void dropFadedTrails(double now) {
+        std::erase_if(fadingTrails_, [now](const FadingTrail& t) { return t.faded(now); });
+    }
     void add(RenderSettings& s) { addOrdered(settings_, &s); }
     void remove(RenderSettings& s) { removeOrdered(settings_, &s); }
+    void add(ParticleSystem& p) { addOrdered(particleSystems_, &p); }
+    void remove(ParticleSystem& p) { removeOrdered(particleSystems_, &p); }
 
     // ---- What there is (enabled components on active objects) ----
     // In no particular order: the renderer sorts what it draws.
@@ -43,7 +59,11 @@ public:
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<Light*>& lights() const { return lights_; }
     const std::vector<LineRenderer*>& lines() const { return lines_; }
+    const std::vector<TrailRenderer*>& trails() const { return trails_; }
+    // Trails left behind, until dropped (the renderer drops the faded ones each frame).
+    const std::vector<FadingTrail>& fadingTrails() const { return fadingTrails_; }
     const std::vector<RenderSettings*>& settings() const { return settings_; }
+    const std::vector<ParticleSystem*>& particleSystems() const { return particleSystems_; }
 
 private:
     template <class T>
@@ -65,7 +85,10 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<LineRenderer*> lines_;
+    std::vector<TrailRenderer*> trails_;
+    std::vector<FadingTrail> fadingTrails_;
     std::vector<RenderSettings*> settings_;
+    std::vector<ParticleSystem*> particleSystems_;
 };
 
 }  // namespace sc::render

@@ -2,8 +2,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Components.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
 #include <epoxy/gl.h>
@@ -78,6 +80,8 @@ public:
     void set(const char* name, const Color& c) { glUniform4f(loc(name), c.r, c.g, c.b, c.a); }
     void set(const char* name, const Mat4& m) { glUniformMatrix4fv(loc(name), 1, GL_FALSE, glm::value_ptr(m)); }
     void set(const char* name, const Vec4* v, int count) { glUniform4fv(loc(name), count, glm::value_ptr(*v)); }
+    void set(const char* name, const Vec2* v, int count) { glUniform2fv(loc(name), count, glm::value_ptr(*v)); }
+    void set(const char* name, const float* v, int count) { glUniform1fv(loc(name), count, v); }
 
 private:
     GLint loc(const char* name) {
@@ -215,6 +219,7 @@ enum MeshKind : uint32_t { kLitKind = 0,
                            kAuraKind = 2,
                            kOutlineKind = 3 };
 constexpr uint32_t kSkinnedBit = 256;
+constexpr uint32_t kFresnelBit = 4096;
 struct ProgramKey {
     uint32_t kind = kLitKind;
     bool textured = false;
@@ -224,14 +229,16 @@ struct ProgramKey {
     bool normalMap = false;
     bool emissionMap = false;
     bool mrMap = false;
+    bool fresnel = false;  // an unlit surface whose colour and opacity turn with the view angle
 
     uint32_t packed() const {
         return kind | (textured ? 4u : 0u) | (uint32_t(shadowTaps) << 3) | (vertexLight ? 128u : 0u) |
-               (skinned ? kSkinnedBit : 0u) | (normalMap ? 512u : 0u) | (emissionMap ? 1024u : 0u) | (mrMap ? 2048u : 0u);
+               (skinned ? kSkinnedBit : 0u) | (normalMap ? 512u : 0u) | (emissionMap ? 1024u : 0u) | (mrMap ? 2048u : 0u) |
+               (fresnel ? kFresnelBit : 0u);
     }
     static ProgramKey unpack(uint32_t k) {
         return {k & 3u, (k & 4u) != 0, int((k >> 3) & 15u), (k & 128u) != 0,
-                (k & kSkinnedBit) != 0, (k & 512u) != 0, (k & 1024u) != 0, (k & 2048u) != 0};
+                (k & kSkinnedBit) != 0, (k & 512u) != 0, (k & 1024u) != 0, (k & 2048u) != 0, (k & kFresnelBit) != 0};
     }
     std::string defines() const {
         static const char* const kinds[] = {"#define LIT\n", "", "#define AURA\n", "#define OUTLINE\n"};
@@ -243,6 +250,7 @@ struct ProgramKey {
         if (normalMap) d += "#define NORMAL_MAP\n";
         if (emissionMap) d += "#define EMISSION_MAP\n";
         if (mrMap) d += "#define MR_MAP\n";
+        if (fresnel) d += "#define FRESNEL\n";
         return d;
     }
     std::string name() const {
@@ -255,6 +263,7 @@ struct ProgramKey {
         if (normalMap) n += " normal-mapped";
         if (emissionMap) n += " with an emission map";
         if (mrMap) n += " with a metallic-roughness map";
+        if (fresnel) n += " fresnel";
         return n;
     }
 };
@@ -278,9 +287,13 @@ private:
     double start_;
 };
 
-struct LineVertex {
-    Vec3 position;
-    Color color;
+// One line's or trail's strip in the frame's ribbon vertices, drawn with one call.
+struct RibbonDraw {
+    size_t first;
+    size_t count;
+    const Material* material;  // null: the colours alone, alpha-blended
+    float uOffset;             // added to u: the texture's scroll now, in repeats (0..1)
+    float distance2;           // square metres from the camera to the strip's middle
 };
 
 // The six planes of a view-projection (OpenGL clip space), for sphere tests.
@@ -319,8 +332,9 @@ struct Renderer::Gpu {
     // Mesh shader variants by ProgramKey::packed(), compiled when first drawn with; a variant that
     // fails stays here invalid (its error logged once) and what needs it is not drawn.
     std::unordered_map<uint32_t, std::unique_ptr<Program>> meshPrograms;
-    std::unique_ptr<Program> depth, depthSkinned, sky, line;
+    std::unique_ptr<Program> depth, depthSkinned, sky, line, particle;
     GLuint emptyVao = 0, lineVao = 0, lineBuffer = 0, instanceBuffer = 0;
+    GLuint particleVao = 0, particleBuffer = 0, softDotTexture = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
@@ -338,8 +352,22 @@ struct Renderer::Gpu {
     std::vector<DrawItem*> visible;
     std::vector<Instance> instances;
     std::vector<Batch> batches;
-    std::vector<LineVertex> lineVertices;
+    std::vector<RibbonPoint> ribbonPoints;
+    std::vector<RibbonVertex> ribbonVertices;
+    std::vector<RibbonDraw> ribbonDraws;
     std::vector<Vec4> jointRows;  // skinned renderers' joint matrices this frame, three rows each
+    // The frame's particle systems with particles alive, their particles uploaded once for every
+    // camera; `visibleParticles` are those in the camera's view, far to near.
+    struct ParticleDraw {
+        const ParticleSystem* system;
+        size_t first;  // its first particle in the particle buffer
+        int count;
+        Vec3 centre;
+        float radius;
+        float distance2 = 0;
+    };
+    std::vector<ParticleDraw> particleDraws;
+    std::vector<const ParticleDraw*> visibleParticles;
 
     ~Gpu() {
         meshPrograms.clear();
@@ -347,14 +375,15 @@ struct Renderer::Gpu {
         depthSkinned.reset();
         sky.reset();
         line.reset();
+        particle.reset();
         for (auto& [_, m] : meshes) m.release();
         for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
-        GLuint vaos[] = {emptyVao, lineVao};
-        glDeleteVertexArrays(2, vaos);
-        GLuint buffers[] = {lineBuffer, instanceBuffer};
-        glDeleteBuffers(2, buffers);
-        GLuint tex[] = {shadowTexture, whiteTexture, noiseTexture};
-        glDeleteTextures(3, tex);
+        GLuint vaos[] = {emptyVao, lineVao, particleVao};
+        glDeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {lineBuffer, instanceBuffer, particleBuffer};
+        glDeleteBuffers(3, buffers);
+        GLuint tex[] = {shadowTexture, whiteTexture, noiseTexture, softDotTexture};
+        glDeleteTextures(4, tex);
         glDeleteFramebuffers(1, &shadowFbo);
         releaseScene();
     }
@@ -370,10 +399,36 @@ struct Renderer::Gpu {
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, color)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(offsetof(RibbonVertex, uv)));
         glBindVertexArray(0);
+        // Particles: three vec4 attributes a particle (pointed at each system's run when drawn).
+        glGenBuffers(1, &particleBuffer);
+        glGenVertexArrays(1, &particleVao);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        for (GLuint a = 0; a < 3; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        // The dot particles without a texture are drawn with: white, its alpha falling smoothly
+        // from the centre to nothing at the edge.
+        {
+            constexpr int n = 64;
+            std::vector<uint8_t> dot(size_t(n * n * 4), 255);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const float dx = (float(x) + 0.5f) / n * 2 - 1, dy = (float(y) + 0.5f) / n * 2 - 1;
+                    const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
+                    const float a = (1 - r) * (1 - r);
+                    dot[size_t(y * n + x) * 4 + 3] = uint8_t(std::lround(a * 255));
+                }
+            softDotTexture = makeTexture(n, n, dot.data(), false);
+        }
 
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = makeTexture(1, 1, white, true);
@@ -412,6 +467,9 @@ struct Renderer::Gpu {
     }
     Program* skyProgram(std::string* e) { return fixedProgram(sky, "sky", shaders::kSkyVertex, shaders::kSkyFragment, e); }
     Program* lineProgram(std::string* e) { return fixedProgram(line, "line", shaders::kLineVertex, shaders::kLineFragment, e); }
+    Program* particleProgram(std::string* e) {
+        return fixedProgram(particle, "particle", shaders::kParticleVertex, shaders::kParticleFragment, e);
+    }
 
     // ---- World matrices ----
     // Transform::localToWorld() walks up to the root for every object; a city's thousands of
@@ -745,7 +803,8 @@ struct Renderer::Frame {
     Vec3 lightDir{0, -1, 0};
     Vec3 lightColor{0};
     bool shadowsOn = false;
-    float time = 0;  // unscaled seconds
+    float time = 0;         // unscaled seconds
+    double gameTime = 0;    // scaled seconds: what moves with the game (a beam's scrolling) stops in a pause
 
     // The camera being drawn.
     Mat4 view{1}, proj{1}, viewProj{1};
@@ -801,7 +860,8 @@ std::unique_ptr<Renderer> Renderer::create(Window& window, std::string* error) {
 bool Renderer::compileAllShaders(std::string* error) {
     Gpu& g = *gpu_;
     std::string why;
-    bool ok = g.depthProgram(&why) && g.depthSkinnedProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why);
+    bool ok = g.depthProgram(&why) && g.depthSkinnedProgram(&why) && g.skyProgram(&why) && g.lineProgram(&why) &&
+              g.particleProgram(&why);
     // Every kind, texture, shadow and lighting choice, skinned or not, with no material map or all
     // three (each map is a separate block of the shader: all together compile what each alone does).
     for (uint32_t kind : {kLitKind, kUnlitKind, kAuraKind, kOutlineKind})
@@ -813,6 +873,9 @@ bool Renderer::compileAllShaders(std::string* error) {
                             if (ok)
                                 ok = g.meshProgram(ProgramKey{kind, textured, taps, vertexLight, skinned, maps, maps, maps}.packed(),
                                                    &why) != nullptr;
+    for (bool textured : {false, true})
+        for (bool skinned : {false, true})
+            if (ok) ok = g.meshProgram(ProgramKey{kUnlitKind, textured, 0, false, skinned, false, true, false, true}.packed(), &why);
     if (!ok && error) *error = why;
     return ok;
 }
@@ -827,6 +890,10 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
         case ShaderKind::Lit: k.kind = kLitKind; break;
         case ShaderKind::Unlit: k.kind = kUnlitKind; break;
         case ShaderKind::Aura: k.kind = kAuraKind; break;
+        case ShaderKind::Fresnel:
+            k.kind = kUnlitKind;
+            k.fresnel = true;
+            break;
     }
     k.textured = m.mainTexture() != nullptr;
     k.emissionMap = m.getTexture("_EmissionMap") != nullptr;
@@ -1073,6 +1140,8 @@ Program* Renderer::useMeshProgram(Frame& f, uint32_t packed) {
         p->set("u_fogColor", rgb(s.fogColor));
         p->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
         p->set("u_time", f.time);
+        // Seconds of game time within the hour: the fresnel pulse's sine keeps its precision in float.
+        p->set("u_gameTime", float(std::fmod(f.gameTime, 3600.0)));
     }
     return p;
 }
@@ -1125,6 +1194,11 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
                 glActiveTexture(GL_TEXTURE5);
                 glBindTexture(GL_TEXTURE_2D, g.textureFor(m.getTexture("_MetallicGlossMap"), *f.log));
             }
+            if (m.shaderKind() == ShaderKind::Fresnel) {
+                p->set("u_rimColor", m.getColor("_ColorR"));
+                p->set("u_rimPower", m.getFloat("_RimPower"));
+                p->set("u_pulse", Vec3(m.getFloat("_PulseSpeed"), m.getFloat("_PulseAmount"), m.getFloat("_PulseGrow")));
+            }
             if (m.shaderKind() == ShaderKind::Aura) {
                 p->set("u_rimColor", m.getColor("_ColorR"));
                 p->set("u_edge", m.getFloat("_Edge"));
@@ -1133,6 +1207,13 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             }
             if (m.doubleSided()) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);
+            if (m.transparent()) {
+                const bool additive = m.blend() == BlendMode::Additive;
+                glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                // Fog fades added light away to nothing; fogging it towards the fog's colour
+                // would add that colour and make distant glows brighter, not fainter.
+                p->set("u_fogColor", additive ? Vec3(0) : rgb(f.settings->fogColor));
+            }
         }
         if (b.joints >= 0) p->set("u_joints", &g.jointRows[size_t(b.joints)], b.jointCount * 3);
         drawBatch(b);
@@ -1185,32 +1266,51 @@ void Renderer::linePass(World& world, Frame& f) {
     if (!scene) return;
     {
         CpuScope cpu(stats_.cpuSeconds);
-        g.lineVertices.clear();
-        for (const LineRenderer* lr : scene->lines()) {
-            if (lr->positions.size() < 2 || lr->width <= 0) continue;
-            const Mat4 toWorld = lr->worldSpace ? Mat4(1) : lr->transform().localToWorld();
-            const size_t n = lr->positions.size();
-            auto at = [&](size_t i) { return Vec3(toWorld * Vec4(lr->positions[i], 1)); };
-            Vec3 prevLeft(0), prevRight(0);
-            bool havePrev = false;
-            for (size_t i = 0; i < n; ++i) {
-                const Vec3 p = at(i);
-                const Vec3 along = at(std::min(i + 1, n - 1)) - at(i > 0 ? i - 1 : 0);
-                Vec3 side = glm::cross(along, f.camPos - p);
-                if (glm::length2(side) < 1e-12f) continue;  // seen end-on, or two equal points
-                side = glm::normalize(side) * (lr->width * 0.5f);
-                const Vec3 left = p - side, right = p + side;
-                if (havePrev) {
-                    for (const Vec3& v : {prevLeft, prevRight, right, prevLeft, right, left})
-                        g.lineVertices.push_back(LineVertex{v, lr->color});
-                }
-                prevLeft = left;
-                prevRight = right;
-                havePrev = true;
+        g.ribbonVertices.clear();
+        g.ribbonDraws.clear();
+        const Frustum frustum(f.viewProj);
+        // One strip: culled by the box round its points, kept as one draw.
+        auto add = [&](const Material* material, float scrollSpeed) {
+            if (g.ribbonPoints.size() < 2) return;
+            Vec3 lo = g.ribbonPoints.front().position, hi = lo;
+            float widest = 0;
+            for (const RibbonPoint& p : g.ribbonPoints) {
+                lo = glm::min(lo, p.position);
+                hi = glm::max(hi, p.position);
+                widest = std::max(widest, p.width);
             }
+            const Vec3 centre = (lo + hi) * 0.5f;
+            if (!frustum.touches(centre, glm::length(hi - lo) * 0.5f + widest)) return;
+            const size_t first = g.ribbonVertices.size();
+            appendRibbon(g.ribbonPoints, f.camPos, g.ribbonVertices);
+            if (g.ribbonVertices.size() == first) return;
+            // The scroll in whole repeats is dropped (in double) so that u stays small however long the game runs.
+            const double scroll = double(scrollSpeed) * f.gameTime;
+            g.ribbonDraws.push_back(RibbonDraw{first, g.ribbonVertices.size() - first, material,
+                                               -float(scroll - std::floor(scroll)), glm::distance2(centre, f.camPos)});
+        };
+        for (const LineRenderer* lr : scene->lines()) {
+            if (lr->width <= 0) continue;
+            g.ribbonPoints.clear();
+            lr->appendRibbonPoints(g.ribbonPoints);
+            add(lr->material.get(), lr->scrollSpeed);
         }
+        for (const TrailRenderer* tr : scene->trails()) {
+            g.ribbonPoints.clear();
+            tr->appendRibbonPoints(g.ribbonPoints);
+            add(tr->material.get(), tr->scrollSpeed);
+        }
+        world.services().renderScene->dropFadedTrails(f.gameTime);
+        for (const FadingTrail& ft : scene->fadingTrails()) {
+            g.ribbonPoints.clear();
+            ft.appendRibbonPoints(f.gameTime, g.ribbonPoints);
+            add(ft.material.get(), ft.scrollSpeed);
+        }
+        // Far to near, for the alpha-blended ones (added light needs no order).
+        std::stable_sort(g.ribbonDraws.begin(), g.ribbonDraws.end(),
+                         [](const RibbonDraw& a, const RibbonDraw& b) { return a.distance2 > b.distance2; });
     }
-    if (g.lineVertices.empty()) return;
+    if (g.ribbonDraws.empty()) return;
     std::string error;
     Program* line = g.lineProgram(&error);
     if (!line) {
@@ -1220,19 +1320,28 @@ void Renderer::linePass(World& world, Frame& f) {
     const RenderSettings& s = *f.settings;
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     line->use();
     line->set("u_viewProj", f.viewProj);
     line->set("u_cameraPos", f.camPos);
-    line->set("u_fogColor", rgb(s.fogColor));
     line->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
     glBindVertexArray(g.lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.lineBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.lineVertices.size() * sizeof(LineVertex)), g.lineVertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.ribbonVertices.size() * sizeof(RibbonVertex)), g.ribbonVertices.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.lineVertices.size()));
-    ++stats_.drawCalls;
+    glActiveTexture(GL_TEXTURE0);
+    for (const RibbonDraw& d : g.ribbonDraws) {
+        const bool additive = d.material && d.material->blend() == BlendMode::Additive;
+        glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        // Fog fades added light to nothing rather than towards the fog's colour.
+        line->set("u_fogColor", additive ? Vec3(0) : rgb(s.fogColor));
+        line->set("u_color", d.material ? d.material->color() : Color{1, 1, 1, 1});
+        line->set("u_uOffset", d.uOffset);
+        glBindTexture(GL_TEXTURE_2D, d.material ? g.textureFor(d.material->mainTexture(), *f.log) : g.whiteTexture);
+        glDrawArrays(GL_TRIANGLES, GLint(d.first), GLsizei(d.count));
+        ++stats_.drawCalls;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void Renderer::outlinePass(Frame& f) {
@@ -1278,12 +1387,124 @@ void Renderer::outlinePass(Frame& f) {
 }
 
 void Renderer::transparentPass(Frame& f) {
+    Gpu& g = *gpu_;
+    // Alpha and additive surfaces together, far to near (each material sets its blend function),
+    // tested against the opaque depth but writing none: a glow never hides what lies behind it.
+    // Particle systems go into the same order by their centres, between the meshes' batches.
+    cullParticles(f);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    meshPass(f, f.firstTransparent, gpu_->batches.size());
+    size_t batch = f.firstTransparent;
+    for (size_t i = 0; i < g.visibleParticles.size(); ++i) {
+        const float d2 = g.visibleParticles[i]->distance2;
+        size_t farther = batch;
+        while (farther < g.batches.size() && g.batches[farther].nearest2 >= d2) ++farther;
+        meshPass(f, batch, farther);
+        batch = farther;
+        drawParticles(f, i);
+    }
+    meshPass(f, batch, g.batches.size());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+void Renderer::gatherParticles(World& world) {
+    Gpu& g = *gpu_;
+    g.particleDraws.clear();
+    const RenderScene* scene = world.services().renderScene;
+    if (!scene) return;
+    size_t total = 0;
+    for (const ParticleSystem* ps : scene->particleSystems())
+        if (ps->aliveCount() > 0) {
+            Gpu::ParticleDraw d{ps, total, ps->aliveCount(), Vec3(0), 0};
+            ps->worldBounds(d.centre, d.radius);
+            g.particleDraws.push_back(d);
+            total += size_t(d.count);
+        }
+    if (total == 0) return;
+    // The birth records as they are: Particle is laid out as the shader's three vec4 attributes.
+    static_assert(sizeof(Particle) == 12 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, g.particleBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Particle)), nullptr, GL_STREAM_DRAW);
+    for (const Gpu::ParticleDraw& d : g.particleDraws)
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(d.first * sizeof(Particle)), GLsizeiptr(size_t(d.count) * sizeof(Particle)),
+                        d.system->particles().data());
+}
+
+void Renderer::cullParticles(Frame& f) {
+    Gpu& g = *gpu_;
+    CpuScope cpu(stats_.cpuSeconds);
+    g.visibleParticles.clear();
+    const Frustum frustum(f.viewProj);
+    for (Gpu::ParticleDraw& d : g.particleDraws)
+        if (frustum.touches(d.centre, d.radius)) {
+            d.distance2 = glm::distance2(d.centre, f.camPos);
+            g.visibleParticles.push_back(&d);
+        }
+    std::stable_sort(g.visibleParticles.begin(), g.visibleParticles.end(),
+                     [](const Gpu::ParticleDraw* a, const Gpu::ParticleDraw* b) { return a->distance2 > b->distance2; });
+}
+
+void Renderer::drawParticles(Frame& f, size_t visibleIndex) {
+    Gpu& g = *gpu_;
+    const Gpu::ParticleDraw& d = *g.visibleParticles[visibleIndex];
+    const ParticleSystem& ps = *d.system;
+    std::string error;
+    Program* p = g.particleProgram(&error);
+    if (!p) {
+        if (!error.empty()) f.log->error(error);
+        return;
+    }
+    p->use();
+    if (p->frameStamp != g.frameStamp) {
+        p->frameStamp = g.frameStamp;
+        const RenderSettings& s = *f.settings;
+        p->set("u_viewProj", f.viewProj);
+        p->set("u_cameraPos", f.camPos);
+        p->set("u_cameraUp", Vec3(f.view[0][1], f.view[1][1], f.view[2][1]));
+        p->set("u_fog", Vec3(s.fogStart, s.fogEnd, s.fog ? 1.0f : 0.0f));
+    }
+    const bool additive = ps.blend == BlendMode::Additive;
+    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    p->set("u_fogColor", additive ? Vec3(0) : rgb(f.settings->fogColor));
+    p->set("u_model", ps.space == ParticleSpace::Local ? ps.transform().localToWorld() : Mat4(1));
+    p->set("u_time", float(ps.time()));
+    p->set("u_gravity", ps.gravityVector());
+    p->set("u_drag", std::max(ps.drag, 0.0f));
+    p->set("u_stretch", std::max(ps.stretch, 0.0f));
+    p->set("u_horizontal", ps.facing == ParticleFacing::Horizontal ? 1 : 0);
+    p->set("u_color", ps.color);
+    // Up to eight keys of each curve; more are dropped (the inspector shows them all).
+    Vec2 sizeKeys[8];
+    const int sizeCount = int(std::min<size_t>(ps.sizeOverLife.size(), 8));
+    for (int i = 0; i < sizeCount; ++i) sizeKeys[i] = Vec2(ps.sizeOverLife[size_t(i)].time, ps.sizeOverLife[size_t(i)].value);
+    p->set("u_sizeKeyCount", sizeCount);
+    if (sizeCount > 0) p->set("u_sizeKeys", sizeKeys, sizeCount);
+    float colorTimes[8];
+    Vec4 colorKeys[8];
+    const int colorCount = int(std::min<size_t>(ps.colorOverLife.size(), 8));
+    for (int i = 0; i < colorCount; ++i) {
+        const ParticleColorKey& k = ps.colorOverLife[size_t(i)];
+        colorTimes[i] = k.time;
+        colorKeys[i] = Vec4(k.color.r, k.color.g, k.color.b, k.color.a);
+    }
+    p->set("u_colorKeyCount", colorCount);
+    if (colorCount > 0) {
+        p->set("u_colorTimes", colorTimes, colorCount);
+        p->set("u_colorKeys", colorKeys, colorCount);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, ps.texture ? g.textureFor(ps.texture, *f.log) : g.softDotTexture);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(g.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.particleBuffer);
+    for (GLuint a = 0; a < 3; ++a)
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Particle),
+                              reinterpret_cast<void*>(d.first * sizeof(Particle) + a * 4 * sizeof(float)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, d.count);
+    ++stats_.drawCalls;
+    ++stats_.particleSystems;
+    stats_.particles += d.count;
 }
 
 void Renderer::present(const Frame& f) {
@@ -1347,8 +1568,10 @@ void Renderer::render(World& world) {
         }
         f.shadowsOn = options_.shadows && f.light && f.light->shadows && f.light->shadowStrength > 0;
         f.time = float(world.clock().unscaledTime);
+        f.gameTime = world.clock().time;
         gatherDrawList(world, f);
     }
+    gatherParticles(world);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -5,8 +5,9 @@
 // searches the scene. One frame, for each camera in increasing depth, one function per pass:
 //   shadow map of the directional light fitted to the camera's near range → clear
 //   → opaque meshes, instanced by (shader variant, material, mesh, sub-mesh), near to far
-//   → sky at the far plane, where nothing opaque is → line strips → aura outlines
-//   → transparent meshes far to near;
+//   → sky at the far plane, where nothing opaque is → lines and trails (one call each) → aura outlines
+//   → transparent meshes (alpha-blended and additive together) and particle systems far to near,
+//     no depth writes;
 // then the 3D picture, when drawn smaller (render scale), is scaled up into the window.
 // Each surface's shader variant has only what its pixels need (no texture lookup without a
 // texture, shadow lookups by quality, per-vertex light at Low); variants are compiled when first
@@ -56,6 +57,8 @@ struct RenderStats {
     int drawCalls = 0;            // every draw call of the frame, the shadow pass's included
     int shadowDrawCalls = 0;      // of which in the shadow pass
     int instances = 0;            // mesh instances drawn by the cameras (shadow pass not counted)
+    int particleSystems = 0;      // particle systems drawn by the cameras (one draw call each)
+    int particles = 0;            // particles they drew
     int64_t triangles = 0;        // triangles drawn by the cameras
     int64_t shadowTriangles = 0;  // triangles drawn into the shadow map
     double cpuSeconds = 0;        // this thread's CPU time in the renderer's own work, GL calls excluded
@@ -93,6 +96,7 @@ private:
 
     // ---- The passes, in the order they draw ----
     void gatherDrawList(World& world, Frame& f);
+    void gatherParticles(World& world);
     void shadowPass(Frame& f, const Camera& cam);
     void beginCamera(Frame& f, const Camera& cam, bool firstCamera);
     void buildViewBatches(Frame& f);
@@ -100,12 +104,15 @@ private:
     void skyPass(Frame& f, const Camera& cam);
     void linePass(World& world, Frame& f);
     void outlinePass(Frame& f);
-    void transparentPass(Frame& f);
+    void transparentPass(Frame& f);  // with the particle systems, in one far-to-near order
     void present(const Frame& f);
     // Helpers of the mesh passes.
     void meshPass(Frame& f, size_t beginBatch, size_t endBatch);
     detail::Program* useMeshProgram(Frame& f, uint32_t packedKey);
     void drawBatch(const detail::Batch& b);
+    // Helpers of the particles: the systems in view, far to near; one system's instanced draw.
+    void cullParticles(Frame& f);
+    void drawParticles(Frame& f, size_t visibleIndex);
 
     Window& window_;
     RenderOptions options_;

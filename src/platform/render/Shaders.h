@@ -8,6 +8,8 @@
 //   SKINNED                                      the mesh is deformed by up to 64 joints (GPU skinning)
 //   NORMAL_MAP, EMISSION_MAP, MR_MAP             the material's normal, emission and metallic-roughness
 //                                                maps (glTF's: roughness in green, metallic in blue)
+//   FRESNEL                                      (with unlit) colour and opacity turn with the view
+//                                                angle and pulse in game time: a shield's bubble
 // A pixel pays only for what its variant has: the city's untextured walls sample no texture, and
 // the lowest quality does no per-pixel lighting at all.
 // Everything here stays inside OpenGL ES 3.0 (GLSL ES 3.00) so the same sources run on phones:
@@ -72,6 +74,10 @@ out vec3 v_light;           // what reaches the surface: ambient plus the sun's 
 uniform float u_outline;       // metres the shell grows along the normals
 uniform float u_outlineZ;      // metres the shell moves towards the camera (negative: away)
 #endif
+#ifdef FRESNEL
+uniform vec3 u_pulse;          // pulses a second, brightness swing 0..1, metres of swelling at the peak
+uniform float u_gameTime;      // seconds
+#endif
 
 #if defined(TEXTURED) || defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(MR_MAP)
 #define USES_UV
@@ -110,6 +116,9 @@ void main() {
 #ifdef OUTLINE
     world.xyz += n * u_outline;
     world.xyz += normalize(u_cameraPos - world.xyz) * u_outlineZ;
+#endif
+#ifdef FRESNEL
+    world.xyz += n * (u_pulse.z * (0.5 + 0.5 * sin(6.2831853 * u_pulse.x * u_gameTime)));
 #endif
     v_worldPos = world.xyz;
     v_normal = n;
@@ -212,6 +221,13 @@ uniform float u_rimPower;
 uniform float u_brightness;
 #endif
 
+#ifdef FRESNEL
+uniform vec4 u_rimColor;   // colour and opacity edge-on
+uniform float u_rimPower;  // falloff from the edge inwards
+uniform vec3 u_pulse;      // pulses a second, brightness swing 0..1, metres of swelling
+uniform float u_gameTime;  // seconds
+#endif
+
 #ifdef OUTLINE
 uniform vec4 u_outlineColor;
 uniform sampler2D u_noiseTex;
@@ -291,6 +307,18 @@ void main() {
     float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), max(u_rimPower, 0.01));
     color += u_rimColor.rgb * (smoothstep(u_edge, 1.0, rim) * u_brightness * u_rimColor.a);
 #endif
+#ifdef FRESNEL
+    // Face-on the base colour, edge-on the rim's: a surface seen through, bright at its outline.
+    vec3 fn = normalize(v_normal);
+    float facing = abs(dot(fn, normalize(u_cameraPos - v_worldPos)));
+    float rim = pow(1.0 - facing, max(u_rimPower, 0.01));
+    float pulse = 1.0 + u_pulse.y * sin(6.2831853 * u_pulse.x * u_gameTime);
+    color = mix(base.rgb, u_rimColor.rgb, rim) * pulse;
+    // What lies within a metre or so of the camera fades out: a camera at the bubble's edge (the
+    // hero aiming inside his shield) would otherwise see a wall of rim across the view.
+    float nearFade = smoothstep(0.4, 1.5, length(u_cameraPos - v_worldPos));
+    base.a = clamp(mix(base.a, u_rimColor.a, rim) * pulse, 0.0, 1.0) * nearFade;
+#endif
     o_color = vec4(applyFog(color + emission), base.a);
 #endif
 }
@@ -351,15 +379,20 @@ void main() {
 }
 )";
 
-// ---- Line strips: world-space triangles with a colour per vertex -------------------------------------
+// ---- Lines and trails: world-space strips with a colour and a texture coordinate per vertex ---------
+// u runs along the strip (the material's scroll added), v across it 0..1.
 inline constexpr const char* kLineVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_viewProj;
+uniform float u_uOffset;  // texture repeats the scroll has moved
 out vec4 v_color;
+out vec2 v_uv;
 out vec3 v_worldPos;
 void main() {
     v_color = a_color;
+    v_uv = vec2(a_uv.x + u_uOffset, a_uv.y);
     v_worldPos = a_position;
     gl_Position = u_viewProj * vec4(a_position, 1.0);
 }
@@ -367,15 +400,147 @@ void main() {
 
 inline constexpr const char* kLineFragment = R"(
 in vec4 v_color;
+in vec2 v_uv;
 in vec3 v_worldPos;
 layout(location = 0) out vec4 o_color;
+uniform sampler2D u_mainTex;  // white without a material texture
+uniform vec4 u_color;         // the material's colour, white without one
 uniform vec3 u_cameraPos;
 uniform vec3 u_fogColor;
 uniform vec3 u_fog;
 void main() {
+    vec4 c = v_color * u_color * texture(u_mainTex, v_uv);
     float d = length(v_worldPos - u_cameraPos);
     float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0) * u_fog.z;
-    o_color = vec4(mix(v_color.rgb, u_fogColor, f), v_color.a);
+    o_color = vec4(mix(c.rgb, u_fogColor, f), c.a);
+}
+)";
+
+// ---- Particles: one camera-facing quad per instance, placed by its age ---------------------------------
+// Each instance is one particle's birth record; where it is now and how it looks follow from its
+// age by the closed formula of ParticleSystem::positionAt (gravity g, linear drag k):
+//   x(a) = x0 + v0·(1 − e^(−k·a))/k + g/k·(a − (1 − e^(−k·a))/k)      (x0 + v0·a + g·a²/2 when k = 0)
+// Size and colour over life are piecewise-linear curves of up to 8 keys.
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec4 a_originBirth;    // xyz: birth place (system space), w: birth (s)
+layout(location = 1) in vec4 a_velocityLife;   // xyz: start velocity (m/s), w: lifetime (s)
+layout(location = 2) in vec4 a_sizeSpin;       // x: size (m), y: start rotation (deg), z: spin (deg/s), w: random 0..1
+uniform mat4 u_viewProj;
+uniform mat4 u_model;        // system space to world (identity for world-space systems)
+uniform vec3 u_cameraPos;
+uniform vec3 u_cameraUp;     // world up of the camera's view
+uniform float u_time;        // the system's seconds
+uniform vec3 u_gravity;      // m/s^2 in system space
+uniform float u_drag;        // 1/s
+uniform float u_stretch;     // seconds of motion a streak covers; 0: round quads
+uniform int u_horizontal;    // 1: quads lie flat in the system's XZ plane
+uniform int u_sizeKeyCount;
+uniform vec2 u_sizeKeys[8];  // (life 0..1, multiplier)
+uniform int u_colorKeyCount;
+uniform float u_colorTimes[8];
+uniform vec4 u_colorKeys[8];
+out vec2 v_uv;
+out vec4 v_color;
+out vec3 v_worldPos;
+
+float sizeAt(float t) {
+    if (u_sizeKeyCount == 0) return 1.0;
+    vec2 prev = u_sizeKeys[0];
+    if (t <= prev.x) return prev.y;
+    for (int i = 1; i < 8; ++i) {
+        if (i >= u_sizeKeyCount) break;
+        vec2 k = u_sizeKeys[i];
+        if (t <= k.x) return mix(prev.y, k.y, k.x > prev.x ? (t - prev.x) / (k.x - prev.x) : 1.0);
+        prev = k;
+    }
+    return prev.y;
+}
+vec4 colorAt(float t) {
+    if (u_colorKeyCount == 0) return vec4(1.0);
+    float prevT = u_colorTimes[0];
+    vec4 prev = u_colorKeys[0];
+    if (t <= prevT) return prev;
+    for (int i = 1; i < 8; ++i) {
+        if (i >= u_colorKeyCount) break;
+        float kt = u_colorTimes[i];
+        if (t <= kt) return mix(prev, u_colorKeys[i], kt > prevT ? (t - prevT) / (kt - prevT) : 1.0);
+        prevT = kt;
+        prev = u_colorKeys[i];
+    }
+    return prev;
+}
+
+void main() {
+    float age = u_time - a_originBirth.w;
+    float life = a_velocityLife.w;
+    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+    v_uv = corner * 0.5 + 0.5;
+    if (age < 0.0 || age >= life) {
+        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);  // not born yet or dead: outside the clip volume
+        v_color = vec4(0.0);
+        v_worldPos = vec3(0.0);
+        return;
+    }
+    float t = age / life;
+    vec3 v0 = a_velocityLife.xyz;
+    vec3 p, vel;
+    if (u_drag < 1e-4) {
+        p = a_originBirth.xyz + v0 * age + 0.5 * u_gravity * age * age;
+        vel = v0 + u_gravity * age;
+    } else {
+        float decay = exp(-u_drag * age);
+        float e = (1.0 - decay) / u_drag;
+        p = a_originBirth.xyz + v0 * e + u_gravity / u_drag * (age - e);
+        vel = v0 * decay + u_gravity / u_drag * (1.0 - decay);
+    }
+    vec3 centre = (u_model * vec4(p, 1.0)).xyz;
+    vec3 worldVel = mat3(u_model) * vel;
+    float size = a_sizeSpin.x * sizeAt(t);
+    vec3 toCamera = normalize(u_cameraPos - centre);
+    vec3 side, along;
+    float halfLength = size * 0.5;
+    // Streaks lie along their motion as seen from the camera; round quads spin about the view axis.
+    vec3 across = cross(worldVel, toCamera);
+    if (u_horizontal == 1) {
+        float r = radians(a_sizeSpin.y + a_sizeSpin.z * age);
+        float c = cos(r), s = sin(r);
+        side = normalize(mat3(u_model) * vec3(c, 0.0, -s));
+        along = normalize(mat3(u_model) * vec3(s, 0.0, c));
+    } else if (u_stretch > 0.0 && dot(across, across) > 1e-8) {
+        side = normalize(across);
+        along = cross(toCamera, side);
+        halfLength += length(worldVel) * u_stretch * 0.5;
+        centre -= along * (length(worldVel) * u_stretch * 0.5);  // the head leads, the tail trails
+    } else {
+        vec3 right = normalize(cross(u_cameraUp, toCamera));
+        vec3 up = cross(toCamera, right);
+        float r = radians(a_sizeSpin.y + a_sizeSpin.z * age);
+        float c = cos(r), s = sin(r);
+        side = right * c + up * s;
+        along = up * c - right * s;
+    }
+    vec3 world = centre + side * (corner.x * size * 0.5) + along * (corner.y * halfLength);
+    v_color = colorAt(t);
+    v_worldPos = world;
+    gl_Position = u_viewProj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in vec3 v_worldPos;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_mainTex;
+uniform vec4 u_color;
+uniform vec3 u_cameraPos;
+uniform vec3 u_fogColor;     // black for additive systems: fog fades them out
+uniform vec3 u_fog;
+void main() {
+    vec4 c = texture(u_mainTex, v_uv) * v_color * u_color;
+    float d = length(v_worldPos - u_cameraPos);
+    float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0) * u_fog.z;
+    o_color = vec4(mix(c.rgb, u_fogColor, f), c.a);
 }
 )";
 

@@ -105,6 +105,31 @@ TEST_F(RenderMaterial, TexturesComeFromPngFilesOrTheBuiltInOnes) {
     EXPECT_EQ(wall->mainTexture(), game->assets().asset<Texture>("Bricks"));
 }
 
+TEST_F(RenderMaterial, BlendModeComesFromBlendOrTheTransparentFlag) {
+    assets.rawFile("materials/Solid.json", R"({})");
+    assets.rawFile("materials/Glass.json", R"({"transparent": true})");
+    assets.rawFile("materials/Smoke.json", R"({"blend": "alpha"})");
+    assets.rawFile("materials/Fire.json", R"({"blend": "additive", "transparent": true})");
+    assets.rawFile("materials/Wall.json", R"({"blend": "opaque", "transparent": false})");
+    auto game = start();
+    using sc::render::BlendMode;
+    const struct {
+        const char* name;
+        BlendMode blend;
+    } cases[] = {{"Solid", BlendMode::Opaque}, {"Glass", BlendMode::Alpha}, {"Smoke", BlendMode::Alpha},
+                 {"Fire", BlendMode::Additive}, {"Wall", BlendMode::Opaque}};
+    for (const auto& c : cases) {
+        const auto m = game->assets().asset<Material>(c.name);
+        EXPECT_EQ(m->blend(), c.blend) << c.name;
+        EXPECT_EQ(m->transparent(), c.blend != BlendMode::Opaque) << c.name;
+    }
+    Material m("Glow", "unlit");
+    m.setBlend(BlendMode::Additive);
+    EXPECT_EQ(m.clone("Copy")->blend(), BlendMode::Additive);
+    m.setTransparent(false);
+    EXPECT_EQ(m.blend(), BlendMode::Opaque);
+}
+
 TEST_F(RenderMaterial, BadMaterialFilesNameTheFileAndTheMember) {
     assets.rawFile("materials/Toon.json", R"({"shader": "toon"})");
     assets.rawFile("materials/BadColor.json", R"({"colors": {"_Color2": [1, 0]}})");
@@ -112,6 +137,9 @@ TEST_F(RenderMaterial, BadMaterialFilesNameTheFileAndTheMember) {
     assets.rawFile("materials/Typo.json", R"({"colour": [1, 0, 0]})");
     assets.rawFile("materials/NoTexture.json", R"({"textures": {"_MainTex": "Missing"}})");
     assets.rawFile("materials/NotJson.json", "{");
+    assets.rawFile("materials/Glow.json", R"({"blend": "glow"})");
+    assets.rawFile("materials/BlendTrue.json", R"({"blend": true})");
+    assets.rawFile("materials/Contradiction.json", R"({"blend": "additive", "transparent": false})");
     assets.rawFile("textures/Fake.png", "not a png");
     assets.rawFile("materials/FakeTexture.json", R"({"textures": {"_MainTex": "Fake"}})");
     auto game = start();
@@ -125,6 +153,9 @@ TEST_F(RenderMaterial, BadMaterialFilesNameTheFileAndTheMember) {
         {"Typo", "materials/Typo.json: unknown member 'colour'"},
         {"NoTexture", "materials/NoTexture.json: textures._MainTex: no texture 'Missing'"},
         {"NotJson", "materials/NotJson.json: not valid JSON"},
+        {"Glow", "materials/Glow.json: blend: unknown mode 'glow' (known: opaque, alpha, additive)"},
+        {"BlendTrue", "materials/BlendTrue.json: blend: expected \"opaque\", \"alpha\" or \"additive\""},
+        {"Contradiction", "materials/Contradiction.json: blend: 'additive' contradicts \"transparent\": false"},
         {"FakeTexture", "textures/Fake.png: not a PNG image"},
         {"Absent", "no material 'Absent'"},
         {"../scenes/scenes", "is not a valid asset name"},

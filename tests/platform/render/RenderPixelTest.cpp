@@ -5,7 +5,9 @@
 #include "platform/model/ModelInstance.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Components.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
 #include "support/GameFixture.h"
@@ -47,6 +49,11 @@ protected:
         window.reset();
     }
     sc::World& world() { return game->world(); }
+    // Game time moves on by `seconds`, in frames of 1/20 s (a frame's step is capped).
+    void advance(double seconds) {
+        const double end = world().clock().time + seconds;
+        while (world().clock().time + 1e-9 < end) game->frame(std::min(0.05, end - world().clock().time));
+    }
 
     Camera& addCamera(const Vec3& position, const Vec3& lookAt, const Color& clear) {
         sc::GameObject& o = world().createObject("Camera");
@@ -326,6 +333,93 @@ TEST_P(RenderPixels, LineIsAStripOfItsWidthFacingTheCamera) {
     EXPECT_GT(atWorld(cam, {-1.5f, 0, 0}).b, 245);
 }
 
+// Each line and trail is one draw call with its own material: its texture along the strip,
+// scrolled in game time, and its blend (the beam's glow adds light, plain lines cover).
+TEST_P(RenderPixels, LinesAndTrailsDrawOnceEachWithTheirTextureScrollAndBlend) {
+    Camera& cam = addCamera({0, 0, -10}, {0, 0, 0}, {0, 0, 1, 1});
+    // White on the first half of u, black on the second.
+    auto halves = std::make_shared<Texture>("Halves", 2, 1, std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 255});
+    auto glow = Material::create("BeamGlow", {1, 0, 0, 1}, "unlit");
+    glow->setBlend(BlendMode::Additive);
+    glow->setMainTexture(halves);
+    LineRenderer& beam = world().createObject("Beam").addComponent<LineRenderer>();
+    beam.positions = {{-4, 1, 0}, {4, 1, 0}};
+    beam.width = 1;
+    beam.material = glow;
+    beam.tileLength = 8;    // u 0..1 over the line
+    beam.scrollSpeed = 0.5f;
+    LineRenderer& plain = world().createObject("Route").addComponent<LineRenderer>();
+    plain.positions = {{-4, -1, 0}, {4, -1, 0}};
+    plain.width = 1;
+    plain.color = {1, 0, 0, 1};
+    sc::GameObject& bolt = world().createObject("Bolt");
+    TrailRenderer& trail = bolt.addComponent<TrailRenderer>();
+    trail.time = 10;
+    trail.startWidth = trail.endWidth = 0.6f;
+    trail.startColor = trail.endColor = {0, 1, 0, 1};
+    bolt.transform().setPosition({-4, -2.5f, 0});
+    game->frame();
+    bolt.transform().setPosition({4, -2.5f, 0});
+    game->frame();
+
+    // Scrolled to where the game's clock is now: compare with the same picture half a repeat later.
+    const double scroll = std::fmod(0.5 * world().clock().time, 1.0);
+    advance(2 * (1 - scroll));  // onto a whole repeat
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3) << "one call a strip";
+    const Pixel lit = atWorld(cam, {-2, 1, 0}), dark = atWorld(cam, {2, 1, 0});
+    EXPECT_GT(lit.r, 245);
+    EXPECT_GT(lit.b, 245) << "added to the blue behind";
+    EXPECT_LT(dark.r, 10);
+    EXPECT_GT(dark.b, 245);
+    const Pixel covered = atWorld(cam, {0, -1, 0});
+    EXPECT_GT(covered.r, 245);
+    EXPECT_LT(covered.b, 10) << "a line without a material covers what lies behind";
+    EXPECT_GT(atWorld(cam, {0, -2.5f, 0}).g, 245) << "the trail from where the bolt was to where it is";
+
+    advance(1.0);  // half a repeat on: the halves change places
+    draw();
+    EXPECT_LT(atWorld(cam, {-2, 1, 0}).r, 10);
+    EXPECT_GT(atWorld(cam, {2, 1, 0}).r, 245);
+
+    bolt.setActive(false);  // its trail stays to age away
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3);
+    EXPECT_GT(atWorld(cam, {0, -2.5f, 0}).g, 245);
+}
+
+// A fresnel bubble is clear face-on and bright edge-on, and its brightness pulses in game time.
+TEST_P(RenderPixels, FresnelSurfacesAreClearInTheMiddleBrightAtTheOutlineAndPulse) {
+    Camera& cam = addCamera({0, 0, -6}, {0, 0, 0}, {0, 0, 0, 1});
+    addMesh("Box", {0, 0, 4}, {10, 10, 1}, {1, 1, 1, 1}).materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
+    auto bubble = Material::create("Shield", {0, 0, 1, 0.1f}, "fresnel");
+    bubble->setTransparent(true);
+    bubble->setColor("_ColorR", {1, 1, 1, 1});
+    bubble->setFloat("_RimPower", 2);
+    addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1}).materials = {bubble};
+    draw();
+    const Pixel middle = at(160, 120);
+    EXPECT_GT(middle.r, 200) << "the wall shows through";
+    EXPECT_GT(middle.b, 15);
+    EXPECT_LT(middle.b, 60);
+    // Just inside the outline, seen nearly edge-on (the sphere's radius is 1 m, 6 m away).
+    const Vec3 edge = glm::normalize(Vec3(1, 0, 0) - Vec3(0, 0, 1) / 6.0f) * 0.98f;
+    const Pixel outline = atWorld(cam, edge);
+    EXPECT_GT(outline.g, 100) << "white at the outline";
+    EXPECT_GT(outline.b, 150);
+    EXPECT_LT(middle.g, 20);
+
+    bubble->setFloat("_PulseSpeed", 1);
+    bubble->setFloat("_PulseAmount", 0.5f);
+    auto brightnessAt = [&](double phase) {
+        advance(phase + 1.0 - std::fmod(world().clock().time, 1.0));
+        draw();
+        return brightness(atWorld(cam, edge * 0.9f));
+    };
+    const int swollen = brightnessAt(0.25), faded = brightnessAt(0.75);
+    EXPECT_GT(swollen, faded + 60) << "1.5 times against 0.5 times the light";
+}
+
 TEST_P(RenderPixels, ThousandsOfBoxesTakeAHandfulOfDrawCalls) {
     buildBoxField(world(), 2000);
     draw();
@@ -359,6 +453,85 @@ TEST_P(RenderPixels, TransparentAndAuraMaterialsDrawOverTheOpaque) {
     Camera& cam = *Camera::main(world());
     const Pixel glow = atWorld(cam, {1.2f + 0.3f, 1.2f, 0});  // just outside the sphere (radius 0.25)
     EXPECT_GT(glow.g, 100) << "the outline shell glows green";
+}
+
+// Additive surfaces add their colour × alpha to what lies behind; they sort far to near together
+// with the alpha-blended ones, test depth without writing it, and cast no shadow.
+TEST_P(RenderPixels, AdditiveMaterialsAddLightInTheTransparentOrder) {
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    addLight({90, 0, 0});  // straight down
+    addMesh("Box", {0, 0, 2}, {6, 6, 1}, {0, 0, 1, 1}).materials = {Material::create("Blue", {0, 0, 1, 1}, "unlit")};
+    auto glow = Material::create("Glow", {1, 0, 0, 0.5f}, "unlit");
+    glow->setBlend(BlendMode::Additive);
+    auto veil = Material::create("Veil", {0, 1, 0, 0.75f}, "unlit");
+    veil->setTransparent(true);
+    // Left: the glow alone over blue. Right: the glow behind a veil, listed first so that only
+    // the far-to-near sort puts the glow under the veil.
+    addMesh("Quad", {1.5f, 0, -1}, {1, 1, 1}, {1, 1, 1, 1}).materials = {veil};
+    addMesh("Quad", {1.5f, 0, 0}, {1, 1, 1}, {1, 1, 1, 1}).materials = {glow};
+    addMesh("Quad", {-1.5f, 0, 0}, {1, 1, 1}, {1, 1, 1, 1}).materials = {glow};
+    // A glow in front of a nearer box is hidden by the box's depth.
+    addMesh("Box", {0, 1.5f, -1}, {0.6f, 0.6f, 0.6f}, {1, 1, 1, 1}).materials = {Material::create("Grey", {0.2f, 0.2f, 0.2f, 1}, "unlit")};
+    addMesh("Quad", {0, 1.5f, 0}, {2, 2, 2}, {1, 1, 1, 1}).materials = {glow};
+    draw();
+    const Pixel added = atWorld(cam, {-1.5f, 0, 0});
+    EXPECT_GT(added.b, 245) << "what lies behind keeps all of its light";
+    EXPECT_GT(added.r, 110);
+    EXPECT_LT(added.r, 145);
+    // Veil over (glow over blue): red 0.5 × 0.25, green 0.75, blue 0.25. Drawn the other way
+    // round the red would be 0.5 on top.
+    const Pixel veiled = atWorld(cam, {1.5f, 0, 0});
+    EXPECT_LT(veiled.r, 50);
+    EXPECT_GT(veiled.g, 175);
+    EXPECT_LT(veiled.b, 80);
+    const Pixel hidden = atWorld(cam, {0, 1.5f, -1.3f});
+    EXPECT_LT(hidden.r, 60) << "the grey box in front hides the glow";
+    EXPECT_EQ(renderer->stats().shadowTriangles, 2 * 12) << "only the two boxes cast shadows";
+}
+
+// Particles are drawn where their closed-form motion puts them (the shader's formula and the
+// CPU's agree), one instanced call per system, in world or the object's space.
+TEST_P(RenderPixels, ParticlesAreDrawnWhereTheirMotionTakesThem) {
+    Camera& cam = addCamera({0, 0, -8}, {0, 0, 0}, {0, 0, 0, 1});
+    auto emitter = [&](const char* name, const Vec3& at, const Color& color) -> ParticleSystem& {
+        sc::GameObject& o = world().createObject(name);
+        o.transform().setPosition(at);
+        o.transform().setEulerAngles({0, 90, 0});  // forward is +X
+        ParticleSystem& ps = o.addComponent<ParticleSystem>();
+        ps.rate = 0;
+        ps.coneAngle = 0;
+        ps.startSpeed = {4, 4};
+        ps.startSize = {0.6f, 0.6f};
+        ps.lifetime = {5, 5};
+        ps.colorOverLife = {{0, color}, {1, color}};
+        ps.play();
+        return ps;
+    };
+    ParticleSystem& thrown = emitter("Thrown", {-2, 1, 0}, {1, 0, 0, 1});
+    thrown.gravity = 9.81f;
+    thrown.drag = 0.5f;
+    thrown.emit(1);
+    ParticleSystem& carried = emitter("Carried", {-2, -1.5f, 0}, {0, 1, 0, 1});
+    carried.space = ParticleSpace::Local;
+    carried.startSpeed = {0, 0};
+    carried.emit(1);
+    for (int i = 0; i < 30; ++i) game->frame(1.0 / 60);
+    ASSERT_EQ(thrown.aliveCount(), 1);
+    const Vec3 there = thrown.positionAt(thrown.particles()[0], float(thrown.time() - thrown.particles()[0].birth));
+    ASSERT_GT(glm::distance(there, Vec3(-2, 1, 0)), 1.5f) << "it has moved well away";
+    carried.transform().setPosition({2, -1.5f, 0});  // its particle goes with it
+    draw();
+    EXPECT_GT(atWorld(cam, there).r, 150);
+    EXPECT_LT(brightness(atWorld(cam, {-2, 1, 0})), 30) << "nothing left where it was born";
+    EXPECT_GT(atWorld(cam, {2, -1.5f, 0}).g, 150);
+    EXPECT_LT(brightness(atWorld(cam, {-2, -1.5f, 0})), 30);
+    EXPECT_EQ(renderer->stats().particleSystems, 2);
+    EXPECT_EQ(renderer->stats().particles, 2);
+
+    carried.emit(40);
+    draw();
+    EXPECT_EQ(renderer->stats().particles, 42);
+    EXPECT_EQ(renderer->stats().drawCalls, 2) << "one call a system, nothing else in the scene";
 }
 
 // The fixture column of tools/make_model_fixtures.py: its upper half bends with its Spine joint on
