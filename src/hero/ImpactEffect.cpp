@@ -37,7 +37,7 @@ void ImpactEffect::OnTriggerEnter(sc::physics::Collider& other) {
             if (sc::GameObject* g = o.get()) g->setActive(false);
 }
 
-void ImpactEffect::bind(sc::TypeBinder<ImpactEffect>& b) { 
+void ImpactEffect::bind(sc::TypeBinder<ImpactEffect>& b) {
     b.field("effect", &ImpactEffect::effect)
         .field("tags", &ImpactEffect::tags)
         .field("once", &ImpactEffect::once)

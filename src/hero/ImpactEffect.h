@@ -15,10 +15,10 @@
 
 class ImpactEffect : public sc::Component {
 public:
-    sc::PrefabRef effect;           // the template spawned at each hit; none: nothing shown
-    std::vector<std::string> tags;  // tags of the objects that show a hit ("Untagged" for walls and ground)
-    bool once = false;                          // only the first hit shows
-    float interval = 0;                         // seconds of game time a shown hit keeps the next from showing
+    sc::PrefabRef effect;                            // the template spawned at each hit; none: nothing shown
+    std::vector<std::string> tags;                   // tags of the objects that show a hit ("Untagged" for walls and ground)
+    bool once = false;                               // only the first hit shows
+    float interval = 0;                              // seconds of game time a shown hit keeps the next from showing
     std::vector<sc::Ref<sc::GameObject>> hideOnHit;  // switched off at the first hit
 
     int hits() const { return hits_; }  // hits shown since it was enabled

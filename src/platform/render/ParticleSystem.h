@@ -82,9 +82,9 @@ enum class ParticleFacing : int {
 // What the renderer reads of one live particle. Positions and velocities are in world space, or
 // the object's space for ParticleSpace::Local.
 struct Particle {
-    Vec3 origin{0};   // where it was born
-    float birth = 0;  // system seconds
-    Vec3 velocity{0};  // at birth, metres per second
+    Vec3 origin{0};      // where it was born
+    float birth = 0;     // system seconds
+    Vec3 velocity{0};    // at birth, metres per second
     float lifetime = 1;  // seconds
     float size = 1;      // metres across at birth (before sizeOverLife)
     float rotation = 0;  // degrees at birth, about the view axis
@@ -107,14 +107,14 @@ public:
     Vec2 lifetime{1, 1};    // seconds
     Vec2 startSpeed{1, 1};  // metres per second
     ParticleShape shape = ParticleShape::Ball;
-    float coneAngle = 25;   // degrees between the object's forward (+Z) and a direction; 180: all round
-    float shapeRadius = 0;  // metres: the ball's or the ring's radius
+    float coneAngle = 25;        // degrees between the object's forward (+Z) and a direction; 180: all round
+    float shapeRadius = 0;       // metres: the ball's or the ring's radius
     Vec2 startSize{0.5f, 0.5f};  // metres across
     Vec2 spin{0, 0};             // degrees per second (the start rotation is random)
 
     // ---- Over its life ----
-    float gravity = 0;  // metres per second squared, down (world −Y); negative rises (smoke)
-    float drag = 0;     // 1/s: the part of its speed it loses each second, as e^(−drag·t)
+    float gravity = 0;                            // metres per second squared, down (world −Y); negative rises (smoke)
+    float drag = 0;                               // 1/s: the part of its speed it loses each second, as e^(−drag·t)
     std::vector<ParticleFloatKey> sizeOverLife;   // multiplies startSize; empty: 1
     std::vector<ParticleColorKey> colorOverLife;  // multiplies `color` and the texture; empty: white
     Color color{1, 1, 1, 1};
@@ -123,7 +123,7 @@ public:
     float stretch = 0;
 
     // ---- Drawing ----
-    TextureRef texture;  // null: a soft round dot
+    TextureRef texture;                     // null: a soft round dot
     BlendMode blend = BlendMode::Additive;  // Alpha or Additive (Opaque draws as Alpha)
     ParticleSpace space = ParticleSpace::World;
     ParticleFacing facing = ParticleFacing::Camera;
@@ -187,7 +187,7 @@ private:
     double time_ = 0;                  // system seconds since play()
     bool emitting_ = false;
     uint32_t births_ = 0;
-    Vec3 lastPosition_{0};  // the emitter at the last frame, world space: births between two
+    Vec3 lastPosition_{0};           // the emitter at the last frame, world space: births between two
     Quat lastRotation_{1, 0, 0, 0};  // frames are spread along its path
     bool havePose_ = false;
     RenderScene* scene_ = nullptr;
