@@ -8,16 +8,24 @@ and the minimap of the gameplay screen (the "Minimap" child of assets/prefabs/Ga
 Only the "Controls" root object of each scene is replaced; every other root keeps its text byte
 for byte, so others can edit the rest of the scene file.
 
-Layout, in reference pixels of the 1280 x 720 canvas, measured from the bottom-right corner
-(every button is anchored there), so that the right thumb reaches all of them on a phone held
-in landscape:
-  - movement (round): JUMP in the corner, SPRINT, FLY and AIM around it;
-  - powers (violet squares): a 2 x 3 block between the hero and SPRINT, KICK next to SPRINT; the
-    car buttons (grey, smaller) on top of the block;
-  - weapons (orange squares): a row over FLY and AIM, RIFLE right above AIM, SWAP over them.
-The left 45 % of the screen belongs to the joystick; the middle of the lower screen, where the
-hero stands, stays clear of buttons; the upper middle stays free for the camera pad; the pause button (top right, 96 px, 84 px below the top edge for the
-banner) and the mission timer (top centre) of GameplayUI stay clear.
+Layout, in reference pixels of a canvas of 1100 x 720 (so that on every phone, 16:9 and wider,
+the buttons are a fixed share of the screen's height and keep their size under the thumbs; only
+a tablet narrower than 1100:720, 4:3 or 3:2, scales them by its width, so that they leave its
+middle, where the hero stands, free), measured from the bottom-right corner of the safe area (clear of notches, rounded corners
+and the gesture bar; UiLayout's safeRect), for the right thumb of a phone held in landscape:
+  - at the thumb's rest: JUMP in the corner, SPRINT beside it, FLY above it;
+  - the main attack (KICK, the largest) over SPRINT, the other powers in an arc around it;
+  - the weapons in a row over the arc (AIM at the edge, then RIFLE, MISSILE, HAMMER, SWAP);
+  - the car buttons between FLY and AIM, each shown only when it does something (DrivingControls).
+The movement joystick has the left 45 % of the screen below the minimap's corner (the top-left
+square of 0.30 x the screen height inside the safe area is kept free for it); the camera pad the
+rest. The pause button (top right, under the banner's 84 px) and the mission timer (top centre)
+of GameplayUI stay clear; tests/hero/PowerButtonDisplayTest.cpp checks it all at 1280 x 720,
+2340 x 1080 and 2048 x 1536.
+
+Every button is round. The cooldown is a sweep over it with the seconds on a badge at its
+top-left rim, clear of the name; the key that presses it on a keyboard is on a badge at its
+top-right rim, shown only while a keyboard is in use.
 
 Each button's keys come from the named-button table in src/platform/input/Controls.cpp: the
 button's ButtonShortcut names it, and its PowerButtonDisplay prints the key on the badge.
@@ -25,6 +33,7 @@ button's ButtonShortcut names it, and its PowerButtonDisplay prints the key on t
 
 import argparse
 import json
+import math
 import pathlib
 import sys
 
@@ -46,7 +55,8 @@ POWER = "#9D8CFFE8"
 WEAPON = "#FF9F43E8"
 CAR = "#9FB3BDE0"
 
-SQUARE_RADIUS = 22.0  # corner radius of the power and weapon squares
+MAIN_ATTACK = "#C77DFFF0"  # the kick: the main attack, brighter than the other powers
+SECONDS_BADGE = "#02050CE6"
 
 
 def rect(anchor_min, anchor_max, pivot=(0.5, 0.5), offset=(0, 0), size=(0, 0)):
@@ -62,141 +72,172 @@ def call(target, type_, op):
     return {"target": target, "type": type_, "op": op}
 
 
-class Btn:
-    """One hero button: where it sits, how it looks, what it calls and what it shows."""
+def rim(radius, degrees):
+    """Where a badge sits on a round button's rim: its centre from the button's, at `degrees`
+    (0 right, 90 up)."""
+    a = math.radians(degrees)
+    return (round(radius * math.cos(a), 1), round(radius * math.sin(a), 1))
 
-    def __init__(self, name, label, shortcut, x, y, size, colour, round_=False, font=None,
-                 shows="Key", power=None, on_down=(), on_up=(), on_click=()):
+
+class Btn:
+    """One round hero button: where it sits, how it looks, what it calls and what it shows.
+    `x`, `y` are its centre from the safe area's bottom-right corner (reference pixels, +y up)."""
+
+    def __init__(self, name, label, shortcut, x, y, size, colour, font=None, shows="Key", power=None,
+                 on_down=(), on_up=(), on_click=(), hideable=False):
         self.name, self.label, self.shortcut = name, label, shortcut
-        self.x, self.y, self.size, self.colour, self.round = x, y, size, colour, round_
-        self.font = font or (24 if round_ else 17)
+        self.x, self.y, self.size, self.colour = x, y, size, colour
+        self.font = font or 17
         self.shows, self.power = shows, power
         self.on_down, self.on_up, self.on_click = list(on_down), list(on_up), list(on_click)
+        # A car button hides without deactivating its object (DrivingControls): its parts sit
+        # under "Look", and it starts hidden.
+        self.hideable = hideable
 
     def build(self, path):
         s = self.size
-        radius = s / 2 if self.round else SQUARE_RADIUS
-        ring = 10 if s >= 140 else 7 if self.round else 6  # px of coloured ring around the face
-        button = {"type": "Button", "focusable": False}
+        radius = s / 2
+        ring = 10 if s >= 120 else 7  # px of coloured ring around the face
+        hidden = {"enabled": False} if self.hideable else {}
+        button = {"type": "Button", "focusable": False, **hidden}
         for key, calls in (("onDown", self.on_down), ("onUp", self.on_up), ("onClick", self.on_click)):
             if calls:
                 button[key] = calls
+        has_sweep = self.shows in ("Power", "Laser", "Rifle", "Missile")
+        has_status = self.shows in ("Laser", "Hammer", "Rifle", "Missile")
+        parts = f"{path}/Look" if self.hideable else path
+        rect_ = rect((1, 0), (1, 0), offset=(self.x, self.y), size=(s, s))
+        rect_["safeArea"] = True
         components = [
-            rect((1, 0), (1, 0), offset=(self.x, self.y), size=(s, s)),
-            {"type": "Image", "color": self.colour, "cornerRadius": radius},
+            rect_,
+            {"type": "Image", "color": self.colour, "cornerRadius": radius, **hidden},
             button,
             {"type": "ButtonShortcut", "inputButton": self.shortcut},
         ]
         if self.power:
             components.append({"type": "Allbuttons", "usePower": True, "SelectYourPower": self.power})
-        has_status = self.shows in ("Laser", "Hammer", "Rifle", "Missile")
         components.append({
             "type": "PowerButtonDisplay", "shows": self.shows,
-            "label": f"{path}/Label", "keyHint": f"{path}/KeyBadge/Key",
-            **({"overlay": f"{path}/Overlay", "seconds": f"{path}/Seconds"}
-               if self.shows in ("Power", "Laser", "Rifle", "Missile") else {}),
-            **({"status": f"{path}/Status"} if has_status else {}),
+            "label": f"{parts}/Label", "keyHint": f"{parts}/KeyBadge/Key",
+            **({"overlay": f"{parts}/Overlay", "seconds": f"{parts}/SecondsBadge/Seconds"} if has_sweep else {}),
+            **({"status": f"{parts}/Status"} if has_status else {}),
         })
-        face_radius = max(radius - ring, 4.0)
+        face = s - 2 * ring
         children = [
             {"name": "Face", "components": [
                 stretch(size=(-2 * ring, -2 * ring)),
-                {"type": "Image", "color": FACE, "cornerRadius": face_radius, "raycastTarget": False}]},
+                {"type": "Image", "color": FACE, "cornerRadius": face / 2, "raycastTarget": False}]},
         ]
-        if self.shows in ("Power", "Laser", "Rifle", "Missile"):
-            # Hidden until a cooldown runs; PowerButtonDisplay sets its anchors. It covers the
-            # coloured ring too, so that the part still cooling is plainly darker; the texts
-            # come after it and stay readable on it.
+        if has_sweep:
+            # Hidden until a cooldown runs; PowerButtonDisplay sets the share of the turn it
+            # covers. It darkens the ring too, so that the part still cooling plainly reads so.
             children.append({"name": "Overlay", "active": False, "components": [
                 stretch(),
-                {"type": "Image", "color": OVERLAY, "cornerRadius": radius, "raycastTarget": False}]})
-        # The name sits a little high when a status line shares the face.
+                {"type": "Image", "color": OVERLAY, "cornerRadius": radius, "raycastTarget": False,
+                 "radialFill": 1.0}]})
+        # The name's rect is the block its lines take, so that the badges can be placed clear of it.
+        lines = self.label.count("\n") + 1
+        label_h = lines * self.font + 2
+        label_y = 5 if has_status else 0
         children.append({"name": "Label", "components": [
-            stretch(offset=(0, 7 if has_status else 0)),
+            rect((0.5, 0.5), (0.5, 0.5), offset=(0, label_y), size=(round(face * 0.84), label_h)),
             {"type": "Text", "text": self.label, "fontSize": self.font, "color": "#FFFFFF"}]})
         if has_status:
             children.append({"name": "Status", "components": [
-                rect((0.5, 0), (0.5, 0), pivot=(0.5, 0), offset=(0, ring + 5), size=(s - 2 * ring - 4, 16)),
-                {"type": "Text", "text": "", "fontSize": 13, "color": STATUS_TEXT}]})
-        if self.shows in ("Power", "Laser", "Rifle", "Missile"):
-            # The seconds left stand in the top-left corner, opposite the key, so that the name
-            # stays readable on every button while the cooldown blocks them all.
-            children.append({"name": "Seconds", "components": [
-                rect((0, 1), (0, 1), pivot=(0, 1), offset=(ring + 1, -ring), size=(24, 22)),
-                {"type": "Text", "text": "", "fontSize": 19, "color": SECONDS_TEXT}]})
-        # The key badge overlaps the top-right corner; its width follows the key's name.
-        corner = 14 if self.round else 6
-        children.append({"name": "KeyBadge", "components": [
-            rect((1, 1), (1, 1), offset=(-corner, -corner), size=(24, 24)),
+                rect((0.5, 0.5), (0.5, 0.5), offset=(0, label_y - label_h / 2 - 9), size=(round(face * 0.84), 14)),
+                {"type": "Text", "text": "", "fontSize": 12, "color": STATUS_TEXT}]})
+        if has_sweep:
+            # The seconds left, on a dark badge at the top-left of the rim, opposite the key.
+            children.append({"name": "SecondsBadge", "active": False, "components": [
+                rect((0.5, 0.5), (0.5, 0.5), offset=rim(radius - 1, 135), size=(26, 26)),
+                {"type": "Image", "color": SECONDS_BADGE, "cornerRadius": 13.0, "raycastTarget": False}],
+                "children": [{"name": "Seconds", "components": [
+                    stretch(),
+                    {"type": "Text", "text": "", "fontSize": 17, "color": SECONDS_TEXT}]}]})
+        # The key badge sits on the top-right of the rim; its width follows the key's name.
+        children.append({"name": "KeyBadge", "active": False, "components": [
+            rect((0.5, 0.5), (0.5, 0.5), offset=rim(radius - 1, 45), size=(24, 24)),
             {"type": "Image", "color": BADGE, "cornerRadius": 7.0, "raycastTarget": False}],
             "children": [{"name": "Key", "components": [
                 stretch(),
                 {"type": "Text", "text": "", "fontSize": 14, "color": BADGE_TEXT}]}]})
+        if self.hideable:
+            children = [{"name": "Look", "active": False, "components": [stretch()], "children": children}]
         return {"name": self.name, "components": components, "children": children}
 
 
 HERO = "Hero"
 
+# Centres from the safe area's bottom-right corner, reference pixels (see the layout above).
+JUMP_AT, JUMP_SIZE = (-84, 84), 128
+SPRINT_AT, MOVE_SIZE = (-232, 60), 100
+FLY_AT = (-74, 236)
+ATTACK_AT, ATTACK_SIZE = (-262, 200), 140
+ARC_RADIUS = 160  # px from the attack's centre to each power's
+ARC_ANGLES = [60, 93, 126, 159, 192]  # degrees, 0 right, 90 up: from the thumb's side outwards
+POWER_SIZE = 80
+CAR_AT, CAR_SIZE = (-72, 350), 84
+WEAPON_ROW_Y, WEAPON_SIZE = 452, 80
+
+
+def arc(i):
+    a = math.radians(ARC_ANGLES[i])
+    return (round(ATTACK_AT[0] + ARC_RADIUS * math.cos(a), 1), round(ATTACK_AT[1] + ARC_RADIUS * math.sin(a), 1))
+
 
 def movement_buttons():
-    # The movement cluster as the players already know it.
     return {
-        "SprintBtn": Btn("SprintBtn", "SPRINT", "Sprint", -300, 86, 104, MOVE_COLOURS["Sprint"], True, font=21,
+        "SprintBtn": Btn("SprintBtn", "SPRINT", "Sprint", *SPRINT_AT, MOVE_SIZE, MOVE_COLOURS["Sprint"], font=18,
                          on_down=[call(HERO, "BasicBehaviour", "StartSprint")],
                          on_up=[call(HERO, "BasicBehaviour", "StopSprint")]),
-        "FlyBtn": Btn("FlyBtn", "FLY", "Fly", -262, 226, 104, MOVE_COLOURS["Fly"], True,
+        "FlyBtn": Btn("FlyBtn", "FLY", "Fly", *FLY_AT, MOVE_SIZE, MOVE_COLOURS["Fly"], font=22,
                       on_down=[call(HERO, "FlyBehaviour", "FlyNow")]),
-        "AimBtn": Btn("AimBtn", "AIM", "Aim", -116, 290, 104, MOVE_COLOURS["Aim"], True,
+        "AimBtn": Btn("AimBtn", "AIM", "Aim", -72, WEAPON_ROW_Y, WEAPON_SIZE, MOVE_COLOURS["Aim"], font=19,
                       on_down=[call(HERO, "AimBehaviourBasic", "AimOn")],
                       on_up=[call(HERO, "AimBehaviourBasic", "AimOff")]),
-        "JumpBtn": Btn("JumpBtn", "JUMP", "Jump", -124, 112, 148, MOVE_COLOURS["Jump"], True, font=28,
+        "JumpBtn": Btn("JumpBtn", "JUMP", "Jump", *JUMP_AT, JUMP_SIZE, MOVE_COLOURS["Jump"], font=26,
                        on_down=[call(HERO, "MoveBehaviour", "JumpButton")]),
     }
 
 
-# The power block: two columns 88 px apart between the hero (who stands in the middle of the
-# lower screen) and SPRINT, four rows from the bottom edge; KICK and BOLT nearest the thumb.
-P = 76      # px, power square
-COL = [-396, -484]   # x from the right edge: the column by SPRINT, the outer one
-ROW = [46, 134, 222, 310]
-
-
 def power_buttons(shield_bubble):
     shield_click = [call(f"{HERO}/ShieldBubble", "EffectTime", "StartEffect")] if shield_bubble else []
+    P = POWER_SIZE
     return {
-        "KickBtn": Btn("KickBtn", "KICK", "Kick", COL[0], ROW[0], P, POWER, font=16, shows="Power", power="Kick"),
-        "LaserBtn": Btn("LaserBtn", "LASER", "LaserBeam", COL[1], ROW[0], P, POWER, font=16, shows="Laser",
+        "KickBtn": Btn("KickBtn", "KICK", "Kick", *ATTACK_AT, ATTACK_SIZE, MAIN_ATTACK, font=26, shows="Power",
+                       power="Kick"),
+        "BoltBtn": Btn("BoltBtn", "BOLT", "ThrowLightning", *arc(0), P, POWER, font=16, shows="Power",
+                       power="ThrowLightning"),
+        "SkyStrikeBtn": Btn("SkyStrikeBtn", "SKY\nSTRIKE", "LightningFromSky", *arc(1), P, POWER, font=12,
+                            shows="Power", power="LightningFromSky"),
+        "WaveBtn": Btn("WaveBtn", "WAVE", "LightningWave", *arc(2), P, POWER, font=16, shows="Power",
+                       power="LightningWave"),
+        "LaserBtn": Btn("LaserBtn", "LASER", "LaserBeam", *arc(3), P, POWER, font=15, shows="Laser",
                         power="LaserBeam",
                         on_down=[call(HERO, "AllPowers", "LaserON")], on_up=[call(HERO, "AllPowers", "LaserOff")]),
-        "BoltBtn": Btn("BoltBtn", "BOLT", "ThrowLightning", COL[0], ROW[1], P, POWER, font=16, shows="Power",
-                       power="ThrowLightning"),
-        "ShieldBtn": Btn("ShieldBtn", "SHIELD", "Shield", COL[1], ROW[1], P, POWER, font=15, shows="Power",
+        "ShieldBtn": Btn("ShieldBtn", "SHIELD", "Shield", *arc(4), P, POWER, font=14, shows="Power",
                          power="Shield", on_click=shield_click),
-        "SkyStrikeBtn": Btn("SkyStrikeBtn", "SKY\nSTRIKE", "LightningFromSky", COL[0], ROW[2], P, POWER, font=14,
-                            shows="Power", power="LightningFromSky"),
-        "WaveBtn": Btn("WaveBtn", "WAVE", "LightningWave", COL[1], ROW[2], P, POWER, font=16, shows="Power",
-                       power="LightningWave"),
-        # Getting in and out is bound beside the power path, which still runs its cooldown.
-        "EnterCarBtn": Btn("EnterCarBtn", "ENTER\nCAR", "EnterCar", COL[1], ROW[3], 68, CAR, font=13, shows="Power",
-                           power="EnterCar", on_click=[call(HERO, "VehicleDriver", "EnterCar")]),
-        "ExitCarBtn": Btn("ExitCarBtn", "EXIT\nCAR", "ExitCar", COL[0], ROW[3], 68, CAR, font=13, shows="Power",
-                          power="ExitCar", on_click=[call(HERO, "VehicleDriver", "ExitCar")]),
+        # Getting in and out is bound beside the power path, which still runs its cooldown. Both
+        # sit in one place: ENTER CAR shows only on foot by a vehicle, EXIT CAR only at the wheel.
+        "EnterCarBtn": Btn("EnterCarBtn", "ENTER\nCAR", "EnterCar", *CAR_AT, CAR_SIZE, CAR, font=13, shows="Power",
+                           power="EnterCar", on_click=[call(HERO, "VehicleDriver", "EnterCar")], hideable=True),
+        "ExitCarBtn": Btn("ExitCarBtn", "EXIT\nCAR", "ExitCar", *CAR_AT, CAR_SIZE, CAR, font=13, shows="Power",
+                          power="ExitCar", on_click=[call(HERO, "VehicleDriver", "ExitCar")], hideable=True),
     }
 
 
 def weapon_buttons():
-    # A row over the movement buttons, RIFLE right above AIM; SWAP over HAMMER and MISSILE, below
-    # the pause button's level.
-    W = 84
+    # A row over the arc, below the pause button; RIFLE beside AIM, which it needs.
+    W, y = WEAPON_SIZE, WEAPON_ROW_Y
     return {
-        "HammerBtn": Btn("HammerBtn", "HAMMER", "Hammer", -314, 398, W, WEAPON, shows="Hammer", font=15,
-                         on_click=[call(HERO, "Weapons", "HammerThrowandReturn")]),
-        "MissileBtn": Btn("MissileBtn", "MISSILE", "Missile", -214, 398, W, WEAPON, shows="Missile", font=15,
-                          on_click=[call(HERO, "Weapons", "ShootMissile")]),
-        "RifleBtn": Btn("RifleBtn", "RIFLE", "Rifle", -112, 398, W, WEAPON, shows="Rifle", font=16,
+        "RifleBtn": Btn("RifleBtn", "RIFLE", "Rifle", -172, y, W, WEAPON, shows="Rifle", font=15,
                         on_down=[call(HERO, "Weapons", "ShootPressDown"), call(HERO, "AimBehaviourBasic", "ShootDown")],
                         on_up=[call(HERO, "Weapons", "ShootPressup"), call(HERO, "AimBehaviourBasic", "ShootUp")]),
-        "SwapBtn": Btn("SwapBtn", "SWAP", "ChangeWeapon", -264, 494, 68, WEAPON, font=14, shows="Power",
+        "MissileBtn": Btn("MissileBtn", "MISSILE", "Missile", -264, y, W, WEAPON, shows="Missile", font=13,
+                          on_click=[call(HERO, "Weapons", "ShootMissile")]),
+        "HammerBtn": Btn("HammerBtn", "HAMMER", "Hammer", -356, y, W, WEAPON, shows="Hammer", font=12,
+                         on_click=[call(HERO, "Weapons", "HammerThrowandReturn")]),
+        "SwapBtn": Btn("SwapBtn", "SWAP", "ChangeWeapon", -442, y - 12, 68, WEAPON, font=14, shows="Power",
                        power="ChangeWeapon"),
     }
 
@@ -206,12 +247,12 @@ VEHICLE = "#FF7043E8"
 
 
 def vehicle_buttons():
-    def hold(name, label, shortcut, x, y, size, on, off, font):
-        return Btn(name, label, shortcut, x, y, size, VEHICLE, True, font=font,
+    def hold(name, label, shortcut, at, size, on, off, font):
+        return Btn(name, label, shortcut, *at, size, VEHICLE, font=font,
                    on_down=[call(HERO, "VehicleDriver", on)], on_up=[call(HERO, "VehicleDriver", off)])
-    return [hold("BrakeBtn", "BRAKE", "Jump", -124, 112, 148, "HoldBrake", "ReleaseBrake", 26),
-            hold("UpBtn", "UP", "Jump", -124, 112, 148, "HoldClimb", "ReleaseClimb", 28),
-            hold("DownBtn", "DOWN", "Sprint", -300, 86, 104, "HoldDive", "ReleaseDive", 21)]
+    return [hold("BrakeBtn", "BRAKE", "Jump", JUMP_AT, JUMP_SIZE, "HoldBrake", "ReleaseBrake", 24),
+            hold("UpBtn", "UP", "Jump", JUMP_AT, JUMP_SIZE, "HoldClimb", "ReleaseClimb", 26),
+            hold("DownBtn", "DOWN", "Sprint", SPRINT_AT, MOVE_SIZE, "HoldDive", "ReleaseDive", 19)]
 
 
 def group(name, children):
@@ -248,10 +289,12 @@ def controls(scene, joystick_top, shield_bubble):
     powers = power_buttons(shield_bubble)
     weapons = weapon_buttons()
     p = "Controls"
+    joystick = rect((0, 0), (0.45, joystick_top))
+    joystick["safeArea"] = True
     children = [
         {"name": "CameraPad", "components": [rect((0.45, 0), (1, 1)), {"type": "TouchPad", "color": [1, 1, 1, 0.0]}]},
         {"name": "Joystick", "components": [
-            rect((0, 0), (0.45, joystick_top)),
+            joystick,
             {"type": "FloatingJoystick", "radius": 90, "knobRadius": 38, "deadZone": 0.08,
              "color": [1, 1, 1, 0.55]}]},
         move["SprintBtn"].build(f"{p}/SprintBtn"),
@@ -266,7 +309,7 @@ def controls(scene, joystick_top, shield_bubble):
         built["active"] = False
         children.append(built)
     # What the hero cannot do at the wheel hides while he drives; the joystick and the camera pad
-    # drive and look, and the car buttons stay.
+    # drive and look, and EXIT CAR shows.
     on_foot = [f"{p}/SprintBtn", f"{p}/FlyBtn", f"{p}/AimBtn", f"{p}/FlyControls", f"{p}/Crosshair"]
     if scene == "gameplay":
         order = ["KickBtn", "LaserBtn", "BoltBtn", "ShieldBtn", "SkyStrikeBtn", "WaveBtn", "EnterCarBtn", "ExitCarBtn"]
@@ -281,12 +324,14 @@ def controls(scene, joystick_top, shield_bubble):
     return {
         "name": "Controls",
         "components": [
-            {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "sortOrder": 0,
+            {"type": "Canvas", "referenceWidth": 1100, "referenceHeight": 720, "sortOrder": 0,
              "gamepadNavigation": False},
             stretch(),
             {"type": "TouchRouter"},
             {"type": "DrivingControls", "onFoot": on_foot, "inCar": [f"{p}/BrakeBtn"],
-             "inAir": [f"{p}/UpBtn", f"{p}/DownBtn"]},
+             "inAir": [f"{p}/UpBtn", f"{p}/DownBtn"],
+             **({"enterCar": f"{p}/Powers/EnterCarBtn", "exitCar": f"{p}/Powers/ExitCarBtn"}
+                if scene == "gameplay" else {})},
         ],
         "children": children,
     }
@@ -294,11 +339,11 @@ def controls(scene, joystick_top, shield_bubble):
 
 # ---- The minimap (GameplayUI's "Minimap" child) ---------------------------------------------------
 GAMEPLAY_UI = ROOT / "assets" / "prefabs" / "GameplayUI.json"
-# The top-left corner: a square of 0.30 x the screen's height inside the safe-area margin (24 px at
-# 1080 px high: 2.2 % of the height at the top, 16 reference pixels at the left).
+# The top-left corner: a square of 0.30 x the screen's height at the top left of the safe area
+# (UiLayout's safeRect). Its anchors are shares of the safe area, which is the screen's height less
+# the least margin (24 px at 1080 px high) above and below.
 MAP_SIDE = 0.30
-SAFE_TOP = 24 / 1080
-SAFE_LEFT = 16
+SAFE_HEIGHT = 1 - 2 * 24 / 1080
 MAP_RANGE = 80.0  # metres from the hero to an edge of the map
 MAP_COLOURS = {"outside": "#0E141CD9", "margin": "#2A3140", "street": "#8D97A8", "block": "#1D2430",
                "park": "#2F6B3A", "square": "#4A505E"}
@@ -337,7 +382,6 @@ def minimap_areas():
 
 def minimap():
     p = "GameplayUI/Minimap"
-    top = 1 - SAFE_TOP
     return {
         "name": "Minimap",
         "components": [
@@ -349,7 +393,7 @@ def minimap():
         "children": [{"name": "Frame", "active": False, "components": [stretch()], "children": [{
             "name": "Map",
             "components": [
-                dict(rect((0, round(top - MAP_SIDE, 4)), (0, round(top, 4)), pivot=(0, 1), offset=(SAFE_LEFT, 0)), aspect=1),
+                dict(rect((0, round(1 - MAP_SIDE / SAFE_HEIGHT, 4)), (0, 1), pivot=(0, 1)), safeArea=True, aspect=1),
                 {"type": "MapView", "background": MAP_COLOURS["outside"], "border": "#FFFFFFC0", "borderWidth": 3,
                  "cornerRadius": 10, "routeColor": "#40BFFF", "routeWidth": 5, "radius": MAP_RANGE,
                  "areas": minimap_areas()},
@@ -461,7 +505,8 @@ def main():
             parser.error(f"unknown scene {name!r}: gameplay or training")
     shield = hero_has_shield_bubble()
     stale = []
-    for scene, joystick_top in (("gameplay", 0.7), ("training", 0.8)):
+    # The joystick's area ends below the minimap's corner (0.30 of the height under the safe top).
+    for scene, joystick_top in (("gameplay", 0.66), ("training", 0.66)):
         if args.scenes and scene not in args.scenes:
             continue
         path = SCENES / f"{scene}.json"

@@ -67,6 +67,8 @@ int runGame(Game& game, RunOptions& options) {
     std::string error;
     WindowOptions windowOptions;
     windowOptions.gles = options.gles;
+    windowOptions.width = options.windowWidth;
+    windowOptions.height = options.windowHeight;
     std::unique_ptr<Window> window = Window::open(windowOptions, &error);
     if (!window) {
         game.log().warning(error + "; the game runs on without a window, in real time");

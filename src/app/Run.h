@@ -33,6 +33,8 @@ struct RunOptions {
     double seconds = 0;                    // stop after this much unscaled time; 0: run until closed or quit
     double dt = 1.0 / 60.0;                // headless frame step, s
     std::optional<uint64_t> dtJitterSeed;  // headless frame steps varying between 1/90 and 1/15 s instead
+    int windowWidth = 1280;                // pixels of the window when one opens
+    int windowHeight = 720;
     std::vector<Screenshot> screenshots;
     std::optional<Scenario> scenario;
     std::string scenarioFile;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,20 @@ std::optional<sc::Screenshot> parseScreenshot(const std::string& text) {
     if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(shot.at) || shot.at < 0) return std::nullopt;
     shot.file = text.substr(colon + 1);
     return shot;
+}
+
+// "WxH" in window pixels, each side from 64 to 16384 (what an SDL window and a phone's screen
+// take); nullopt otherwise.
+std::optional<std::pair<int, int>> parseWindowSize(const std::string& text) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    int w = 0, h = 0;
+    const char* end = text.data() + text.size();
+    const auto [wEnd, wErr] = std::from_chars(text.data(), text.data() + x, w);
+    const auto [hEnd, hErr] = std::from_chars(text.data() + x + 1, end, h);
+    if (wErr != std::errc() || wEnd != text.data() + x || hErr != std::errc() || hEnd != end) return std::nullopt;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return std::nullopt;
+    return std::pair{w, h};
 }
 
 // A check for a number option that CLI11's own ranges do not make: "nan" and "inf" fail it (they
@@ -107,6 +122,7 @@ int main(int argc, char** argv) {
     double dt = 1.0 / 60.0;
     std::string dataDir, scenarioFile, traceFile, assetsDir;
     std::vector<std::string> prefArgs, screenshotArgs;
+    std::string windowSize;
     // Phones have OpenGL ES only; desktops run OpenGL 3.3 core unless asked.
 #if defined(__ANDROID__)
     bool gles = true;
@@ -144,6 +160,7 @@ int main(int argc, char** argv) {
     app.add_option("--trace", traceFile, "Write what happens, one JSON line per record, to this file");
     app.add_option("--assets", assetsDir, "Folder of scenes and templates (default: found next to the game)");
     app.add_option("--screenshot", screenshotArgs, "Write the window's picture at unscaled time T: T:FILE.png (repeatable)");
+    app.add_option("--window-size", windowSize, "Open the window at WxH pixels (a phone's screen: 2340x1080), not 1280x720");
     app.add_flag("--bot", playBot,
                  "Play the whole career from the menu by touch input (joystick, camera pad, buttons); print a summary; "
                  "exit 0 when the career is won, 1 when the bot gives up");
@@ -213,6 +230,13 @@ int main(int argc, char** argv) {
         auto shot = parseScreenshot(s);
         if (!shot) return usageError(app, "--screenshot takes T:FILE.png (seconds, then a file), not '" + s + "'");
         run.screenshots.push_back(*shot);
+    }
+    if (app.count("--window-size") > 0) {
+        const auto size = parseWindowSize(windowSize);
+        if (!size) return usageError(app, "--window-size takes WxH in pixels, each from 64 to 16384, not '" + windowSize + "'");
+        if (headless) return usageError(app, "--window-size sizes the window: drop --headless");
+        run.windowWidth = size->first;
+        run.windowHeight = size->second;
     }
     if (dtJitter && !headless) return usageError(app, "--dt-jitter steps a headless run: add --headless");
     if (headless && app.count("--gles") > 0) return usageError(app, "--gles chooses how a window draws: drop --headless");

@@ -4,6 +4,7 @@
 #include "hero/Weapons.h"
 #include "platform/core/World.h"
 #include "platform/input/Controls.h"
+#include "platform/input/Input.h"
 #include "platform/ui/OnScreenControls.h"
 
 #include <algorithm>
@@ -90,8 +91,14 @@ void PowerButtonDisplay::Start() {
             const float glyph = keyHint->fontSize * 0.68f;  // DejaVu Sans capitals are about this wide
             rect->size.x = std::max(rect->size.y, glyph * float(keyHint->text.size()) + 10.0f);
         }
-        setActive(sc::Ref<sc::GameObject>(badge), !keyHint->text.empty());
+        keyBadge_ = sc::Ref<sc::GameObject>(badge);
     }
+    showKeyBadge();
+}
+
+void PowerButtonDisplay::showKeyBadge() {
+    // Shown while a keyboard is in use, hidden again at the next touch of the screen.
+    if (keyBadge_) setActive(keyBadge_, keyHint && !keyHint->text.empty() && world().input().keyboardInUse());
 }
 
 AllPowers* PowerButtonDisplay::powers() {
@@ -105,6 +112,7 @@ Weapons* PowerButtonDisplay::weapons() {
 }
 
 void PowerButtonDisplay::Update() {
+    showKeyBadge();
     switch (shows) {
         case Shows::Key: return;
         case Shows::Power:
@@ -139,13 +147,18 @@ void PowerButtonDisplay::show(float fraction, float remaining, std::string_view 
     if (overlay && fraction != shownFraction_) {
         shownFraction_ = fraction;
         setActive(overlay, fraction > 0);
-        // The dark part hangs from the top and its lower edge rises as the cooldown passes.
-        if (auto* rect = overlay->getComponent<sc::ui::UiRect>(); rect && fraction > 0) {
-            rect->anchorMin = {0, 1 - fraction};
-            rect->anchorMax = {1, 1};
-        }
+        // The dark wedge ends at 12 o'clock; its leading edge goes round clockwise as the
+        // cooldown passes.
+        if (auto* image = overlay->getComponent<sc::ui::Image>(); image && fraction > 0) image->radialFill = fraction;
     }
-    setText(seconds, secondsText(remaining));
+    std::string left = secondsText(remaining);
+    // The seconds stand on a badge of their own (their parent), shown only while they count.
+    if (seconds) {
+        const sc::Transform* parent = seconds->gameObject().transform().parent();
+        if (sc::GameObject* badge = parent ? &parent->gameObject() : nullptr; badge && badge != &gameObject())
+            if (badge->activeSelf() == left.empty()) badge->setActive(!left.empty());
+    }
+    setText(seconds, std::move(left));
     setText(status, std::string(statusText));
 }
 

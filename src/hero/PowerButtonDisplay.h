@@ -1,8 +1,9 @@
 #pragma once
-// What a hero button tells the player besides its name: the key that presses it on a desktop,
-// and, for the power and weapon buttons, whether a press would do anything right now. While the
-// shared power cooldown (or the missile's own) runs, a dark sweep overlay covers the button and
-// drains as the cooldown passes, and the seconds left stand on it. The rifle and missile buttons
+// What a hero button tells the player besides its name: the key that presses it (on a badge shown
+// while a keyboard is in use, Input::keyboardInUse), and, for the power and weapon buttons,
+// whether a press would do anything right now. While the shared power cooldown (or the missile's
+// own) runs, a dark wedge covers the share of the button still to cool and its edge goes round
+// clockwise as the cooldown passes; the seconds left stand on a badge of their own beside the name. The rifle and missile buttons
 // show the rounds left in the shared magazine ("EMPTY" once it is spent), the hammer button what
 // its next press does, and the laser button "ON" while the laser fires.
 //
@@ -38,8 +39,8 @@ public:
     };
 
     Shows shows = Shows::Key;
-    // The sweep: a child whose UiRect is stretched over the button from the top down to the
-    // remaining fraction of the cooldown (anchors written here), hidden while ready.
+    // The sweep: a child whose Image covers the share of a turn still to cool (its radialFill,
+    // written here), hidden while ready.
     sc::Ref<sc::GameObject> overlay;
     sc::Ref<sc::ui::Text> seconds;  // whole seconds left, rounded up; empty while ready
     sc::Ref<sc::ui::Text> status;   // rounds, "EMPTY", "THROW", "RECALL", "ON"...
@@ -62,10 +63,12 @@ public:
 
 private:
     void show(float fraction, float remaining, std::string_view statusText);
+    void showKeyBadge();
     AllPowers* powers();
     Weapons* weapons();
 
     sc::Ref<AllPowers> powers_;
     sc::Ref<Weapons> weapons_;
+    sc::Ref<sc::GameObject> keyBadge_;  // the key hint's parent, grown to the key's name
     float shownFraction_ = -1;  // the overlay's last fraction, so that unchanged frames write nothing
 };

@@ -33,21 +33,31 @@ sc::Quat headingOf(const sc::Quat& q) {
 
 }  // namespace
 
-void VehicleDriver::EnterCar() {
-    if (vehicle) return;
+DrivableVehicle* VehicleDriver::vehicleInReach() const {
+    if (vehicle) return nullptr;
     const sc::Vec3 here = transform().position();
     DrivableVehicle* best = nullptr;
     float bestDistance = std::numeric_limits<float>::infinity();
-    // Only on a press: a walk over the vehicles of the scene is cheap enough.
+    // Asked every frame for the ENTER CAR button: the search walks only the vehicles, and a
+    // vehicle whose origin is further than any vehicle is long (a bus: 12 m) is passed over
+    // before its collider's bounds are asked for.
+    constexpr float kLongestVehicle = 14;  // metres
     for (DrivableVehicle* v : world().findObjectsOfType<DrivableVehicle>()) {
         if (v->driver) continue;
+        const float far = glm::length(v->transform().position() - here);
+        if (far > reach + kLongestVehicle) continue;
         const auto* box = v->getComponent<sc::physics::BoxCollider>();
-        const float d = box ? distanceToBounds(here, box->bounds()) : glm::length(v->transform().position() - here);
+        const float d = box ? distanceToBounds(here, box->bounds()) : far;
         if (d <= reach && d < bestDistance) {
             best = v;
             bestDistance = d;
         }
     }
+    return best;
+}
+
+void VehicleDriver::EnterCar() {
+    DrivableVehicle* best = vehicleInReach();
     if (best && best->takeDriver(*this)) takeSeat(*best);
 }
 

@@ -38,6 +38,9 @@ public:
     void HoldDive() { dive_ = true; }
     void ReleaseDive() { dive_ = false; }
     bool driving() const { return bool(vehicle); }
+    // The free vehicle ENTER CAR would seat him in now: the nearest within `reach`; null when
+    // none is, and while he drives.
+    DrivableVehicle* vehicleInReach() const;
 
     // The vehicle around him is wrecked or gone: out he flies.
     void throwClear(DrivableVehicle& from);

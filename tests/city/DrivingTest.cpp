@@ -8,8 +8,10 @@
 #include "app/Scenario.h"
 #include "city/DrivableVehicle.h"
 #include "city/Traffic_Car.h"
+#include "hero/AimBehaviourBasic.h"
 #include "hero/AllPowers.h"
 #include "hero/DrivingControls.h"
+#include "hero/FlyBehaviour.h"
 #include "hero/ThirdPersonOrbitCamBasic.h"
 #include "hero/VehicleCamera.h"
 #include "hero/VehicleDriver.h"
@@ -18,6 +20,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelVehicle.h"
 #include "platform/render/Components.h"
+#include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "support/ScenarioRun.h"
 #include "support/Sanitizers.h"
@@ -309,6 +312,56 @@ TEST(Driving, ACrashIntoAWallWrecksTheCarAndThrowsTheHeroClear) {
     // He comes down somewhere on the ground, not inside anything.
     for (int frame = 0; frame < 120; ++frame) loop.frame(1.0 / 60.0);
     EXPECT_NEAR(hero.object->transform().position().y, 0.0f, 0.1f);
+}
+
+TEST(Driving, LeavingACarEnteredInFlightShowsTheControlsForWhatTheHeroDoesThen) {
+    // The fly button hides the jump while he flies; a hero seated in mid-flight lands on the way
+    // in, so out of the car he walks and the jump is back, whatever showed when he got in. The
+    // car buttons follow him: ENTER CAR by the car, EXIT CAR at the wheel, neither otherwise.
+    sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+    ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
+    sc::HeadlessLoop loop(game, nullptr);
+    sc::World& world = game.world();
+    loop.frame(1.0 / 60.0);
+    Hero hero(world);
+    ASSERT_TRUE(hero.complete());
+    auto* flight = hero.object->getComponent<FlyBehaviour>();
+    auto* aim = hero.object->getComponent<AimBehaviourBasic>();
+    sc::GameObject* jump = world.findPath("Controls/FlyControls");
+    sc::GameObject* enter = world.findPath("Controls/Powers/EnterCarBtn");
+    sc::GameObject* exit = world.findPath("Controls/Powers/ExitCarBtn");
+    ASSERT_TRUE(flight && aim && jump && enter && exit);
+    EXPECT_FALSE(DrivingControls::carButtonShown(enter)) << "no car near the start";
+    EXPECT_FALSE(DrivingControls::carButtonShown(exit));
+
+    for (const bool aiming : {false, true}) {
+        SCOPED_TRACE(aiming ? "flying and aiming" : "flying");
+        hero.body->setPosition({18.55f, -14.35f, -66.3f});  // by the parked car of drive-a-car.json
+        loop.frame(1.0 / 60.0);
+        EXPECT_TRUE(DrivingControls::carButtonShown(enter));
+        EXPECT_FALSE(DrivingControls::carButtonShown(exit));
+        flight->FlyNow();
+        if (aiming) aim->AimOn();
+        for (int i = 0; i < 6; ++i) loop.frame(1.0 / 60.0);
+        ASSERT_TRUE(flight->fly);
+        ASSERT_FALSE(jump->activeSelf()) << "no jump in flight";
+        ASSERT_TRUE(DrivingControls::carButtonShown(enter)) << "still within reach";
+        enter->getComponent<sc::ui::Button>()->click();
+        ASSERT_TRUE(hero.seated());
+        loop.frame(1.0 / 60.0);
+        EXPECT_FALSE(DrivingControls::carButtonShown(enter));
+        EXPECT_TRUE(DrivingControls::carButtonShown(exit));
+        exit->getComponent<sc::ui::Button>()->click();
+        loop.frame(1.0 / 60.0);
+        EXPECT_TRUE(hero.onFoot());
+        EXPECT_FALSE(flight->fly);
+        EXPECT_TRUE(jump->activeSelf()) << "the jump shows for a hero on his feet";
+        EXPECT_TRUE(DrivingControls::carButtonShown(enter)) << "beside the car again";
+        EXPECT_FALSE(DrivingControls::carButtonShown(exit));
+        // Hidden but alive: the exit press's routine still clears the shared cooldown.
+        for (int i = 0; i < 60 * 3 + 6; ++i) loop.frame(1.0 / 60.0);
+        EXPECT_EQ(hero.powers->cooltime, 0);
+    }
 }
 
 TEST(Driving, TheSceneCanGoWhileTheHeroDrives) {

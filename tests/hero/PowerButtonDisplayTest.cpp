@@ -7,11 +7,13 @@
 #include "hero/PowerButtonDisplay.h"
 #include "hero/Weapons.h"
 #include "platform/input/Controls.h"
+#include "platform/input/Input.h"
 #include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiLayout.h"
 #include "support/GameFixture.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,13 +100,11 @@ protected:
     std::string text(const std::string& buttonName, const std::string& child) {
         return part(buttonName, child).getComponent<sc::ui::Text>()->text;
     }
-    // How much of the button the sweep covers: 0 while hidden.
+    // How much of a turn the sweep covers: 0 while hidden.
     float covered(const std::string& buttonName) {
         sc::GameObject& overlay = part(buttonName, "Overlay");
         if (!overlay.activeSelf()) return 0;
-        const auto* rect = overlay.getComponent<sc::ui::UiRect>();
-        EXPECT_FLOAT_EQ(rect->anchorMax.y, 1.0f) << "the sweep hangs from the top";
-        return rect->anchorMax.y - rect->anchorMin.y;
+        return overlay.getComponent<sc::ui::Image>()->radialFill;
     }
 
     sc::test::TempAssets assets;
@@ -257,11 +257,34 @@ TEST(PowerButtonDisplayText, SecondsAndKeys) {
     EXPECT_EQ(PowerButtonDisplay::keyLabel(padOnly), "PAD_X");
 }
 
-TEST_F(PowerButtonDisplayTest, KeyHintComesFromTheButtonsShortcut) {
+TEST_F(PowerButtonDisplayTest, KeyBadgesShowWhileAKeyboardIsInUse) {
     EXPECT_EQ(text("Shield", "KeyBadge/Key"), "4");
     EXPECT_EQ(text("Rifle", "KeyBadge/Key"), "SHIFT");
     EXPECT_GT(part("Rifle", "KeyBadge").getComponent<sc::ui::UiRect>()->size.x, 24) << "a long key widens its badge";
-    EXPECT_FALSE(part("Hammer", "KeyBadge").activeSelf()) << "no shortcut, no badge";
+    EXPECT_FALSE(part("Shield", "KeyBadge").activeSelf()) << "a touch screen's player sees no keys";
+
+    sc::Input& in = world().input();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"a pad's button", [&] { in.keyDown("pad_a"); }, false},
+        {"a mouse button", [&] { in.keyDown("mouse_right"); }, false},
+        {"a key", [&] { in.keyDown("w"); }, true},
+        {"a finger beyond the pointer", [&] { in.fingerDown(7, {640, 360}); }, false},
+        {"the key again", [&] { in.keyUp("w"), in.keyDown("w"); }, true},
+        {"the screen touched under the pointer", [&] { in.screenTouched(); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        frame();
+        EXPECT_EQ(part("Shield", "KeyBadge").activeSelf(), s.shown);
+        EXPECT_EQ(part("Rifle", "KeyBadge").activeSelf(), s.shown);
+        EXPECT_FALSE(part("Hammer", "KeyBadge").activeSelf()) << "no shortcut, no badge";
+    }
 }
 
 // ---- The real scenes' buttons ----------------------------------------------------------------------
@@ -284,6 +307,26 @@ void forEachDescendant(const sc::Transform& t, const F& f) {
         f(t.child(i).gameObject());
         forEachDescendant(t.child(i), f);
     }
+}
+
+// The screens the layout is made for: a 16:9 desktop window, a 19.5:9 phone, a 4:3 tablet.
+struct Screen {
+    const char* name;
+    sc::Vec2 size;
+};
+constexpr Screen kScreens[] = {{"1280x720", {1280, 720}}, {"2340x1080", {2340, 1080}}, {"2048x1536", {2048, 1536}}};
+
+bool overlap(const sc::ui::ScreenRect& a, const sc::ui::ScreenRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+bool inside(const sc::ui::ScreenRect& r, const sc::ui::ScreenRect& in) {
+    return r.min.x >= in.min.x - 0.01f && r.min.y >= in.min.y - 0.01f && r.max.x <= in.max.x + 0.01f &&
+           r.max.y <= in.max.y + 0.01f;
+}
+// Every hero button is round: two touch each other when their circles do.
+bool circlesOverlap(const sc::ui::ScreenRect& a, const sc::ui::ScreenRect& b) {
+    const float ra = std::min(a.size().x, a.size().y) * 0.5f, rb = std::min(b.size().x, b.size().y) * 0.5f;
+    return glm::length(a.centre() - b.centre()) < ra + rb;
 }
 
 class RealSceneButtons : public ::testing::TestWithParam<int> {};
@@ -321,26 +364,71 @@ TEST_P(RealSceneButtons, PrintKeysKeepTouchesToThemselvesAndStayClearOfEachOther
         });
     }
     EXPECT_GE(buttons.size(), GetParam() == 3 ? 16u : 6u);
+    // The car buttons share a place: one shows on foot by a vehicle, the other at the wheel.
+    auto neverTogether = [](const sc::GameObject* a, const sc::GameObject* b) {
+        const std::set<std::string> car = {"EnterCarBtn", "ExitCarBtn"};
+        return car.count(a->name()) && car.count(b->name());
+    };
 
-    const std::vector<sc::ui::UiElement> elements = sc::ui::collectElements(world, {1280, 720});
-    auto rectOf = [&](const sc::GameObject* o) {
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        world.input().setScreenSize(screen.size);
+        const std::vector<sc::ui::UiElement> elements = sc::ui::collectElements(world, screen.size);
+        auto rectOf = [&](const sc::GameObject* o) {
+            for (const sc::ui::UiElement& e : elements)
+                if (e.object == o) return e.rect;
+            ADD_FAILURE() << "not laid out: " << o->path();
+            return sc::ui::ScreenRect{};
+        };
+        const sc::ui::ScreenRect safe = sc::ui::safeRect(screen.size, {});
+        EXPECT_NEAR(safe.min.x, 24 * screen.size.y / 1080, 1e-3) << "the least margin scales with the height";
+        // The minimap's corner: a square of 0.30 x the height at the safe area's top left.
+        const sc::ui::ScreenRect minimap{safe.min, safe.min + sc::Vec2(0.30f * screen.size.y)};
         for (const sc::ui::UiElement& e : elements)
-            if (e.object == o) return e.rect;
-        ADD_FAILURE() << "not laid out: " << o->path();
-        return sc::ui::ScreenRect{};
-    };
-    auto overlap = [](const sc::ui::ScreenRect& a, const sc::ui::ScreenRect& b) {
-        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-    };
-    std::vector<std::pair<std::string, sc::ui::ScreenRect>> keepClear = {
-        {"joystick", rectOf(world.findPath("Controls/Joystick"))}};
-    if (sc::GameObject* pause = world.findPath("GameplayUI/PauseButton")) keepClear.emplace_back("pause", rectOf(pause));
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        const sc::ui::ScreenRect r = rectOf(buttons[i]);
-        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.max.x <= 1280 && r.max.y <= 720) << buttons[i]->path();
-        for (const auto& [what, other] : keepClear) EXPECT_FALSE(overlap(r, other)) << buttons[i]->path() << " on the " << what;
-        for (size_t j = i + 1; j < buttons.size(); ++j)
-            EXPECT_FALSE(overlap(r, rectOf(buttons[j]))) << buttons[i]->path() << " on " << buttons[j]->path();
+            if (e.raycastTarget && e.object->path().starts_with("Controls/")) {
+                EXPECT_FALSE(overlap(e.rect, minimap)) << e.object->path() << " in the minimap's corner";
+            }
+        if (GetParam() == 3) {  // and the minimap fills it
+            const sc::GameObject* map = world.findPath("GameplayUI/Minimap/Frame/Map");
+            ASSERT_NE(map, nullptr) << "the minimap shows with the controls";
+            const sc::ui::ScreenRect r = rectOf(map);
+            for (int axis = 0; axis < 2; ++axis) {
+                EXPECT_NEAR(r.min[axis], minimap.min[axis], 0.5f) << "the minimap";
+                EXPECT_NEAR(r.max[axis], minimap.max[axis], 0.5f) << "the minimap";
+            }
+        }
+
+        std::vector<std::pair<std::string, sc::ui::ScreenRect>> keepClear = {
+            {"joystick", rectOf(world.findPath("Controls/Joystick"))}};
+        if (sc::GameObject* pause = world.findPath("GameplayUI/PauseButton")) {
+            keepClear.emplace_back("pause", rectOf(pause));
+            EXPECT_TRUE(inside(rectOf(pause), safe));
+        }
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const sc::ui::ScreenRect r = rectOf(buttons[i]);
+            SCOPED_TRACE(buttons[i]->path());
+            EXPECT_TRUE(inside(r, safe)) << "outside the safe area";
+            for (const auto& [what, other] : keepClear) EXPECT_FALSE(overlap(r, other)) << "on the " << what;
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+                if (!neverTogether(buttons[i], buttons[j])) {
+                    EXPECT_FALSE(circlesOverlap(r, rectOf(buttons[j]))) << "on " << buttons[j]->path();
+                }
+            // The seconds of a cooldown and the key stand on badges clear of the name.
+            const sc::Transform* label = buttons[i]->transform().find("Label");
+            if (!label) continue;  // a car button, hidden: its parts are not laid out
+            const sc::ui::ScreenRect name = rectOf(&label->gameObject());
+            for (const char* badge : {"SecondsBadge", "KeyBadge"})
+                if (const sc::Transform* t = buttons[i]->transform().find(badge)) {
+                    const bool was = t->gameObject().activeSelf();
+                    t->gameObject().setActive(true);
+                    const std::vector<sc::ui::UiElement> now = sc::ui::collectElements(world, screen.size);
+                    for (const sc::ui::UiElement& e : now)
+                        if (e.object == &t->gameObject()) {
+                            EXPECT_FALSE(overlap(e.rect, name)) << badge << " on the name";
+                        }
+                    t->gameObject().setActive(was);
+                }
+        }
     }
 }
 

@@ -14,6 +14,7 @@ void Input::setOnScreenJoystick(std::optional<Vec2> value) {
 void Input::keyDown(std::string_view key) {
     std::string k(key);
     if (held_.insert(k).second) pressed_.insert(k);
+    if (!k.starts_with("pad_") && !k.starts_with("mouse_")) keyboardInUse_ = true;
 }
 
 void Input::keyUp(std::string_view key) {
@@ -70,6 +71,7 @@ void Input::fingerDown(int64_t id, Vec2 position) {
     auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.id == id; });
     if (it != touches_.end()) return;  // already down: a repeated event
     touches_.push_back(Touch{id, position});
+    screenTouched();
     notifyTouch(id, position, PointerState::Down);
 }
 

@@ -29,6 +29,12 @@
 
 namespace sc {
 
+// Window pixels along each edge that a notch, rounded corners or a gesture bar take from the screen.
+struct EdgeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const EdgeInsets&) const = default;
+};
+
 enum class PointerState { Down,
                           Up,
                           Move };
@@ -63,6 +69,12 @@ public:
     bool key(std::string_view key) const { return held_.count(key) > 0; }
     bool keyPressed(std::string_view key) const { return pressed_.count(key) > 0; }
     bool keyReleased(std::string_view key) const { return released_.count(key) > 0; }
+    // Whether the player plays with a keyboard: true from a keyboard key's press (not a pad's or
+    // the mouse's) until the next finger on the touch screen. The buttons show their keys while
+    // it holds.
+    bool keyboardInUse() const { return keyboardInUse_; }
+    // A finger went down on the screen (the pointer's finger too; SdlInput tells).
+    void screenTouched() { keyboardInUse_ = false; }
 
     // ---- Named buttons: held while any of their keys is (input::namedButtons()) ---------------
     bool button(std::string_view name) const;
@@ -117,6 +129,10 @@ public:
     // Headless runs keep the UI's reference size, so scenario pointer positions are canvas pixels.
     Vec2 screenSize() const { return screenSize_; }
     void setScreenSize(Vec2 size) { screenSize_ = glm::max(size, Vec2(1)); }
+    // What the platform reports its notch, corners and gesture bar take (window pixels); zero
+    // where it reports nothing. The UI keeps its HUD inside (UiLayout's safeRect).
+    EdgeInsets safeInsets() const { return safeInsets_; }
+    void setSafeInsets(const EdgeInsets& insets) { safeInsets_ = insets; }
 
     // Clears what happened last frame (pressed, released, scroll); held state and controls stay.
     void newFrame();
@@ -137,7 +153,9 @@ private:
     TouchHandler touchHandler_;
     const void* touchOwner_ = nullptr;
     float scroll_ = 0;
+    bool keyboardInUse_ = false;
     Vec2 screenSize_{1280, 720};
+    EdgeInsets safeInsets_;
 };
 
 }  // namespace sc

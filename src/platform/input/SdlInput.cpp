@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Controls.h"
 #include "platform/input/Input.h"
+#include "platform/input/SafeArea.h"
 
 #include <SDL.h>
 
@@ -48,6 +49,7 @@ void SdlInput::newFrame() {
         queue_.pop_front();
     }
     updateVirtualControls();
+    input_.setSafeInsets(platformSafeInsets());
 }
 
 bool SdlInput::releasesPointer(const SDL_Event& e) const {
@@ -111,6 +113,7 @@ bool SdlInput::apply(const SDL_Event& e) {
             const Vec2 p{e.tfinger.x * window_.x, e.tfinger.y * window_.y};
             const bool pointerFinger = owner_ == PointerOwner::Finger && e.tfinger.fingerId == finger_;
             if (e.type == SDL_FINGERDOWN) {
+                input_.screenTouched();
                 if (owner_ != PointerOwner::None) {
                     // The pointer is taken: this finger is a touch of its own.
                     if (!pointerFinger) input_.fingerDown(e.tfinger.fingerId, p);

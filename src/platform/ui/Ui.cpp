@@ -24,7 +24,8 @@ void UiRect::bind(TypeBinder<UiRect>& b) {
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
         .field("size", &UiRect::size)
-        .field("aspect", &UiRect::aspect);
+        .field("aspect", &UiRect::aspect)
+        .field("safeArea", &UiRect::safeArea);
 }
 
 void Text::setText(std::string value) {
@@ -45,7 +46,8 @@ void Image::bind(TypeBinder<Image>& b) {
     b.field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
-        .field("cornerRadius", &Image::cornerRadius);
+        .field("cornerRadius", &Image::cornerRadius)
+        .field("radialFill", &Image::radialFill);
 }
 
 bool Button::click() {

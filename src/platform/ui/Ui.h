@@ -52,6 +52,10 @@ public:
     // > 0: the width is the laid-out height times this, whatever the anchors and size say (1 keeps
     // a square that scales with the screen's height at every aspect).
     float aspect = 0;
+    // Anchored inside the window's safe area (UiLayout's safeRect: clear of notches, rounded
+    // corners and the gesture bar) where its parent reaches into the unsafe margin; a full-screen
+    // backdrop leaves it false and covers the whole window.
+    bool safeArea = false;
 
     static void bind(TypeBinder<UiRect>& b);
 };
@@ -84,6 +88,10 @@ public:
     render::TextureRef sprite;  // none: a plain rectangle
     bool raycastTarget = true;  // receives touches (and blocks them from what lies below)
     float cornerRadius = 0;     // reference pixels
+    // Share of a turn (0..1) drawn as a wedge of the circle round the rect's centre, clipped to
+    // the rect: a cooldown's sweep. The wedge ends at 12 o'clock and its leading edge runs
+    // clockwise as the share falls. 1 draws the whole image as usual; 0 draws nothing.
+    float radialFill = 1;
 
     static void bind(TypeBinder<Image>& b);
 };

@@ -5,12 +5,24 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sc::ui {
 
 float canvasScale(Vec2 window, Vec2 reference) {
     if (!(reference.x > 0) || !(reference.y > 0)) reference = {1280, 720};
     return std::max(0.0f, std::min(window.x / reference.x, window.y / reference.y));
+}
+
+ScreenRect safeRect(Vec2 window, const EdgeInsets& insets) {
+    const float least = std::max(0.0f, window.y) * (kMinSafeMargin / kSafeMarginHeight);
+    auto margin = [least](float inset) { return std::isfinite(inset) ? std::max(least, inset) : least; };
+    ScreenRect r{{margin(insets.left), margin(insets.top)},
+                 {window.x - margin(insets.right), window.y - margin(insets.bottom)}};
+    // Insets that leave nothing (a bad report) give an empty rect in the middle, never a reversed one.
+    r.max = glm::max(r.max, r.min);
+    if (r.min.x > window.x || r.min.y > window.y) r.min = r.max = window * 0.5f;
+    return r;
 }
 
 ScreenRect layoutRect(const ScreenRect& parent, const UiRect& rect, float scale) {
@@ -39,16 +51,29 @@ const T* enabledComponent(const GameObject& o) {
     return c && c->enabled() ? c : nullptr;
 }
 
-void collectTree(GameObject& object, const Canvas& canvas, const ScreenRect& parent, float scale, bool isRoot,
-                 std::vector<UiElement>& out) {
+ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
+    ScreenRect r{glm::max(a.min, b.min), glm::min(a.max, b.max)};
+    r.max = glm::max(r.max, r.min);
+    return r;
+}
+
+struct Pass {
+    const Canvas* canvas;
+    float scale;
+    ScreenRect safe;
+    std::vector<UiElement>* out;
+};
+
+void collectTree(GameObject& object, const Pass& pass, const ScreenRect& parent, bool isRoot) {
     if (!object.activeInHierarchy()) return;
     if (!isRoot && object.getComponent<Canvas>()) return;  // drawn as a root of its own
     ScreenRect rect = parent;
     if (!isRoot)
-        if (const UiRect* r = object.getComponent<UiRect>()) rect = layoutRect(parent, *r, scale);
-    out.push_back(UiElement{&object, &canvas, rect, scale, receivesTouches(object)});
+        if (const UiRect* r = object.getComponent<UiRect>())
+            rect = layoutRect(r->safeArea ? intersection(parent, pass.safe) : parent, *r, pass.scale);
+    pass.out->push_back(UiElement{&object, pass.canvas, rect, pass.scale, receivesTouches(object)});
     Transform& t = object.transform();
-    for (size_t i = 0; i < t.childCount(); ++i) collectTree(t.child(i).gameObject(), canvas, rect, scale, false, out);
+    for (size_t i = 0; i < t.childCount(); ++i) collectTree(t.child(i).gameObject(), pass, rect, false);
 }
 
 }  // namespace
@@ -60,9 +85,10 @@ std::vector<UiElement> collectElements(const World& world, Vec2 window) {
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     std::vector<UiElement> out;
     const ScreenRect screen{{0, 0}, window};
+    const ScreenRect safe = safeRect(window, world.input().safeInsets());
     for (Canvas* c : canvases) {
-        const float scale = canvasScale(window, {c->referenceWidth, c->referenceHeight});
-        collectTree(c->gameObject(), *c, screen, scale, true, out);
+        const Pass pass{c, canvasScale(window, {c->referenceWidth, c->referenceHeight}), safe, &out};
+        collectTree(c->gameObject(), pass, screen, true);
     }
     return out;
 }
@@ -76,7 +102,8 @@ int hitTest(const std::vector<UiElement>& elements, Vec2 point) {
 bool coversWindow(const std::vector<UiElement>& elements, Vec2 window) {
     for (const UiElement& e : elements) {
         const Image* image = enabledComponent<Image>(*e.object);
-        if (!image || !(image->color.a >= 1) || image->cornerRadius > 0 || image->sprite) continue;  // a picture may be see-through
+        if (!image || !(image->color.a >= 1) || image->cornerRadius > 0 || !(image->radialFill >= 1)) continue;
+        if (image->sprite) continue;  // a picture may be see-through
         // A button that cannot be pressed is drawn at half alpha (UiRenderer).
         if (const Button* b = enabledComponent<Button>(*e.object); b && !b->interactable) continue;
         const ScreenRect& r = e.rect;

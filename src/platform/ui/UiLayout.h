@@ -9,11 +9,16 @@
 // gives the canvas extra room on its longer axis (a 2400 × 1080 phone: 1600 × 720 reference
 // pixels). Corner-anchored elements stay in their corners; centred ones stay centred.
 //
+// Safe area: elements whose UiRect asks for it are anchored inside safeRect(), the window less
+// the platform's insets (notch, rounded corners, gesture bar) and never nearer an edge than
+// kMinSafeMargin window pixels per kSafeMarginHeight of window height.
+//
 // Order: canvases draw by sortOrder (equal orders in scene order); inside a canvas, depth first,
 // each object before its children and children in sibling order. Later is on top, for drawing
 // and for touches: the topmost element that receives touches wins.
 
 #include "platform/core/Math.h"
+#include "platform/input/Input.h"
 
 #include <vector>
 
@@ -42,6 +47,15 @@ struct ScreenRect {
 // Window pixels per reference pixel (see above). A degenerate reference size counts as 1280 × 720.
 float canvasScale(Vec2 window, Vec2 reference);
 
+// The HUD's least margin from every window edge: 24 pixels on a screen 1080 pixels high, in
+// proportion on others (16 at 720), where a phone's gesture bar or rounded corners may lie even
+// when the platform reports no insets.
+constexpr float kMinSafeMargin = 24;
+constexpr float kSafeMarginHeight = 1080;
+// The part of a window of `window` pixels that the HUD keeps to: inside `insets` (window pixels,
+// as the platform reports them) and the least margin on each side.
+ScreenRect safeRect(Vec2 window, const EdgeInsets& insets);
+
 // The element's rect inside its parent's (window pixels). The UiRect's anchors and pivot are
 // fractions of the parent measured from its bottom-left corner; offset and size are reference
 // pixels (+y up), turned into window pixels with `scale`. A negative size comes out empty.
@@ -56,7 +70,8 @@ struct UiElement {
 };
 
 // Every object active in the hierarchy under the active, enabled canvases, in drawing order. A
-// canvas inside another canvas's tree is its own root (laid out over the whole window).
+// canvas inside another canvas's tree is its own root (laid out over the whole window). The safe
+// area comes from the world's Input (its safeInsets, in the same pixels as `window`).
 std::vector<UiElement> collectElements(const World& world, Vec2 window);
 
 // The index of the topmost element that receives touches at `point` (window pixels), or -1.

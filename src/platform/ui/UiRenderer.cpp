@@ -53,6 +53,35 @@ ImU32 toImColor(const Color& c, float tint = 1, float alpha = 1) {
 
 ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
 
+// A wedge of `share` of a turn round the rect's centre, ending at 12 o'clock (y grows downwards,
+// so the angle grows clockwise): one triangle fan without edge smoothing, so that its triangles
+// leave no seams in a translucent colour. A round image's wedge keeps to its circle; any other
+// is clipped to its rect.
+void fillWedge(ImDrawList& list, const ScreenRect& r, float share, bool round, ImU32 colour) {
+    constexpr float kTurn = 6.2831853f;
+    constexpr int kSegmentsPerTurn = 72;
+    const Vec2 c = r.centre();
+    const float radius = round ? std::min(r.size().x, r.size().y) * 0.5f : glm::length(r.size()) * 0.5f;
+    const int segments = std::max(2, int(std::ceil(float(kSegmentsPerTurn) * share)));
+    const float end = 0.75f * kTurn;  // 12 o'clock
+    const float start = end - share * kTurn;
+    list.PushClipRect(im(r.min), im(r.max), true);
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const auto base = ImDrawIdx(list._VtxCurrentIdx);
+    list.PrimReserve(segments * 3, segments + 2);
+    list.PrimWriteVtx(im(c), uv, colour);
+    for (int i = 0; i <= segments; ++i) {
+        const float a = start + (end - start) * float(i) / float(segments);
+        list.PrimWriteVtx(ImVec2(c.x + radius * std::cos(a), c.y + radius * std::sin(a)), uv, colour);
+    }
+    for (int i = 0; i < segments; ++i) {
+        list.PrimWriteIdx(base);
+        list.PrimWriteIdx(ImDrawIdx(base + i + 1));
+        list.PrimWriteIdx(ImDrawIdx(base + i + 2));
+    }
+    list.PopClipRect();
+}
+
 // The widest atlas a font ladder is laid out on, pixels: every GPU the game runs on takes it.
 constexpr int kAtlasWidth = 2048;
 
@@ -242,14 +271,18 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
                 else if (b->pressed() && hovered == b) tint = kPressedTint;
                 else if (hovered == b) tint = kHoverTint;
             }
-            if (image->color.a * alpha > 0 && r.size().x > 0 && r.size().y > 0) {
+            const float corner = std::min(image->cornerRadius * e.scale, std::min(r.size().x, r.size().y) * 0.5f);
+            const float share = std::clamp(image->radialFill, 0.0f, 1.0f);
+            if (image->color.a * alpha > 0 && r.size().x > 0 && r.size().y > 0 && share > 0) {
                 const unsigned picture = image->sprite ? glTexture(image->sprite) : 0;
-                if (picture)
+                if (picture)  // a picture is drawn whole: its own pixels give its shape
                     list.AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(picture)), im(r.min), im(r.max),
                                   ImVec2(0, 0), ImVec2(1, 1), toImColor(image->color, tint, alpha));
+                else if (share < 1)
+                    fillWedge(list, r, share, corner >= std::min(r.size().x, r.size().y) * 0.5f - 0.5f,
+                              toImColor(image->color, tint, alpha));
                 else
-                    list.AddRectFilled(im(r.min), im(r.max), toImColor(image->color, tint, alpha),
-                                       std::min(image->cornerRadius * e.scale, std::min(r.size().x, r.size().y) * 0.5f));
+                    list.AddRectFilled(im(r.min), im(r.max), toImColor(image->color, tint, alpha), corner);
             }
         }
         if (const MapView* map = o.getComponent<MapView>(); map && map->enabled()) drawMap(list, *map, r, e.scale);

@@ -4,6 +4,7 @@
 #include "platform/ui/UiText.h"
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -68,6 +69,58 @@ TEST_F(UiLayoutScene, AnchoredRectsFollowTheirAnchorsAtEveryWindowSize) {
     }
 }
 
+TEST(UiLayout, TheSafeAreaKeepsTheLeastMarginAndThePlatformsInsets) {
+    struct Case {
+        const char* what;
+        Vec2 window;
+        sc::EdgeInsets insets;
+        ScreenRect safe;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"no insets at 1080", {2340, 1080}, {}, {{24, 24}, {2316, 1056}}},
+        {"no insets at 720", {1280, 720}, {}, {{16, 16}, {1264, 704}}},
+        {"a notch on the left, a gesture bar below", {2340, 1080}, {90, 0, 0, 63}, {{90, 24}, {2316, 1017}}},
+        {"insets under the least margin", {2340, 1080}, {10, 10, 10, 10}, {{24, 24}, {2316, 1056}}},
+        {"a report that is not a number", {1280, 720}, {nan, 0, nan, 0}, {{16, 16}, {1264, 704}}},
+        {"insets larger than the screen", {1280, 720}, {2000, 0, 2000, 0}, {{640, 360}, {640, 360}}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = sc::ui::safeRect(c.window, c.insets);
+        EXPECT_NEAR(r.min.x, c.safe.min.x, 1e-3) << c.what;
+        EXPECT_NEAR(r.min.y, c.safe.min.y, 1e-3) << c.what;
+        EXPECT_NEAR(r.max.x, c.safe.max.x, 1e-3) << c.what;
+        EXPECT_NEAR(r.max.y, c.safe.max.y, 1e-3) << c.what;
+    }
+}
+
+TEST_F(UiLayoutScene, OnlyElementsThatAskKeepToTheSafeArea) {
+    // A button in the bottom-right corner keeps clear of the gesture bar and the notch; a
+    // full-screen backdrop does not ask and covers the whole window; a child follows its parent.
+    sc::GameObject& c = canvas();
+    sc::GameObject& button = rect(c, "Button", {1, 0}, {1, 0}, {1, 0}, {0, 0}, {100, 100});
+    button.getComponent<sc::ui::UiRect>()->safeArea = true;
+    rect(button, "Badge", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {20, 20});
+    rect(c, "Backdrop", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    world().input().setSafeInsets({0, 0, 80, 40});  // window pixels: a landscape phone's notch and bar
+
+    const Vec2 window{2340, 1080};  // scale 1.5
+    const auto elements = sc::ui::collectElements(world(), window);
+    auto rectOf = [&](const char* path) {
+        const sc::GameObject* o = world().findPath(path);
+        auto it = std::find_if(elements.begin(), elements.end(), [&](const auto& e) { return e.object == o; });
+        return it != elements.end() ? it->rect : ScreenRect{};
+    };
+    const ScreenRect b = rectOf("Canvas/Button"), badge = rectOf("Canvas/Button/Badge"), back = rectOf("Canvas/Backdrop");
+    EXPECT_NEAR(b.max.x, 2340 - 80, 1e-3);
+    EXPECT_NEAR(b.max.y, 1080 - 40, 1e-3);
+    EXPECT_NEAR(b.min.x, 2340 - 80 - 150, 1e-3);
+    EXPECT_NEAR(badge.max.x, b.max.x, 1e-3) << "a child is laid out in its parent's rect";
+    EXPECT_NEAR(badge.min.y, b.min.y, 1e-3);
+    EXPECT_EQ(back.min, Vec2(0, 0));
+    EXPECT_EQ(back.max, window);
+}
+
 TEST_F(UiLayoutScene, TopmostTouchableElementWins) {
     // Scene order: a high canvas first, then the base canvas; sortOrder decides, not scene order.
     sc::GameObject& top = canvas("Top", 5);
@@ -123,6 +176,7 @@ TEST_F(UiLayoutScene, OnlyAnOpaqueFullWindowImageCoversTheView) {
         {"ImageOff", false, [](sc::GameObject& o) { o.getComponent<sc::ui::Image>()->setEnabled(false); }},
         {"TapToGo", true, [](sc::GameObject& o) { o.addComponent<sc::ui::Button>(); }},
         {"Disabled", false, [](sc::GameObject& o) { o.addComponent<sc::ui::Button>().interactable = false; }},
+        {"Sweep", false, [](sc::GameObject& o) { o.getComponent<sc::ui::Image>()->radialFill = 0.999f; }},
     };
     std::vector<sc::GameObject*> panels;
     for (const Case& k : cases) {

@@ -124,6 +124,50 @@ TEST_F(UiRendererTest, AnImageWithAPictureDrawsItsPixels) {
     EXPECT_LT(at(px, 100, 180)[0] + at(px, 100, 180)[2], 30) << "nothing outside its rect";
 }
 
+TEST_F(UiRendererTest, ARadialFillDrawsTheWedgeBeforeTwelveOClock) {
+    // A round sweep of a quarter turn over a black window: the quarter from 9 to 12 o'clock,
+    // inside the circle; the same image whole paints its circle.
+    sc::World& w = game_->world();
+    sc::GameObject& canvas = w.createObject("Canvas");
+    canvas.addComponent<sc::ui::Canvas>();
+    sc::GameObject& back = w.createObject("Back", &canvas.transform());
+    auto& backRect = back.addComponent<sc::ui::UiRect>();
+    backRect.anchorMin = {0, 0};
+    backRect.anchorMax = {1, 1};
+    backRect.size = {0, 0};
+    back.addComponent<sc::ui::Image>().color = {0, 0, 0, 1};
+    sc::GameObject& sweep = w.createObject("Sweep", &canvas.transform());
+    sweep.addComponent<sc::ui::UiRect>().size = {200, 200};  // 100 window pixels across
+    auto& image = sweep.addComponent<sc::ui::Image>();
+    image.color = {1, 1, 1, 1};
+    image.cornerRadius = 100;
+    image.radialFill = 0.25f;
+    sc::ui::UiRenderer ui(*window_, w, game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
+    auto lit = [&](const std::vector<uint8_t>& px, int dx, int dy) { return at(px, 320 + dx, 180 + dy)[0] > 200; };
+
+    std::vector<uint8_t> px = draw(ui);
+    EXPECT_TRUE(lit(px, -25, -25)) << "top left";
+    EXPECT_FALSE(lit(px, 25, -25)) << "top right";
+    EXPECT_FALSE(lit(px, 25, 25)) << "bottom right";
+    EXPECT_FALSE(lit(px, -25, 25)) << "bottom left";
+    EXPECT_FALSE(lit(px, -46, -46)) << "outside the circle, inside its square";
+
+    image.radialFill = 0.75f;  // from 3 o'clock round to 12
+    px = draw(ui);
+    EXPECT_FALSE(lit(px, 25, -25));
+    EXPECT_TRUE(lit(px, 25, 25));
+    EXPECT_TRUE(lit(px, -25, 25));
+    EXPECT_TRUE(lit(px, -25, -25));
+
+    image.radialFill = 0;
+    px = draw(ui);
+    EXPECT_FALSE(lit(px, -25, -25)) << "nothing at 0";
+    image.radialFill = 1;
+    px = draw(ui);
+    EXPECT_TRUE(lit(px, 25, -25) && lit(px, 25, 25)) << "the whole image at 1";
+    EXPECT_FALSE(lit(px, -46, -46)) << "still round";
+}
+
 TEST_F(UiRendererTest, TheFocusedButtonIsRingedInWhite) {
     buildCanvas();
     sc::ui::UiRenderer ui(*window_, game_->world(), game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
