@@ -4,7 +4,7 @@ gangster.glb and dummy.glb.
     blender -b -P tools/make_character_glb.py -- [--out assets/models] [--only hero_caped]
                                                  [--preview /tmp/previews]
 
-Each file holds one skinned mesh (several materials), one armature with the bone names below
+Each file holds one skinned mesh, one armature with the bone names below
 (Mixamo's, without a prefix) and one animation per state of the character's animator graph
 (assets/anim/<Kind>.json), with the graph's names and lengths. The figures keep the proportions of
 the jointed models of tools/make_character_models.py: 1.8 m tall, hips at 0.95 m, feet at y = 0,
@@ -24,6 +24,9 @@ The hero's Jump carries the standing jump's rise on the Hips bone's height (1.5 
 end, with the tuck), which the game takes out of the pose to lift the body instead.
 
 It also writes assets/textures/aura_noise.png, the tileable noise the hero's aura scrolls.
+The figure is modelled with a material per part; before export those are baked into one material,
+"Body", with a tile of four atlases each (see bake_atlas), so that the game draws a figure in one
+call a pass. The caped hero's "Cape" stays a material of its own: the game shows it as a part.
 Writing a preview renders each figure and a few poses to PNGs (Cycles on the CPU).
 """
 
@@ -1022,6 +1025,190 @@ def build_cape(mb, rig, mats):
     _ = top
 
 
+# ---- One material per figure: the looks baked into atlases -------------------------------------------
+
+ATLAS_MAX = 1024         # px: the largest atlas side
+TEXELS_PER_UV = 512      # px per unit of UV: the density the figures' own textures were made at
+FLAT_TILE = 16           # px: the tile of a material without textures; its UVs all go to the centre
+GUTTER = 4               # px round a textured tile, carrying on its texture, so filtering never reaches a neighbour
+
+
+def _srgb(c):
+    """A linear colour factor as a colour image's pixel holds it: the images store what is shown (sRGB)."""
+    c = np.clip(c, 0, 1)
+    return np.where(c <= 0.0031308, c * 12.92, 1.055 * np.power(c, 1 / 2.4) - 0.055)
+
+
+def _look(mat):
+    """What a material made by artlib.material draws: its colours (linear factors), numbers and images
+    (float arrays of the pixels as stored, row 0 at v = 0), read back from its Principled BSDF."""
+    nt = mat.node_tree
+    bsdf = nt.nodes["Principled BSDF"]
+
+    def linked(socket):
+        if not socket.is_linked:
+            return None
+        node = socket.links[0].from_node
+        if node.type == "NORMAL_MAP":
+            return linked(node.inputs["Color"]), node.inputs["Strength"].default_value
+        return node.image
+
+    def pixels(img):
+        w, h = img.size
+        return np.array(img.pixels[:], dtype=np.float32).reshape(h, w, 4)[..., :3]
+
+    look = {"base": np.array(bsdf.inputs["Base Color"].default_value[:3]), "metallic": bsdf.inputs["Metallic"].default_value,
+            "roughness": bsdf.inputs["Roughness"].default_value, "base_tex": None, "normal_tex": None, "normal_strength": 1.0,
+            "emission": np.zeros(3), "emission_tex": None, "double_sided": not mat.use_backface_culling}
+    img = linked(bsdf.inputs["Base Color"])
+    if img is not None:
+        look["base_tex"] = pixels(img)
+    nrm = linked(bsdf.inputs["Normal"])
+    if nrm is not None:
+        look["normal_tex"], look["normal_strength"] = pixels(nrm[0]), nrm[1]
+    img = linked(bsdf.inputs["Emission"])
+    strength = bsdf.inputs["Emission Strength"].default_value
+    if img is not None:
+        look["emission_tex"] = pixels(img) * strength
+    else:
+        look["emission"] = np.array(bsdf.inputs["Emission"].default_value[:3]) * strength
+    return look
+
+
+def _sample(img, u, v):
+    """Bilinear samples of a tiling image at UVs (arrays), wrapping round as a repeating texture does."""
+    h, w = img.shape[:2]
+    x = u * w - 0.5
+    y = v * h - 0.5
+    x0, y0 = np.floor(x).astype(int), np.floor(y).astype(int)
+    fx, fy = (x - x0)[..., None], (y - y0)[..., None]
+    x0, y0 = x0 % w, y0 % h
+    x1, y1 = (x0 + 1) % w, (y0 + 1) % h
+    top = img[y0, x0] * (1 - fx) + img[y0, x1] * fx
+    bottom = img[y1, x0] * (1 - fx) + img[y1, x1] * fx
+    return top * (1 - fy) + bottom * fy
+
+
+def _pack(sizes, side):
+    """Shelf packing of (w, h) tiles into a square of `side` px: the corner of each, or None if they do not fit."""
+    order = sorted(range(len(sizes)), key=lambda i: -sizes[i][1])
+    at = [None] * len(sizes)
+    x = y = shelf = 0
+    for i in order:
+        w, h = sizes[i]
+        if x + w > side:
+            x, y, shelf = 0, y + shelf, 0
+        if w > side or y + h > side:
+            return None
+        at[i] = (x, y)
+        x += w
+        shelf = max(shelf, h)
+    return at
+
+
+def bake_atlas(mb, M, body_name, keep=()):
+    """Draws the figure with one material: every material of `mb` but those named in `keep` becomes a tile of
+    four atlases (base colour; occlusion-roughness-metallic; normal, its strength baked in; emission, when
+    anything glows; the second and the last at half the side), and
+    its faces' UVs move into that tile. A textured material's tile holds its texture repeated over the UVs its
+    faces use. Returns the new materials by name."""
+    mats = {m.name: m for m in M.values()}
+    names = [n for n in mb.materials if n not in keep]
+    looks = {n: _look(mats[n]) for n in names}
+    faces_of = {n: [f for f in range(len(mb.faces)) if mb.materials[mb.faces[f][1]] == n] for n in names}
+    textured = {n for n in names if any(looks[n][k] is not None for k in ("base_tex", "normal_tex", "emission_tex"))}
+    bounds = {}
+    for n in textured:
+        uv = np.array([c for f in faces_of[n] for c in mb.faces[f][2]], dtype=np.float64)
+        bounds[n] = (uv.min(axis=0), uv.max(axis=0))
+
+    # The densest packing that fits: the textures' own density if it can, less if not.
+    density, side, at = TEXELS_PER_UV, None, None
+    while at is None:
+        sizes = []
+        for n in names:
+            if n in textured:
+                lo, hi = bounds[n]
+                sizes.append(tuple(int(math.ceil(max(hi[k] - lo[k], 1e-3) * density)) + 2 * GUTTER for k in (0, 1)))
+            else:
+                sizes.append((FLAT_TILE, FLAT_TILE))
+        for s in (256, 512, ATLAS_MAX):
+            at = _pack(sizes, s)
+            if at is not None:
+                side = s
+                break
+        if at is None:
+            density *= 0.9
+
+    base = np.zeros((side, side, 3))
+    orm = np.zeros((side, side, 3))
+    normal = np.zeros((side, side, 3))
+    normal[:] = (0.5, 0.5, 1.0)
+    emit = np.zeros((side, side, 3))
+    tile_of = {}
+    for n, (x0, y0), (w, h) in zip(names, at, sizes):
+        L = looks[n]
+        tile = (slice(y0, y0 + h), slice(x0, x0 + w))
+        # Without a metallic-roughness map the renderer lights the base colour in full; with one it keeps
+        # 1 - metallic / 2 of it. The colour (as shown, sRGB) is raised to make up for that, and where it
+        # cannot go that high (a bright gold) the metal is lowered instead: the colour is kept exactly, the
+        # highlight gets weaker.
+        def metal_for(col, m=L["metallic"]):
+            return np.minimum(m, 2 * (1 - col.max(axis=-1, keepdims=True)))
+        if n in textured:
+            lo, hi = bounds[n]
+            i, j = np.meshgrid(np.arange(w), np.arange(h))
+            u = lo[0] + (i + 0.5 - GUTTER) / density
+            v = lo[1] + (j + 0.5 - GUTTER) / density
+            col = _sample(L["base_tex"], u, v) if L["base_tex"] is not None else np.broadcast_to(_srgb(L["base"]), (h, w, 3))
+            m = metal_for(col)
+            base[tile] = np.clip(col / (1 - 0.5 * m), 0, 1)
+            if L["normal_tex"] is not None:
+                t = _sample(L["normal_tex"], u, v) * 2 - 1
+                t[..., :2] *= L["normal_strength"]
+                t /= np.linalg.norm(t, axis=-1, keepdims=True) + 1e-9
+                normal[tile] = t * 0.5 + 0.5
+            emit[tile] = _sample(L["emission_tex"], u, v) if L["emission_tex"] is not None else _srgb(L["emission"])
+            tile_of[n] = lambda uv, lo=lo, x0=x0, y0=y0: ((x0 + GUTTER + (uv[0] - lo[0]) * density) / side,
+                                                           (y0 + GUTTER + (uv[1] - lo[1]) * density) / side)
+        else:
+            col = _srgb(L["base"])[None, None, :]
+            m = metal_for(col)
+            base[tile] = np.clip(col / (1 - 0.5 * m), 0, 1)
+            emit[tile] = _srgb(L["emission"])
+            centre = ((x0 + FLAT_TILE / 2) / side, (y0 + FLAT_TILE / 2) / side)
+            tile_of[n] = lambda uv, c=centre: c
+        orm[tile] = np.concatenate(np.broadcast_arrays(np.ones((h, w, 1)), np.full((h, w, 1), L["roughness"]), m), axis=-1)
+        if L["double_sided"]:
+            al.fail("%s: %s is double-sided; keep it out of the atlas" % (body_name, n))
+
+    for f, (idx, mi, uvs) in enumerate(mb.faces):
+        n = mb.materials[mi]
+        if n in tile_of:
+            mb.faces[f] = (idx, mi, [tile_of[n](uv) for uv in uvs])
+    # One slot for the atlas, then the kept ones, in the order they came.
+    slots = [body_name] + [n for n in mb.materials if n in keep]
+    remap = [slots.index(n if n in keep else body_name) for n in mb.materials]
+    mb.faces = [(idx, remap[mi], uvs) for idx, mi, uvs in mb.faces]
+    mb.materials = slots
+    # Metal, roughness and glow change only from part to part: half the atlas's side holds them (every tile
+    # keeps whole texels of its own inside), a quarter of the memory.
+    def half(img):
+        return 0.25 * (img[0::2, 0::2] + img[1::2, 0::2] + img[0::2, 1::2] + img[1::2, 1::2])
+
+    prefix = body_name
+    body = al.material(body_name, (1, 1, 1), 1.0, 1.0,
+                       base_tex=al.make_image(prefix + "BaseColour", base),
+                       orm_tex=al.make_image(prefix + "ORM", half(orm), colour=False),
+                       normal_tex=al.make_image(prefix + "Normal", normal, colour=False),
+                       emissive_tex=al.make_image(prefix + "Emission", half(emit)) if emit.max() > 0 else None)
+    print("%s: %d materials in a %d px atlas at %.0f px per UV unit; kept %s" % (body_name, len(names), side, density,
+                                                                                 list(keep)))
+    out = {body_name: body}
+    out.update({n: mats[n] for n in keep})
+    return out
+
+
 # ---- Armature, skin and clips -----------------------------------------------------------------------
 
 def build_armature(rig, name):
@@ -1245,7 +1432,7 @@ def main():
         M = materials_for(kind)
         mb = build_figure(kind, rig, M)
         arm_obj = build_armature(rig, kind)
-        mesh_obj = mb.build(kind, {m.name: m for m in M.values()})
+        mesh_obj = mb.build(kind, bake_atlas(mb, M, "Body", keep=("Cape",) if kind == "hero_caped" else ()))
         skin(mesh_obj, arm_obj, mb)
         bake_clips(arm_obj, rig, clips)
         path = os.path.abspath(os.path.join(args.out, kind + ".glb"))

@@ -25,10 +25,9 @@ MODEL = "hero_caped"
 RADIUS = 0.3
 HEIGHT = 1.8
 
-# Every material of the model: the model draws them all with the aura shader, and the aura's
-# settings are the caped figure's of the menu.
-AURA_MATERIALS = ["Suit", "SuitTorso", "Trunks", "Belt", "Skin", "EyeWhite", "Eyes", "Lips", "Hair", "Boots", "Emblem",
-                  "Cape"]
+# Every material of the model (the body's atlas and the cape): the model draws them all with the
+# aura shader, and the aura's settings are the caped figure's of the menu.
+AURA_MATERIALS = ["Body", "Cape"]
 AURA = {"_editMode": True, "_noiseTexture": "aura_noise",
         "_AuraColor": [0.35, 0.75, 1.0, 1.0], "_RimColor": [0.45, 0.8, 1.0, 1.0],
         "_auraWidth": 0.3, "_AuraZ": -0.05, "_noiseScale": 0.01, "_speedX": 3.0, "_speedY": 3.0,

@@ -1,6 +1,7 @@
 #include "app/FpsBench.h"
 
 #include "app/Game.h"
+#include "flow/Menu_Manager.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Components.h"
 #include "platform/render/Renderer.h"
@@ -106,6 +107,16 @@ int runFpsBenchmark(const std::filesystem::path& assetsDir, double seconds,
                     elapsed, frames / elapsed, renderer->stats().drawCalls);
     };
     measure("menu", [](Game& g) { g.world().loadSceneNow(0); });
+    // The character carousel with the caped hero and his aura: past the loading screen (its
+    // 8 s of game time stepped undrawn), then the Start and Right buttons' work.
+    measure("carousel", [](Game& g) {
+        g.world().loadSceneNow(0);
+        for (int i = 0; i < 8 * 60; ++i) g.world().step(1.0 / 60.0);
+        if (Menu_Manager* menu = Menu_Manager::Instance.get()) {
+            menu->ButtonManager(buttons::Start);
+            menu->Right();
+        }
+    });
     measure("boxes2000", [](Game& g) { render::buildBoxField(g.world(), 2000); });
 
     // The gameplay city at each quality level: half of the time down the street, half over the

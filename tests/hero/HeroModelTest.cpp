@@ -1,9 +1,10 @@
 // The hero template's skinned model as the player sees it: what rides on his bones stays in his
 // hand, the rifle points where he aims, his head turns to the aim point, the cape follows the
-// cape switch.
+// cape switch, the aura covers what he is drawn with.
 
 #include "hero/HeroFixture.h"
 
+#include "hero/AuraControl.h"
 #include "hero/Weapons.h"
 #include "platform/anim/AimIK.h"
 #include "platform/anim/ClipPose.h"
@@ -98,8 +99,14 @@ TEST_F(HeroModel, TheCapeIsTheModelsCapePartShownByItsSwitch) {
     // The body draws everything but the cape.
     auto* body = bone("Hips").parent()->find("hero_caped")->gameObject().getComponent<sc::render::SkinnedMeshRenderer>();
     ASSERT_NE(body, nullptr);
-    for (const sc::render::MaterialRef& m : body->materials) EXPECT_NE(m->name(), "Cape");
-    EXPECT_EQ(body->materials.size(), 11u);
+    ASSERT_EQ(body->materials.size(), 1u) << "the body is drawn with one atlas material";
+    EXPECT_EQ(body->materials[0]->name(), "Body");
+    // The aura writes the very materials the hero is drawn with, the cape's too.
+    auto* aura = hero->getComponent<AuraControl>();
+    ASSERT_NE(aura, nullptr);
+    ASSERT_EQ(aura->_auraMat.size(), 2u);
+    EXPECT_EQ(aura->_auraMat[0], body->materials[0]);
+    EXPECT_EQ(aura->_auraMat[1], drawn->materials[0]);
 }
 
 }  // namespace
