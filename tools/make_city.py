@@ -28,6 +28,7 @@ import argparse
 import json
 import math
 import random
+import zlib
 from pathlib import Path
 
 # ---- Street plan (metres) -----------------------------------------------------------------------
@@ -64,20 +65,30 @@ FACADES = [  # concrete, sandstone, glass blues, brick, white render, slate, ter
     [0.58, 0.36, 0.30], [0.80, 0.80, 0.78], [0.30, 0.34, 0.42], [0.66, 0.44, 0.34],
     [0.76, 0.64, 0.42], [0.48, 0.52, 0.50],
 ]
-ASPHALT = [0.17, 0.18, 0.19]
-PAVEMENT = [0.56, 0.56, 0.54]
-PLAZA = [0.64, 0.60, 0.54]
+# The facade material each of FACADES draws with, and its tint (the textures carry their own
+# colours: the tint only shifts them).
+FACADE_STYLES = [
+    ("Facade_Concrete", [1.0, 1.0, 1.0]), ("Facade_Render", [1.0, 0.96, 0.88]),
+    ("Facade_Glass", [0.85, 0.95, 1.0]), ("Facade_Glass", [1.0, 1.0, 1.0]),
+    ("Facade_Brick", [1.0, 1.0, 1.0]), ("Facade_Render", [0.86, 0.86, 0.84]),
+    ("Facade_Concrete", [0.66, 0.7, 0.78]), ("Facade_Brick", [1.0, 0.86, 0.8]),
+    ("Facade_Render", [1.0, 0.84, 0.7]), ("Facade_Concrete", [0.84, 0.88, 0.86]),
+]
+ROOF_TINT = [1.0, 1.0, 1.0]
+PAVING_TINT = [1.0, 1.0, 1.0]     # the pavement texture as it is
+PLAZA_TINT = [1.0, 0.94, 0.84]    # the squares' paving, warmer
 PARK_PATH = [0.66, 0.60, 0.50]
 LAWN = [0.28, 0.50, 0.24]
 HEDGE = [0.16, 0.34, 0.17]
 SURROUNDINGS = [0.34, 0.38, 0.27]
 WHITE_PAINT = [0.90, 0.90, 0.86]
-YELLOW_PAINT = [0.95, 0.74, 0.16]
+# Street paint as the crossing texture has it, a little worn.
+LINE_WHITE = [0.78, 0.78, 0.75]
+YELLOW_PAINT = [0.85, 0.6, 0.1]
 TRUNK = [0.36, 0.25, 0.16]
 CROWNS = [[0.18, 0.42, 0.20], [0.22, 0.48, 0.18], [0.14, 0.36, 0.18], [0.30, 0.46, 0.16]]
 POLE = [0.24, 0.26, 0.29]
 LAMP = [1.0, 0.95, 0.72]     # the brightest colour in the city: reads as a lit lamp
-SHOPFRONT = [0.16, 0.20, 0.26]
 ROOF_GREY = [0.40, 0.41, 0.42]
 BRONZE = [0.55, 0.40, 0.22]
 BARRIER_RED = [0.78, 0.12, 0.10]
@@ -109,8 +120,12 @@ def node(name, pos=None, rot=None, scale=None, components=None, children=None, *
     return o
 
 
-def renderer(mesh, color, shadows=True):
+def renderer(mesh, color, shadows=True, material=None):
+    """A mesh drawn with `material` (assets/materials/, see MATERIALS) tinted by `color`, or with
+    the plain lit white tinted by it."""
     r = {"type": "MeshRenderer", "color": list(color)}
+    if material:
+        r["materials"] = [material]
     if not shadows:
         r["castShadows"] = False
     return [{"type": "MeshFilter", "mesh": mesh}, r]
@@ -121,16 +136,35 @@ BOX_COLLIDER = {"type": "BoxCollider"}
 CYLINDER_COLLIDER = {"type": "BoxCollider", "size": [1, 2, 1]}
 
 
-def box(name, centre, size, color, collider=True, shadows=True):
-    comps = renderer("Box", color, shadows)
+def box(name, centre, size, color, collider=True, shadows=True, material=None):
+    comps = renderer("Box", color, shadows, material)
     if collider:
         comps.append(dict(BOX_COLLIDER))
     return node(name, centre, scale=size, components=comps)
 
 
-def slab(name, x, z, top, size_x, size_z, thickness, color, collider=True):
+def slab(name, x, z, top, size_x, size_z, thickness, color, collider=True, material=None):
     """A horizontal box whose top face is at `top`."""
-    return box(name, [x, top - thickness / 2, z], [size_x, thickness, size_z], color, collider, shadows=False)
+    return box(name, [x, top - thickness / 2, z], [size_x, thickness, size_z], color, collider, shadows=False,
+               material=material)
+
+
+def unseen(o):
+    """`o` with its collider only: a model drawn beside it shows the shape."""
+    o["components"] = [c for c in o["components"] if c["type"] not in ("MeshFilter", "MeshRenderer")]
+    return o
+
+
+def model(name, asset, position, yaw=0, scale=None):
+    """A model of assets/models/ (its nodes are built as children when it wakes)."""
+    return node(name, position, rot=[0, yaw, 0] if yaw else None, scale=scale,
+                components=[{"type": "ModelInstance", "model": asset}])
+
+
+def turn_for(name, choices):
+    """A turn for a roof detail picked by its name: the seed's random sequence stays untouched,
+    so the city's shapes (and its navigation mesh) stay what they were."""
+    return choices[zlib.crc32(name.encode()) % len(choices)]
 
 
 def cylinder(name, x, bottom, z, diameter, height, color, collider=True):
@@ -168,12 +202,15 @@ def street_light(name, x, z, yaw):
 
 def building(name, x, z, w, d, h, color, rng, shopfront):
     """A tower standing on the sidewalk level: its body, a roof cap, a shopfront band at street
-    level and sometimes roof details. Coordinates are the block's."""
-    parts = [box(name, [x, WALK_Y + h / 2, z], [w, h, d], color)]
+    level and sometimes roof details. Coordinates are the block's. `color` is one of FACADES: the
+    body draws with that colour's facade material and tint, windows and all, repeated by its size."""
+    style, tint = FACADE_STYLES[FACADES.index(color)]
+    parts = [box(name, [x, WALK_Y + h / 2, z], [w, h, d], tint, material=style)]
     roof = WALK_Y + h
-    parts.append(box(name + "_Roof", [x, roof + 0.15, z], [w - 0.6, 0.3, d - 0.6], [c * 0.62 for c in color]))
+    parts.append(box(name + "_Roof", [x, roof + 0.15, z], [w - 0.6, 0.3, d - 0.6], ROOF_TINT, material="Roof_Gravel"))
     if shopfront:
-        parts.append(box(name + "_Shops", [x, WALK_Y + 2.0, z], [w + 0.4, 4.0, d + 0.4], SHOPFRONT))
+        parts.append(box(name + "_Shops", [x, WALK_Y + 2.0, z], [w + 0.4, 4.0, d + 0.4], [1, 1, 1],
+                         material="Shopfront"))
     top = roof + 0.3
     if rng.random() < 0.55:
         taken = []
@@ -193,20 +230,32 @@ def building(name, x, z, w, d, h, color, rng, shopfront):
             spot = free_spot(pw, pd)
             if spot:
                 parts.append(box(name + "_Penthouse", [spot[0], top + ph / 2, spot[1]], [pw, ph, pd],
-                                 [min(1.0, c * 1.08) for c in color]))
+                                 [min(1.0, c * 1.08) for c in tint], material=style))
+                # Its roof, gravel as the main one (drawn only: the penthouse's box carries the hero).
+                parts.append(box(name + "_PenthouseCap", [spot[0], top + ph + 0.01, spot[1]], [pw - 0.2, 0.02, pd - 0.2],
+                                 ROOF_TINT, collider=False, shadows=False, material="Roof_Gravel"))
+        # The roof details are models; the shapes that stop the hero stay the boxes they had.
         if rng.random() < 0.5:
             spot = free_spot(3.2, 3.2)
             if spot:
-                parts.append(cylinder(name + "_Tank", spot[0], top, spot[1], 3.0, 3.2, [0.46, 0.36, 0.28]))
+                parts.append(unseen(cylinder(name + "_Tank", spot[0], top, spot[1], 3.0, 3.2, [0.46, 0.36, 0.28])))
+                # The tank on its legs, 5.1 m tall, brought down to the 3.2 m of its shape.
+                parts.append(model(name + "_TankModel", "buildings/roof_tank", [spot[0], top, spot[1]],
+                                   turn_for(name + "_Tank", (0, 90, 180, 270)), [1, 3.2 / 5.1, 1]))
         for u in range(rng.randint(1, 3)):
             spot = free_spot(2.2, 1.6)
             if spot:
-                parts.append(box(f"{name}_Vent{u}", [spot[0], top + 0.6, spot[1]], [2.2, 1.2, 1.6], ROOF_GREY))
+                parts.append(unseen(box(f"{name}_Vent{u}", [spot[0], top + 0.6, spot[1]], [2.2, 1.2, 1.6], ROOF_GREY)))
+                parts.append(model(f"{name}_Vent{u}Model", "buildings/roof_ac", [spot[0], top, spot[1]],
+                                   turn_for(f"{name}_Vent{u}", (0, 180))))
         spot = free_spot(1.0, 1.0) if h > 50 and rng.random() < 0.7 else None
         if spot:
             mast = rng.uniform(8, 16)
-            parts.append(cylinder(name + "_Mast", spot[0], top, spot[1], 0.3, mast, POLE))
-            parts.append(sphere(name + "_Beacon", [spot[0], top + mast + 0.2, spot[1]], 0.6, [1.0, 0.15, 0.1]))
+            parts.append(unseen(cylinder(name + "_Mast", spot[0], top, spot[1], 0.3, mast, POLE)))
+            # The aerial (10 m to its red beacon) scaled to the mast's height.
+            s = mast / 10.25
+            parts.append(model(name + "_MastModel", "buildings/roof_antenna", [spot[0], top, spot[1]],
+                               turn_for(name + "_Mast", (0, 45, 90, 135)), [s, s, s]))
     return parts
 
 
@@ -217,11 +266,49 @@ def building(name, x, z, w, d, h, color, rng, shopfront):
 BAKEABLE = False
 PAINTS = {}
 
+# The city's textured materials (assets/materials/<name>.json, written with the template), over
+# the textures of tools/make_city_art.py. "_TileWidth"/"_TileHeight" are the metres one repeat of
+# a texture covers: every box, however stretched, shows it at its true size, so all the boxes of
+# one material are one instanced draw. Facades and pavements are normal-mapped (per pixel, at
+# Medium and High); glass and shop windows shine by their ORM map's roughness.
+def textured(main, tile_w, tile_h, normal=None, orm=None, specular=0.1, shininess=16, brightness=1.0, anisotropy=1):
+    m = {"color": [brightness] * 3, "textures": {"_MainTex": main},
+         "floats": {"_TileWidth": tile_w, "_TileHeight": tile_h, "_Specular": specular, "_Shininess": shininess}}
+    if anisotropy > 1:
+        # The painted lines, thin and seen edge-on down the street, would blur into the asphalt.
+        m["floats"]["_Anisotropy"] = anisotropy
+    if normal:
+        m["textures"]["_BumpMap"] = normal
+    if orm:
+        m["textures"]["_MetallicGlossMap"] = orm
+        m["floats"].update({"_Metallic": 1.0, "_Glossiness": 0.0})
+    return m
+
+
+MATERIALS = {
+    # The asphalt, paving, gravel and concrete textures are dark as they are: lifted to sit with
+    # the bright city (the crossing's asphalt as the street's).
+    "Street_Asphalt": textured("street_asphalt", 4, 4, "street_asphalt_normal", specular=0.05, shininess=8,
+                               brightness=2.2),
+    "Street_Crossing": textured("street_crossing", STREET, STREET, specular=0.05, shininess=8, brightness=2.2,
+                                anisotropy=4),
+    "Pavement": textured("pavement", 2.4, 2.4, "pavement_normal", specular=0.05, shininess=8, brightness=1.8),
+    "Roof_Gravel": textured("roof_gravel", 4, 4, specular=0.03, shininess=4, brightness=2.0),
+    "Shopfront": textured("shopfront", 8, 4, orm="shopfront_orm", specular=0.3, shininess=48),
+}
+for style in ("Brick", "Concrete", "Glass", "Render"):
+    MATERIALS["Facade_" + style] = textured("facade_" + style.lower(), 6, 6, f"facade_{style.lower()}_normal",
+                                            f"facade_{style.lower()}_orm", specular=0.3, shininess=48,
+                                            brightness=1.6 if style == "Concrete" else 1.0)
+
 
 def painted(o):
     """`o` and its children with their renderers' tint colour turned into a paint material."""
     for c in o.get("components", []):
+        # A baked mesh has one material per sub-mesh and no tints: the facades bake as plain
+        # paint of their tint (a baked building loses its textures).
         if c["type"] == "MeshRenderer" and "color" in c:
+            c.pop("materials", None)
             rgb = [round(x, 3) for x in c.pop("color")]
             name = "Paint_" + "".join(f"{min(255, round(x * 255)):02x}" for x in rgb)
             PAINTS[name] = rgb
@@ -278,7 +365,7 @@ def make_block(rng, bx, bz, kind, plaza_side):
     cx, cz = block_centre(bx), block_centre(bz)
     half = BLOCK / 2
     core = half - SIDEWALK
-    parts = [slab("Sidewalk", 0, 0, WALK_Y, BLOCK, BLOCK, KERB, PAVEMENT)]
+    parts = [slab("Sidewalk", 0, 0, WALK_Y, BLOCK, BLOCK, KERB, PAVING_TINT, material="Pavement")]
     towers = []
     if kind == "park":
         quad = core - 2.0  # lawns are split by a 4 m cross of paths
@@ -310,7 +397,8 @@ def make_block(rng, bx, bz, kind, plaza_side):
             color = rng.choice(FACADES)
             towers += building(f"Tower{i}", x, z, w, d, tower_height(rng, cx, cz), color, rng, rng.random() < 0.6)
         pcx = (px0 + px1) / 2
-        parts.append(slab("Square", pcx, 0, SQUARE_Y, px1 - px0, 2 * core, SQUARE_Y - WALK_Y, PLAZA))
+        parts.append(slab("Square", pcx, 0, SQUARE_Y, px1 - px0, 2 * core, SQUARE_Y - WALK_Y, PLAZA_TINT,
+                          material="Pavement"))
         for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
             ox, oz = pcx + sx * ((px1 - px0) / 2 - 3.0), sz * (core - 3.0)
             parts.append(box(f"Planter{i}", [ox, WALK_Y + 0.3, oz], [2.4, 0.6, 2.4], [0.50, 0.47, 0.43]))
@@ -326,8 +414,10 @@ def make_block(rng, bx, bz, kind, plaza_side):
         parts[1:1] = towers
     elif towers:
         # The buildings in a group of their own, with the merger that bakes them (in the city's
-        # space, so the baked object sits where they stand).
-        parts.insert(1, painted(node("Buildings", children=towers)))
+        # space, so the baked object sits where they stand). The roof models stay out of it: a
+        # model's nodes are made as the city loads, so they are not in the file to bake.
+        models = [t for t in towers if any(c["type"] == "ModelInstance" for c in t.get("components", []))]
+        parts[1:1] = [painted(node("Buildings", children=[t for t in towers if t not in models]))] + models
         merger = [{"type": "MeshMerger", "_mergeObjects": [f"City/Blocks/{name}/Buildings"], "_meshPivot": "City",
                    "_objectName": f"{name}_Buildings"}]
     return node(name, [cx, 0, cz], components=merger, children=parts)
@@ -352,8 +442,23 @@ def segments():
     return out
 
 
+def crossing(name, axis, line, a, b, turned=False):
+    """A crossing over a street from a to b on its axis: a plane just over the asphalt with the
+    crossing texture (edge lines, zebra, a stop line each way) across the street's width.
+    `turned` lays it the other way round (the crossing at the far end of a segment)."""
+    along = (a + b) / 2
+    yaw = (90 if axis == "x" else 0) + (180 if turned else 0)
+    centre = [along, STREET_Y + MARK, line] if axis == "x" else [line, STREET_Y + MARK, along]
+    # Mirrored across the street: the texture has its stop lines for traffic on the left; ours
+    # keeps to the right, and stops before the zebra.
+    return node(name, centre, rot=[0, yaw, 0] if yaw else None, scale=[-STREET, 1, b - a],
+                components=renderer("Plane", [1, 1, 1], shadows=False, material="Street_Crossing"))
+
+
 def marking(name, axis, line, offset, a, b, width, color):
-    """A painted strip along a street: from a to b on its axis, `offset` across from its centre."""
+    """A painted strip along a street: from a to b on its axis, `offset` across from its centre.
+    Lines are boxes rather than texture: a few centimetres wide and seen edge-on down the street,
+    they stay sharp into the distance, and every one joins the city's one instanced box draw."""
     along = (a + b) / 2
     length = b - a
     if axis == "x":
@@ -364,31 +469,30 @@ def marking(name, axis, line, offset, a, b, width, color):
 
 
 def make_markings():
+    """Each street segment between two junctions: a crossing (a 14 m tile of the crossing texture)
+    at each end and, between them, the lines that continue the crossing's: edge lines, dashed lane
+    lines (3 m paint, 4 m gap) and the double yellow centre line. A stub through the margin has
+    lines only, up to the barrier. The junctions are the bare asphalt of the street slab."""
     lines, crossings = [], []
     ring_kerb = RING + STREET / 2
     for n, (axis, line, a, b) in enumerate(segments()):
-        # A stub through the margin has one end at the boundary: its markings run up to the
-        # barrier there, and it has no crossing.
         stub_south, stub_north = a < -ring_kerb + 0.01, b > ring_kerb - 0.01
-        start = a + (0.5 if stub_south else 5.0)
-        end = b - (3.0 if stub_north else 5.0)
-        lines.append(marking(f"Centre{n}", axis, line, 0, start, end, 0.25, YELLOW_PAINT))
-        # Lane dividers: 3 m dashes every 9 m.
-        length = end - start
-        dashes = int((length + 6.0) // 9.0)
-        first = start + (length - (dashes * 9.0 - 6.0)) / 2
+        if stub_south or stub_north:
+            start, end = a + (0.5 if stub_south else 0.0), b - (3.0 if stub_north else 0.0)
+        else:
+            crossings.append(crossing(f"Crossing{n}A", axis, line, a, a + STREET, turned=True))
+            crossings.append(crossing(f"Crossing{n}B", axis, line, b - STREET, b))
+            start, end = a + STREET, b - STREET
+        for k, offset in enumerate((-0.1, 0.1)):
+            lines.append(marking(f"Centre{n}_{k}", axis, line, offset, start, end, 0.12, YELLOW_PAINT))
         for side in (-1, 1):
-            for k in range(dashes):
-                s = first + k * 9.0
+            lines.append(marking(f"Edge{n}_{'LR'[side > 0]}", axis, line, side * (STREET / 2 - 0.375), start, end,
+                                 0.15, LINE_WHITE))
+            k, s = 0, start
+            while s + 3.0 <= end + 0.01:
                 lines.append(marking(f"Lane{n}_{'LR'[side > 0]}{k}", axis, line, side * LANE, s, s + 3.0, 0.15,
-                                     WHITE_PAINT))
-        # Zebra crossings at both ends of a segment between blocks: 1 m stripes across the street.
-        if not (stub_south or stub_north):
-            for end_name, z0 in (("A", a + 0.5), ("B", b - 3.5)):
-                for k in range(7):
-                    offset = -STREET / 2 + 1.0 + k * 2.0
-                    crossings.append(marking(f"Zebra{n}{end_name}{k}", axis, line, offset, z0, z0 + 3.0, 1.0,
-                                             WHITE_PAINT))
+                                     LINE_WHITE))
+                k, s = k + 1, s + 7.0
     return node("Markings", children=[node("Lines", children=lines), node("Crossings", children=crossings)])
 
 
@@ -424,9 +528,11 @@ def make_margin(rng):
         for k, (a, b) in enumerate(pieces(lo, hi)):
             along, length = (a + b) / 2, b - a
             if axis == 0:
-                parts.append(slab(f"Strip{side}{k}", along, sign * mid, WALK_Y, length, MARGIN, KERB, PAVEMENT))
+                parts.append(slab(f"Strip{side}{k}", along, sign * mid, WALK_Y, length, MARGIN, KERB, PAVING_TINT,
+                                  material="Pavement"))
             else:
-                parts.append(slab(f"Strip{side}{k}", sign * mid, along, WALK_Y, MARGIN, length, KERB, PAVEMENT))
+                parts.append(slab(f"Strip{side}{k}", sign * mid, along, WALK_Y, MARGIN, length, KERB, PAVING_TINT,
+                                  material="Pavement"))
             # Trees down the middle of the strip and lights at its kerb, both clear of the ends.
             t = a + 12.0
             n = 0
@@ -1138,7 +1244,8 @@ def make(seed):
         # Under everything inside the boundary, below the street slab: a floor that never shows.
         node("Ground", [0, GROUND_Y - 1.0, 0], scale=[2 * INSIDE + 16, 2.0, 2 * INSIDE + 16],
              components=[dict(BOX_COLLIDER)]),
-        slab("Street", 0, 0, STREET_Y, 2 * INSIDE + 4, 2 * INSIDE + 4, STREET_SLAB, ASPHALT),
+        slab("Street", 0, 0, STREET_Y, 2 * INSIDE + 4, 2 * INSIDE + 4, STREET_SLAB, [1, 1, 1],
+             material="Street_Asphalt"),
         make_markings(),
     ]
     blocks = []
@@ -1212,10 +1319,13 @@ def main():
     doc = rounded(make(args.seed))
     args.out.write_text(dumps(doc) + "\n")
     print(f"wrote {args.out}")
-    if not PAINTS:
-        return
     materials = args.out.resolve().parent.parent / "materials"
     materials.mkdir(exist_ok=True)
+    for name, m in sorted(MATERIALS.items()):
+        (materials / f"{name}.json").write_text(json.dumps(m, indent=1) + "\n")
+    print(f"wrote {len(MATERIALS)} materials in {materials}")
+    if not PAINTS:
+        return
     for name, rgb in sorted(PAINTS.items()):
         (materials / f"{name}.json").write_text(json.dumps({"color": rgb}) + "\n")
     print(f"wrote {len(PAINTS)} paints in {materials}")

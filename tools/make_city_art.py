@@ -9,7 +9,6 @@ assets/textures/ (tileable unless said otherwise; PNG: colour maps sRGB, normal 
   street_crossing.png                             the same carriageway with a zebra crossing and stop
                                                   lines (one tile at a crossing, not repeated)
   pavement.png, pavement_normal.png               0.6 m paving slabs, one tile = 2.4 x 2.4 m
-assets/models/buildings/
   facade_{glass,brick,concrete,render}.png, _normal.png, _orm.png
                                                   wall textures, one tile = 6 x 6 m: two bays of
                                                   3 m, two floors of 3 m, windows in each; ORM is
@@ -17,6 +16,8 @@ assets/models/buildings/
   shopfront.png, shopfront_orm.png                a street-level front, 8 x 4 m: two shop windows, a
                                                   door, a sign band; repeats along a street
   roof_gravel.png                                 flat roof, one tile = 4 x 4 m
+  (the city's materials, assets/materials/, draw its boxes with these, repeated by their size)
+assets/models/buildings/
   facade_{glass,brick,concrete,render}.glb        a 6 x 6 m wall module (origin at its bottom
                                                   centre, facing +Z) with that material
   shopfront.glb                                   an 8 x 4 m front with its awning over the windows
@@ -310,14 +311,14 @@ def export_module(name, mb, mats, out):
     return path
 
 
-def modules(bdir):
+def modules(tdir, bdir):
     for style in ("glass", "brick", "concrete", "render"):
-        m = image_material("Facade_" + style, *(os.path.join(bdir, "facade_%s%s.png" % (style, k)) for k in ("", "_orm", "_normal")))
+        m = image_material("Facade_" + style, *(os.path.join(tdir, "facade_%s%s.png" % (style, k)) for k in ("", "_orm", "_normal")))
         mb = al.MeshBuilder()
         quad(mb, [(-3, 0, 0), (3, 0, 0), (3, 6, 0), (-3, 6, 0)], m.name, [(0, 0), (1, 0), (1, 1), (0, 1)], (0, 0, 1))
         export_module("facade_" + style, mb, [m], bdir)
 
-    shop = image_material("Shopfront", os.path.join(bdir, "shopfront.png"), os.path.join(bdir, "shopfront_orm.png"))
+    shop = image_material("Shopfront", os.path.join(tdir, "shopfront.png"), os.path.join(tdir, "shopfront_orm.png"))
     awning = al.material("Awning", (0.5, 0.05, 0.04), 0.0, 0.8, double_sided=True)
     trim = al.material("Trim", (0.08, 0.08, 0.09), 0.6, 0.4)
     mb = al.MeshBuilder()
@@ -377,13 +378,13 @@ def modules(bdir):
 
 def preview(tdir, bdir, outdir):
     al.reset_scene()
-    mats = {s: image_material("F" + s, *(os.path.join(bdir, "facade_%s%s.png" % (s, k)) for k in ("", "_orm", "_normal")))
+    mats = {s: image_material("F" + s, *(os.path.join(tdir, "facade_%s%s.png" % (s, k)) for k in ("", "_orm", "_normal")))
             for s in ("glass", "brick", "concrete", "render")}
-    shop = image_material("Shop", os.path.join(bdir, "shopfront.png"), os.path.join(bdir, "shopfront_orm.png"))
+    shop = image_material("Shop", os.path.join(tdir, "shopfront.png"), os.path.join(tdir, "shopfront_orm.png"))
     lanes = image_material("Lanes", os.path.join(tdir, "street_lanes.png"), None, os.path.join(tdir, "street_asphalt_normal.png"))
     cross = image_material("Cross", os.path.join(tdir, "street_crossing.png"))
     pave = image_material("Pave", os.path.join(tdir, "pavement.png"), None, os.path.join(tdir, "pavement_normal.png"))
-    roof = image_material("Roof", os.path.join(bdir, "roof_gravel.png"))
+    roof = image_material("Roof", os.path.join(tdir, "roof_gravel.png"))
     mb = al.MeshBuilder()
     # The street along Z (x from -7 to 7), a crossing tile, then pavements and buildings on +X.
     quad(mb, [(-7, 0, -28), (7, 0, -28), (7, 0, 0), (-7, 0, 0)], lanes.name, [(0, 0), (1, 0), (1, 2), (0, 2)], (0, 1, 0))
@@ -420,15 +421,15 @@ def main():
     street_textures(tdir)
     for style in ("glass", "brick", "concrete", "render"):
         rgb, orm, nrm = facade(style)
-        al.save_png(al.make_image("facade_" + style, rgb), os.path.join(bdir, "facade_%s.png" % style))
-        al.save_png(al.make_image("facade_%s_orm" % style, orm, colour=False), os.path.join(bdir, "facade_%s_orm.png" % style))
-        al.save_png(al.make_image("facade_%s_normal" % style, nrm, colour=False), os.path.join(bdir, "facade_%s_normal.png" % style))
+        al.save_png(al.make_image("facade_" + style, rgb), os.path.join(tdir, "facade_%s.png" % style))
+        al.save_png(al.make_image("facade_%s_orm" % style, orm, colour=False), os.path.join(tdir, "facade_%s_orm.png" % style))
+        al.save_png(al.make_image("facade_%s_normal" % style, nrm, colour=False), os.path.join(tdir, "facade_%s_normal.png" % style))
     rgb, orm = shopfront()
-    al.save_png(al.make_image("shopfront", rgb), os.path.join(bdir, "shopfront.png"))
-    al.save_png(al.make_image("shopfront_orm", orm, colour=False), os.path.join(bdir, "shopfront_orm.png"))
-    al.save_png(al.make_image("roof_gravel", roof_gravel()), os.path.join(bdir, "roof_gravel.png"))
+    al.save_png(al.make_image("shopfront", rgb), os.path.join(tdir, "shopfront.png"))
+    al.save_png(al.make_image("shopfront_orm", orm, colour=False), os.path.join(tdir, "shopfront_orm.png"))
+    al.save_png(al.make_image("roof_gravel", roof_gravel()), os.path.join(tdir, "roof_gravel.png"))
     al.reset_scene()
-    modules(bdir)
+    modules(tdir, bdir)
     if args.preview:
         preview(tdir, bdir, args.preview)
 

@@ -8,8 +8,9 @@ kick, a traffic agent or a driver moves it), one box collider round the body, Dr
 on wheels, a WheelVehicle that the first driver switches on; its model hangs below, and a child
 trigger volume reaching 6 m ahead of the bonnet is where its traffic agent (added by the city to
 the vehicles that drive) sees its obstacles (on the Ignore Raycast layer so that aiming rays pass
-through it). Vehicles face +Z with
-their wheels on y = 0; built-in shapes are 1 m across at scale 1 (the cylinder is 2 m tall).
+through it). Vehicles and wrecks show the modelled vehicles of assets/models/vehicles; they face +Z
+with their wheels on y = 0. The thrown parts are built-in shapes, 1 m across at scale 1 (the
+cylinder is 2 m tall).
 
 The upward throw on destruction is a force of 600 N over one 0.02 s physics step, 12 N·s in all,
 so only light pieces really fly: a 2 kg wheel leaves at 6 m/s while the heavy wrecks barely lift.
@@ -25,15 +26,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_effect_prefabs  # noqa: E402  (the blast's particles, shared with the missile's)
 
+# Colours of the thrown parts.
 TYRE = [0.08, 0.08, 0.09]
-GLASS = [0.16, 0.22, 0.3]
-LAMP = [1.0, 0.95, 0.75]
-TAIL = [0.75, 0.08, 0.06]
 CHROME = [0.62, 0.64, 0.66]
 SOOT = [0.07, 0.065, 0.06]
 CHAR = [0.18, 0.15, 0.13]
-RUST = [0.36, 0.2, 0.11]
-EMBER = [0.95, 0.38, 0.08]
 
 
 def shape(name, mesh, position, scale, color, rotation=None, shadows=True):
@@ -56,106 +53,32 @@ def wheel(name, position, diameter, width):
                                CHROME, [0, 0, 90])]}
 
 
-def wheels(track, axles, diameter, width):
-    out = []
-    for z, label in axles:
-        out.append(wheel("Wheel" + label + "L", [-track / 2, diameter / 2, z], diameter, width))
-        out.append(wheel("Wheel" + label + "R", [track / 2, diameter / 2, z], diameter, width))
-    return out
-
-
 # ---- The four kinds: dimensions in metres ------------------------------------------------------
 
 KINDS = {
-    "Car": {"paint": [0.8, 0.14, 0.12], "size": [1.9, 1.55, 4.2], "mass": 1200},
-    "Bus": {"paint": [0.93, 0.68, 0.1], "size": [2.5, 3.1, 10.5], "mass": 11000},
-    "Van": {"paint": [0.86, 0.87, 0.88], "size": [2.0, 2.3, 5.0], "mass": 2400},
-    "Helicopter": {"paint": [0.12, 0.3, 0.55], "size": [2.2, 3.0, 11.0], "mass": 2500},
+    "Car": {"size": [1.9, 1.55, 4.2], "mass": 1200},
+    "Bus": {"size": [2.5, 3.1, 10.5], "mass": 11000},
+    "Van": {"size": [2.0, 2.3, 5.0], "mass": 2400},
+    "Helicopter": {"size": [2.2, 3.0, 11.0], "mass": 2500},
 }
 
-
-def car_model(paint, burnt):
-    body = paint if not burnt else CHAR
-    glass = GLASS if not burnt else SOOT
-    parts = [box("Body", [0, 0.7, 0], [1.9, 0.6, 4.2], body),
-             box("Cabin", [0, 1.25, -0.2], [1.7, 0.55, 2.1], glass),
-             box("Roof", [0, 1.54, -0.25], [1.72, 0.05, 1.8], body)]
-    if burnt:
-        parts += [box("Scorch", [0, 1.01, 1.3], [1.5, 0.03, 1.2], SOOT, [0, 8, 0]),
-                  box("Rust", [-0.96, 0.62, -0.9], [0.02, 0.4, 1.6], RUST)]
-    else:
-        parts += [box("LampL", [-0.6, 0.75, 2.11], [0.4, 0.16, 0.04], LAMP),
-                  box("LampR", [0.6, 0.75, 2.11], [0.4, 0.16, 0.04], LAMP),
-                  box("TailL", [-0.65, 0.8, -2.11], [0.35, 0.14, 0.04], TAIL),
-                  box("TailR", [0.65, 0.8, -2.11], [0.35, 0.14, 0.04], TAIL),
-                  box("Bumper", [0, 0.42, 2.12], [1.9, 0.14, 0.08], CHROME)]
-        parts += wheels(1.9, [(1.35, "F"), (-1.35, "R")], 0.76, 0.28)
-    return parts
+# The modelled vehicles (assets/models/vehicles/<kind>.glb and <kind>_wreck.glb, from
+# tools/make_vehicle_glb.py): each file's root node is named after the kind ("Car", "CarWreck")
+# and holds the body and the moving parts, whose nodes the driving code turns.
+MOVING = {"Car": ["WheelFL", "WheelFR", "WheelRL", "WheelRR"], "Bus": ["WheelFL", "WheelFR", "WheelRL", "WheelRR"],
+          "Van": ["WheelFL", "WheelFR", "WheelRL", "WheelRR"], "Helicopter": ["Rotor", "TailRotor"]}
 
 
-def bus_model(paint, burnt):
-    body = paint if not burnt else CHAR
-    glass = GLASS if not burnt else SOOT
-    parts = [box("Body", [0, 1.75, 0], [2.5, 2.5, 10.5], body),
-             box("Windows", [0, 2.3, -0.3], [2.52, 0.9, 8.8], glass),
-             box("Windscreen", [0, 2.0, 5.26], [2.3, 1.5, 0.03], glass),
-             box("Skirt", [0, 0.62, 0], [2.46, 0.25, 10.3], [0.2, 0.2, 0.22] if not burnt else SOOT)]
-    if burnt:
-        parts += [box("Hole", [0, 3.0, 1.5], [1.6, 0.02, 3.0], SOOT),
-                  box("Rust", [1.26, 1.2, -2.5], [0.02, 0.9, 3.5], RUST)]
-    else:
-        parts += [box("Stripe", [0, 1.45, 0], [2.52, 0.18, 10.52], [0.85, 0.2, 0.12]),
-                  box("LampL", [-0.9, 0.95, 5.26], [0.35, 0.2, 0.04], LAMP),
-                  box("LampR", [0.9, 0.95, 5.26], [0.35, 0.2, 0.04], LAMP),
-                  box("Sign", [0, 2.85, 5.27], [1.4, 0.25, 0.03], [0.95, 0.55, 0.05])]
-        parts += wheels(2.3, [(3.6, "F"), (-3.4, "R")], 1.0, 0.35)
-    return parts
+def model(kind, burnt):
+    """The "Model" child: the model file's nodes are built on it when it wakes. The moving parts
+    are listed as objects of their own, so that the driving fields can name them by path."""
+    node = kind + ("Wreck" if burnt else "")
+    return {"name": "Model",
+            "components": [{"type": "ModelInstance", "model": "vehicles/" + kind.lower() + ("_wreck" if burnt else "")}],
+            "children": [{"name": node, "children": [{"name": n} for n in MOVING[kind]]}]}
 
 
-def van_model(paint, burnt):
-    body = paint if not burnt else CHAR
-    glass = GLASS if not burnt else SOOT
-    parts = [box("Cargo", [0, 1.35, -0.55], [2.0, 1.9, 3.9], body),
-             box("Cab", [0, 1.0, 1.95], [2.0, 1.2, 1.1], body),
-             box("Windscreen", [0, 1.7, 1.75], [1.85, 0.55, 0.9], glass, [-20, 0, 0])]
-    if burnt:
-        parts += [box("Scorch", [0, 2.31, -0.4], [1.6, 0.02, 2.8], SOOT),
-                  box("Rust", [1.01, 1.1, -1.0], [0.02, 1.0, 2.0], RUST)]
-    else:
-        parts += [box("Stripe", [0, 1.2, -0.55], [2.02, 0.3, 3.92], [0.1, 0.45, 0.3]),
-                  box("LampL", [-0.7, 0.85, 2.51], [0.35, 0.16, 0.04], LAMP),
-                  box("LampR", [0.7, 0.85, 2.51], [0.35, 0.16, 0.04], LAMP),
-                  box("Bumper", [0, 0.45, 2.52], [2.0, 0.16, 0.08], [0.2, 0.2, 0.22])]
-        parts += wheels(2.0, [(1.7, "F"), (-1.6, "R")], 0.8, 0.3)
-    return parts
-
-
-def helicopter_model(paint, burnt):
-    body = paint if not burnt else CHAR
-    glass = GLASS if not burnt else SOOT
-    metal = [0.25, 0.26, 0.28] if not burnt else SOOT
-    parts = [box("Fuselage", [0, 1.45, 0.6], [2.0, 1.9, 4.2], body),
-             box("Nose", [0, 1.2, 3.05], [1.7, 1.3, 0.9], glass),
-             box("TailBoom", [0, 1.8, -3.4], [0.45, 0.45, 4.6], body),
-             box("Fin", [0, 2.4, -5.5], [0.1, 1.2, 0.7], body),
-             box("SkidL", [-0.9, 0.08, 0.6], [0.1, 0.1, 4.0], metal),
-             box("SkidR", [0.9, 0.08, 0.6], [0.1, 0.1, 4.0], metal),
-             box("StrutFL", [-0.8, 0.3, 1.6], [0.08, 0.5, 0.08], metal),
-             box("StrutFR", [0.8, 0.3, 1.6], [0.08, 0.5, 0.08], metal),
-             box("StrutRL", [-0.8, 0.3, -0.4], [0.08, 0.5, 0.08], metal),
-             box("StrutRR", [0.8, 0.3, -0.4], [0.08, 0.5, 0.08], metal),
-             box("Mast", [0, 2.6, 0.6], [0.25, 0.45, 0.25], metal)]
-    if burnt:
-        parts += [box("RotorStub", [0, 2.85, 0.6], [2.2, 0.05, 0.25], SOOT, [0, 30, 0]),
-                  box("Rust", [1.01, 1.4, 0.2], [0.02, 1.0, 2.0], RUST)]
-    else:
-        parts += [box("RotorA", [0, 2.85, 0.6], [10.0, 0.05, 0.3], metal, [0, 30, 0]),
-                  box("RotorB", [0, 2.85, 0.6], [10.0, 0.05, 0.3], metal, [0, 120, 0]),
-                  box("TailRotor", [0.12, 2.5, -5.7], [0.05, 1.3, 0.15], metal)]
-    return parts
-
-
-MODELS = {"Car": car_model, "Bus": bus_model, "Van": van_model, "Helicopter": helicopter_model}
+HELI_Z = -1.28  # metres: centre of the helicopter model's length
 WRECK_FIELDS = {"Car": "DestroyedCar", "Bus": "DestroyedBus", "Helicopter": "DestroyedHeli", "Van": "DestroyedVan"}
 PARTS = ["VehicleParts_Wheel", "VehicleParts_Door", "VehicleParts_Bonnet"]
 
@@ -185,14 +108,15 @@ def driving(kind):
     root = "Vehicle_" + kind
     d = {"type": "DrivableVehicle", "model": root + "/Model", **DRIVING[kind]}
     if kind == "Helicopter":
-        d["rotors"] = [root + "/Model/RotorA", root + "/Model/RotorB"]
+        d["rotors"] = [root + "/Model/Helicopter/Rotor"]
+        d["tailRotors"] = [root + "/Model/Helicopter/TailRotor"]
         return [d]
     track, axles, diameter = WHEELS[kind]
     wheels = []
     for z, label in axles:
         for side, x in (("L", -track / 2), ("R", track / 2)):
             wheels.append({"position": [x, diameter / 2, z], "radius": diameter / 2, "steered": label == "F",
-                           "powered": True, "visual": f"{root}/Model/Wheel{label}{side}"})
+                           "powered": True, "visual": f"{root}/Model/{kind}/Wheel{label}{side}"})
     # Switched on by the first driver: until then the body is parked (kinematic) or moved by its route.
     return [d, {"type": "WheelVehicle", "enabled": False, "wheels": wheels, "suspensionRestLength": 0.25}]
 
@@ -212,26 +136,27 @@ def vehicle(kind):
               "components": [{"type": "TrafficSensor"},
                              {"type": "BoxCollider", "isTrigger": True,
                               "center": [0, (h + 0.3) / 2, l / 2 + 3.0], "size": [w + 0.4, h - 0.3, 6.0]}]}
-    # A helicopter stands on its skids: its body reaches down to them.
-    collider = collider_of(k["size"]) if kind != "Helicopter" else {"type": "BoxCollider", "center": [0, h / 2, 0],
+    # A helicopter stands on its skids: its body reaches down to them. Its model runs from the
+    # nose 4.1 m ahead of the origin to the tail 6.65 m behind it: the box is centred on that.
+    collider = collider_of(k["size"]) if kind != "Helicopter" else {"type": "BoxCollider", "center": [0, h / 2, HELI_Z],
                                                                     "size": [w, h, l]}
     return {"name": "Vehicle_" + kind, "tag": "IaCar",
             "components": [car,
                            {"type": "Rigidbody", "mass": k["mass"], "isKinematic": True},
                            collider] + driving(kind),
-            "children": [{"name": "Model", "children": MODELS[kind](k["paint"], False)}, sensor]}
+            "children": [model(kind, False), sensor]}
 
 
 def wreck(kind):
     k = KINDS[kind]
-    # Sagged a little on its bare rims: the wheels are thrown off as parts.
+    # The wreck model sags on its burnt rims and glows where it burns; the good wheels are thrown
+    # off as parts.
+    collider = collider_of(k["size"])
+    if kind == "Helicopter":
+        collider["center"][2] = HELI_Z
     return {"name": "Wreck_" + kind,
-            "components": [{"type": "Rigidbody", "mass": k["mass"] * 0.8, "angularDrag": 0.5},
-                           collider_of(k["size"])],
-            "children": [{"name": "Model", "position": [0, -0.25, 0], "rotation": [1.5, 0, -2],
-                          "children": MODELS[kind](k["paint"], True) +
-                          [shape("Embers", "Sphere", [0, k["size"][1] * 0.55, 0.3],
-                                 [k["size"][0] * 0.5, 0.3, k["size"][0] * 0.5], EMBER, shadows=False)]}]}
+            "components": [{"type": "Rigidbody", "mass": k["mass"] * 0.8, "angularDrag": 0.5}, collider],
+            "children": [model(kind, True)]}
 
 
 def part(name, mass, collider, model):

@@ -186,8 +186,9 @@ sc::Quat DrivableVehicle::drawnRotation() const {
 }
 
 void DrivableVehicle::LateUpdate() {
-    if (!engaged_) return;
     const float dt = deltaTime();
+    spinRotors(dt);
+    if (!engaged_) return;
     if (model) {
         const sc::Quat rootRotation = transform().rotation();
         const sc::Quat inverse = glm::inverse(rootRotation);
@@ -202,14 +203,25 @@ void DrivableVehicle::LateUpdate() {
         model->setLocalPosition(inverse * (worldPosition - transform().position()));
         model->setLocalRotation(inverse * drawn * modelRestRotation_);
     }
-    if (!rotors.empty()) {
+}
+
+void DrivableVehicle::spinRotors(float dt) {
+    if (rotors.empty() && tailRotors.empty()) return;
+    if (!engaged_) {
+        // Flying its route (a traffic agent moves it) the engine runs at full speed; parked it is off.
+        const TrafficAgent* agent = getComponent<TrafficAgent>();
+        rotorSpin_ = agent && agent->isActiveAndEnabled() ? rotorSpeed : 0.0f;
+    } else {
         // The rotor runs up in about two seconds and winds down in four.
         rotorSpin_ = sc::math::moveTowards(rotorSpin_, driver ? rotorSpeed : 0.0f,
                                            rotorSpeed * (driver ? 0.5f : 0.25f) * dt);
-        for (auto& rotor : rotors)
-            if (rotor) rotor->setLocalRotation(glm::angleAxis(rotorSpin_ * dt / 57.2957795f, sc::math::kUp) *
-                                               rotor->localRotation());
     }
+    if (rotorSpin_ == 0) return;
+    const float turn = rotorSpin_ * dt / 57.2957795f;  // radians this frame
+    for (auto& rotor : rotors)
+        if (rotor) rotor->setLocalRotation(glm::angleAxis(turn, sc::math::kUp) * rotor->localRotation());
+    for (auto& rotor : tailRotors)
+        if (rotor) rotor->setLocalRotation(glm::angleAxis(turn, sc::math::kRight) * rotor->localRotation());
 }
 
 void DrivableVehicle::OnDisable() {
@@ -279,6 +291,7 @@ void DrivableVehicle::bind(sc::TypeBinder<DrivableVehicle>& b) {
         .field("crashDamage", &DrivableVehicle::crashDamage)
         .field("model", &DrivableVehicle::model)
         .field("rotors", &DrivableVehicle::rotors)
+        .field("tailRotors", &DrivableVehicle::tailRotors)
         .field("rotorSpeed", &DrivableVehicle::rotorSpeed)
         .op("leaveRoute", &DrivableVehicle::leaveRoute);
 }

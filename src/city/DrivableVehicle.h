@@ -53,8 +53,9 @@ public:
     float crashSpeed = 11;                       // m/s of impact the vehicle takes unharmed
     float crashDamage = 4;                       // health lost per m/s of impact beyond crashSpeed
     sc::Ref<sc::Transform> model;                // the drawn vehicle, a child of the root
-    std::vector<sc::Ref<sc::Transform>> rotors;  // helicopter blades, spun about their vertical axis
-    float rotorSpeed = 1080;                     // degrees per second with the engine running
+    std::vector<sc::Ref<sc::Transform>> rotors;      // helicopter blades, spun about their vertical axis
+    std::vector<sc::Ref<sc::Transform>> tailRotors;  // spun about their side axis (X), as fast
+    float rotorSpeed = 1080;                         // degrees per second with the engine running
 
     // ---- State ----
     sc::Ref<VehicleDriver> driver;  // who sits in it; null when empty
@@ -90,6 +91,7 @@ private:
     void driveWheels(float dt);
     void fly(float dt);
     float interpolation() const;  // 0..1 between the last two physics poses
+    void spinRotors(float dt);
 
     sc::Ref<sc::physics::Rigidbody> body_;
     sc::Ref<sc::physics::WheelVehicle> wheels_;

@@ -1,7 +1,11 @@
 // Traffic vehicles: the health poll, the burst into blast, wreck and thrown parts, and the
 // parked (kinematic) body.
 
+#include "city/DrivableVehicle.h"
+#include "city/TrafficAgent.h"
 #include "city/Traffic_Car.h"
+#include "platform/physics/WheelVehicle.h"
+#include "platform/render/Components.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
 
@@ -9,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -208,6 +213,8 @@ TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
             ASSERT_TRUE(file) << name;
             assets_->rawFile("prefabs/" + name + ".json", std::string(std::istreambuf_iterator<char>(file), {}));
         }
+        std::filesystem::create_directories(assets_->root() / "models");
+        std::filesystem::copy(sc::test::realAssets() / "models" / "vehicles", assets_->root() / "models" / "vehicles");
         sc::test::copyEffectAssets(*assets_);  // the blast's particles and sound
         const int index = assets_->scene("street", std::string(R"([{"prefab": "Vehicle_)") + kind +
                                                        R"(", "name": "Vehicle", "position": [0, 2, 0]}])");
@@ -224,11 +231,41 @@ TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
 
         for (int i = 0; i < 10; ++i) frame();
         EXPECT_NEAR(v->transform().position().y, 2.0f, 1e-5f) << "parked";
+        // The model's body is drawn, and its moving parts are the objects the driving fields name.
+        EXPECT_NE(game_->world().findPath(("Vehicle/Model/" + std::string(kind) + "/Body").c_str()), nullptr);
+        auto* driving = v->getComponent<DrivableVehicle>();
+        ASSERT_NE(driving, nullptr);
+        if (auto* wheels = v->getComponent<sc::physics::WheelVehicle>()) {
+            ASSERT_EQ(wheels->wheels.size(), 4u);
+            for (const auto& w : wheels->wheels) {
+                ASSERT_TRUE(w.visual);
+                EXPECT_NE(w.visual->gameObject().getComponent<sc::render::MeshRenderer>(), nullptr) << "a modelled wheel";
+            }
+        } else {
+            ASSERT_EQ(driving->rotors.size(), 1u);
+            ASSERT_EQ(driving->tailRotors.size(), 1u);
+            sc::Transform& rotor = *driving->rotors[0];
+            sc::Transform& tail = *driving->tailRotors[0];
+            EXPECT_EQ(rotor.gameObject().name(), "Rotor");
+            EXPECT_NE(tail.gameObject().getComponent<sc::render::MeshRenderer>(), nullptr);
+            const sc::Quat parkedRotor = rotor.localRotation(), parkedTail = tail.localRotation();
+            frame();
+            EXPECT_EQ(rotor.localRotation(), parkedRotor) << "parked, the engine is off";
+            // On a route (here one without waypoints, so it hovers) the blades turn: the main
+            // rotor about the vertical, the tail rotor about its side axis.
+            v->addComponent<TrafficAgent>();
+            frame();
+            EXPECT_NE(rotor.localRotation(), parkedRotor);
+            EXPECT_NE(tail.localRotation(), parkedTail);
+            EXPECT_NEAR((rotor.localRotation() * sc::math::kUp).y, 1.0f, 1e-4f);
+            EXPECT_NEAR(std::abs((tail.localRotation() * sc::math::kRight).x), 1.0f, 1e-4f);
+        }
         car->Carhealth = 0;
         frame();
         EXPECT_TRUE(vehicleGone());
         EXPECT_NE(game_->world().findPath("Blast"), nullptr);
         ASSERT_NE(game_->world().findPath((std::string("Wreck_") + wreck).c_str()), nullptr);
+        EXPECT_NE(game_->world().findPath(("Wreck_" + std::string(wreck) + "/Model/" + kind + "Wreck/Body").c_str()), nullptr);
         for (const char* part : {"VehicleParts_Wheel", "VehicleParts_Door", "VehicleParts_Bonnet"}) {
             sc::GameObject* p = game_->world().findPath(part);
             ASSERT_NE(p, nullptr) << part;

@@ -79,12 +79,15 @@ inline GameOptions testOptions(const std::filesystem::path& assets) {
 inline std::filesystem::path realAssets() { return STORMCITY_SOURCE_ASSETS; }
 
 // Copies a file or a whole folder of the real assets into the test's folder ("prefabs",
-// "anim/Hero.json"), for tests of real graphs and templates.
+// "anim/Hero.json"), for tests of real graphs and templates. The whole "prefabs" folder brings the
+// art its templates name along (models, materials, textures): its vehicles and city load with it.
 inline void copyRealAssets(TempAssets& assets, const std::string& relative) {
     const std::filesystem::path to = assets.root() / relative;
     std::filesystem::create_directories(to.parent_path());
     std::filesystem::copy(realAssets() / relative, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    if (relative == "prefabs")
+        for (const char* art : {"models", "materials", "textures"}) copyRealAssets(assets, art);
 }
 
 // What the effect templates draw and play with: the materials, the particle, beam and trail

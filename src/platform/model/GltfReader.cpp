@@ -34,6 +34,9 @@ namespace sc::model {
 
 namespace {
 
+// Meshes of at least this many triangles (and no skin) get a coarse version for far away.
+constexpr size_t kCoarseFrom = 200;
+
 namespace fs = std::filesystem;
 
 // Files a .gltf names (buffers, images) must lie in its own folder or below it: a model file
@@ -395,6 +398,11 @@ private:
             }
             const std::string problem = mesh->validate();
             if (!problem.empty()) fail(meshWhat + ": " + problem);
+            if (!anySkin && mesh->indices().size() >= 3 * kCoarseFrom) {
+                // Drawn when under 30 pixels in radius and into the shadow map: cubes of 1/24 of
+                // its size, a pixel or two there, merge.
+                mesh->setCoarse(mesh->clustered(2.0f * glm::length(mesh->bounds().extents) / 24.0f));
+            }
             out.mesh = std::move(mesh);
             out_.meshes_.push_back(std::move(out));
         }

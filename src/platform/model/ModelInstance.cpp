@@ -5,6 +5,7 @@
 #include "platform/data/Registry.h"
 #include "platform/render/Components.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -19,6 +20,15 @@ Transform* ModelInstance::findNode(std::string_view name) const {
 }
 
 void ModelInstance::Awake() { build(); }
+
+Transform* ModelInstance::existingChild(const Transform& parent, std::string_view name) const {
+    for (size_t i = 0; i < parent.childCount(); ++i) {
+        Transform& c = parent.child(i);
+        // A node already built on it (two sibling nodes of one name) leaves it to the first.
+        if (c.gameObject().name() == name && std::find(nodes_.begin(), nodes_.end(), &c) == nodes_.end()) return &c;
+    }
+    return nullptr;
+}
 
 void ModelInstance::build() {
     if (built_ || !model) return;
@@ -45,7 +55,8 @@ void ModelInstance::build() {
         const ModelNode& n = nodes[size_t(index)];
         Transform* parent = n.parent >= 0 ? nodes_[size_t(n.parent)].get() : &transform();
         if (!parent) continue;
-        GameObject& o = world().createObject(n.name, parent);
+        Transform* existing = existingChild(*parent, n.name);
+        GameObject& o = existing ? existing->gameObject() : world().createObject(n.name, parent);
         Transform& t = o.transform();
         t.setLocalPosition(n.rest.translation);
         t.setLocalRotation(n.rest.rotation);

@@ -7,6 +7,11 @@
 //
 //   {"type": "ModelInstance", "model": "hero_caped"}    assets/models/hero_caped.glb (or .gltf)
 //
+// A node whose object the scene already holds (a child of the same name under the node's parent,
+// from the scene file) is built on that object rather than on a new one, so that fields of the
+// scene can name a model's nodes by path ("Vehicle_Car/Model/Car/WheelFL"): the object takes the
+// node's rest transform and renderer and keeps its own components and children.
+//
 // Objects of the scene that must move with a bone (a kick's trigger on the leg, a weapon in the
 // hand) are listed in `attach` with the bone's name at the same place in `attachBones`: once the
 // nodes are built each is moved under its bone, keeping its local position, rotation and scale.
@@ -59,6 +64,8 @@ public:
 
 private:
     void build();
+    // The child of `parent` named `name` that no node is built on yet, or null.
+    Transform* existingChild(const Transform& parent, std::string_view name) const;
     void buildParts();
     std::vector<Ref<Transform>> nodes_;  // by node index
     bool built_ = false;

@@ -14,7 +14,15 @@
 //    "doubleSided": false}                   both faces drawn
 //
 // Properties each shader reads (others may be set and read back; the shader ignores them):
-//   all:   "_Color" (white), "_MainTex" (white), "_EmissionColor" (black)
+//   all:   "_Color" (white), "_MainTex" (white), "_EmissionColor" (black),
+//          "_TileWidth"/"_TileHeight" metres of surface one repeat of the textures covers along
+//          u and v (0: the mesh's own uvs). With them a stretched built-in shape repeats its
+//          textures by its size (a 30 m wall of a 6 m facade tile shows it five times), so that
+//          boxes of every size share one material and one instanced draw. The repeats are
+//          centred across each face and counted down from its top edge.
+//          "_Anisotropy" 1..4: samples of the main texture along surfaces seen edge-on (painted
+//          lines down a street stay sharp into the distance); where the GPU has no anisotropic
+//          filtering, or at 0 or 1, plain trilinear filtering.
 //   lit:   "_Specular" 0..1 (0.1), "_Shininess" Blinn exponent (32)
 //   aura:  lit's, plus "_Color2" outline colour, "_ColorR" rim colour, "_NoiseTex",
 //          "_Outline" outline width (tenths of a metre, 0 = none), "_OutlineZ" outline shift

@@ -1,5 +1,7 @@
 #include "platform/render/Mesh.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -72,6 +74,74 @@ void Mesh::recalculateBounds() {
         bounds_ = Bounds::fromMinMax(lo, hi);
     }
     changed();
+}
+
+std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
+    auto out = std::make_shared<Mesh>(name_ + " (coarse)");
+    const float inv = 1.0f / std::max(cell, 1e-6f);
+    // Cube coordinates and the normal's main axis with its sign (0..5), packed in one key.
+    // A cube coordinate held in ±2^19 (a file's stray or NaN coordinate lands on the edge or 0
+    // rather than overflowing the conversion).
+    auto cube = [inv](float x) {
+        const float c = std::floor(x * inv);
+        return c >= -524288.0f && c <= 524287.0f ? int(c) : c > 0 ? 524287 : c < 0 ? -524288 : 0;
+    };
+    auto keyOf = [&](size_t v) {
+        const glm::ivec3 c(cube(vertices_[v].x), cube(vertices_[v].y), cube(vertices_[v].z));
+        int axis = 0;
+        if (!normals_.empty()) {
+            const Vec3 a = glm::abs(normals_[v]);
+            const int i = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
+            axis = i * 2 + (normals_[v][i] < 0 ? 1 : 0);
+        }
+        const auto part = [](int x) { return uint64_t(uint32_t(x + (1 << 19)) & 0xFFFFFu); };  // ±500 000 cubes
+        return (part(c.x) << 43) | (part(c.y) << 23) | (part(c.z) << 3) | uint64_t(axis);
+    };
+    std::unordered_map<uint64_t, uint32_t> clusters;
+    std::vector<uint32_t> remap(vertices_.size(), UINT32_MAX);
+    std::vector<Vec3> sums;
+    std::vector<float> counts;
+    std::vector<Vec3> positions, normals;
+    std::vector<Vec2> uvs;
+    std::vector<Vec4> tangents;
+    auto clusterOf = [&](size_t v) {
+        if (remap[v] != UINT32_MAX) return remap[v];
+        auto [it, made] = clusters.try_emplace(keyOf(v), uint32_t(positions.size()));
+        if (made) {
+            positions.push_back(vertices_[v]);
+            sums.push_back(Vec3(0));
+            counts.push_back(0);
+            if (!normals_.empty()) normals.push_back(normals_[v]);
+            if (!uv_.empty()) uvs.push_back(uv_[v]);
+            if (!tangents_.empty()) tangents.push_back(tangents_[v]);
+        }
+        sums[it->second] += vertices_[v];
+        counts[it->second] += 1;
+        return remap[v] = it->second;
+    };
+    std::vector<uint32_t> indices;
+    std::vector<SubMesh> subs;
+    for (const SubMesh& d : subMeshes_) {
+        SubMesh o;
+        o.indexStart = uint32_t(indices.size());
+        for (uint32_t i = d.indexStart; i + 2 < d.indexStart + d.indexCount; i += 3) {
+            uint32_t t[3];
+            for (int k = 0; k < 3; ++k) t[k] = clusterOf(size_t(int64_t(indices_[i + uint32_t(k)]) + d.baseVertex));
+            if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+            indices.insert(indices.end(), {t[0], t[1], t[2]});
+        }
+        o.indexCount = uint32_t(indices.size()) - o.indexStart;
+        subs.push_back(o);
+    }
+    for (size_t c = 0; c < positions.size(); ++c) positions[c] = sums[c] / counts[c];
+    for (SubMesh& o : subs) o.vertexCount = uint32_t(positions.size());
+    out->setVertices(std::move(positions));
+    out->setNormals(std::move(normals));
+    out->setUv(std::move(uvs));
+    out->setTangents(std::move(tangents));
+    out->setIndices(std::move(indices), std::move(subs));
+    out->setBounds(bounds_);  // culled as the full mesh is
+    return out;
 }
 
 std::string Mesh::validate() const {

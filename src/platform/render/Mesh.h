@@ -94,6 +94,13 @@ public:
         coarseVersion_ = version_;
     }
 
+    // A coarser copy for far away: vertices that fall in one cube of `cell` metres and face
+    // about the same way (the same main axis of their normal) become one, at their mean place
+    // with the first one's other values; triangles left with two corners in one cube are dropped.
+    // The sub-meshes stay (some may end up empty), so the copy draws with the same materials.
+    // Not for skinned meshes (the copy has no weights). A valid mesh gives a valid copy.
+    std::shared_ptr<Mesh> clustered(float cell) const;
+
     // Why the mesh cannot be drawn (arrays of different lengths, an index outside the vertices,
     // a sub-mesh outside the indices), or "" when it can.
     std::string validate() const;

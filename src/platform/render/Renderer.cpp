@@ -157,6 +157,9 @@ struct GpuMesh {
     // Sub-mesh index ranges in the GPU's index buffer, base vertex already added (ES 3.0 has no
     // base-vertex draws).
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (first index, index count)
+    // Index of the extra last range that spans every sub-mesh (they lie one after another): the
+    // shadow pass, which has no materials, draws a mesh of many sub-meshes with one call.
+    uint32_t whole = 0;
     GLuint skinBuffer = 0;                              // joints and weights, for skinned meshes
 
     void release() {
@@ -171,6 +174,7 @@ struct GpuMesh {
 struct GpuTexture {
     std::weak_ptr<const Texture> source;
     GLuint id = 0;
+    float anisotropy = 1;  // samples along the steepest direction, 1 = trilinear only
 };
 
 // One sub-mesh of one renderer, this frame.
@@ -191,7 +195,13 @@ struct DrawItem {
     GpuMesh* drawn = nullptr;  // what the pass being built draws: mesh or coarse
     int32_t joints = -1;       // first row of its joint matrices in the frame's joint rows; -1 unskinned
     int32_t jointCount = 0;
+    // What the shadow pass draws of it: its sub-mesh; kWholeMesh (the drawn mesh's whole range,
+    // GpuMesh::whole) for the first sub-mesh of a renderer whose sub-meshes all cast; kNoShadowDraw
+    // for the others of that renderer, which the whole range already holds.
+    uint32_t shadowSubMesh = 0;
 };
+constexpr uint32_t kNoShadowDraw = UINT32_MAX;
+constexpr uint32_t kWholeMesh = UINT32_MAX - 1;
 
 }  // namespace
 
@@ -430,6 +440,12 @@ struct Renderer::Gpu {
             softDotTexture = makeTexture(n, n, dot.data(), false);
         }
 
+        if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+            epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+            GLfloat most = 1;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+            maxAnisotropy = std::clamp(most, 1.0f, 4.0f);
+        }
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = makeTexture(1, 1, white, true);
         const auto noise = Texture::builtIn("Noise");
@@ -505,6 +521,10 @@ struct Renderer::Gpu {
     }
 
     // ---- Textures ----
+    // The most a material's "_Anisotropy" may ask for: 4 where the context filters anisotropically
+    // (nearly every phone GPU and desktop driver has the extension), 1 (trilinear) elsewhere.
+    float maxAnisotropy = 1;
+
     static GLuint makeTexture(int w, int h, const uint8_t* rgba, bool repeat) {
         GLuint id = 0;
         glGenTextures(1, &id);
@@ -540,7 +560,9 @@ struct Renderer::Gpu {
         return id;
     }
 
-    GLuint textureFor(const TextureRef& t, Log& log) {
+    // The texture's GL object, made on first use. `anisotropy` (a material's "_Anisotropy"; 0 or
+    // 1: none) is set on it when it differs from what it has.
+    GLuint textureFor(const TextureRef& t, Log& log, float anisotropy = 1) {
         if (!t) return whiteTexture;
         auto it = textures.find(t.get());
         if (it != textures.end() && it->second.source.expired()) {
@@ -558,6 +580,12 @@ struct Renderer::Gpu {
                 std::copy_n(px.begin() + std::ptrdiff_t(size_t(y) * row), row,
                             flipped.begin() + std::ptrdiff_t(size_t(t->height() - 1 - y) * row));
             it = textures.emplace(t.get(), GpuTexture{t, makeTexture(t->width(), t->height(), flipped.data(), t->repeat)}).first;
+        }
+        const float want = std::clamp(anisotropy, 1.0f, maxAnisotropy);
+        if (want != it->second.anisotropy) {
+            it->second.anisotropy = want;
+            glBindTexture(GL_TEXTURE_2D, it->second.id);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, want);
         }
         return it->second.id;
     }
@@ -599,6 +627,8 @@ struct Renderer::Gpu {
             for (uint32_t i = s.indexStart; i < s.indexStart + s.indexCount; ++i)
                 indices.push_back(uint32_t(int64_t(mesh.indices()[i]) + s.baseVertex));
         }
+        g.whole = uint32_t(g.ranges.size());
+        g.ranges.emplace_back(0u, uint32_t(indices.size()));
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vertexBuffer);
@@ -956,6 +986,8 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
         // Sub-mesh i uses material i; without materials every sub-mesh uses the default.
         const size_t drawn = r->materials.empty() ? filter->mesh->subMeshCount()
                                                   : std::min(r->materials.size(), filter->mesh->subMeshCount());
+        const size_t firstItem = g.items.size();
+        bool allCast = drawn > 1 && drawn == filter->mesh->subMeshCount();
         for (size_t i = 0; i < drawn; ++i) {
             const Material* m = i < r->materials.size() && r->materials[i] ? r->materials[i].get() : &g.defaultMaterial;
             if (m != lastMaterial) {
@@ -964,7 +996,13 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
             }
             g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, uint32_t(i), m, model, r->color, center,
                                        radius, r->castShadows, r->receiveShadows, mirrored,
-                                       joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount});
+                                       joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount,
+                                       uint32_t(i)});
+            allCast = allCast && !m->transparent();
+        }
+        if (allCast) {
+            g.items[firstItem].shadowSubMesh = kWholeMesh;
+            for (size_t i = firstItem + 1; i < g.items.size(); ++i) g.items[i].shadowSubMesh = kNoShadowDraw;
         }
     }
 }
@@ -989,20 +1027,22 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         g.visible.clear();
         for (DrawItem& it : g.items)
             // Transparent surfaces would cast solid shadows; they cast none.
-            if (it.castShadows && !it.material->transparent() && lightFrustum.touches(it.center, it.radius)) {
+            if (it.castShadows && it.shadowSubMesh != kNoShadowDraw && !it.material->transparent() &&
+                lightFrustum.touches(it.center, it.radius)) {
                 it.drawn = it.coarse ? it.coarse : it.mesh;  // a shadow texel is centimetres wide at best
                 g.visible.push_back(&it);
             }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
             if (a->joints != b->joints) return a->joints < b->joints;
-            return a->drawn != b->drawn ? a->drawn < b->drawn : a->subMesh < b->subMesh;
+            return a->drawn != b->drawn ? a->drawn < b->drawn : a->shadowSubMesh < b->shadowSubMesh;
         });
         g.instances.clear();
         g.batches.clear();
         for (const DrawItem* it : g.visible) {
-            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != it->subMesh ||
+            const uint32_t sub = it->shadowSubMesh == kWholeMesh ? it->drawn->whole : it->shadowSubMesh;
+            if (g.batches.empty() || g.batches.back().mesh != it->drawn || g.batches.back().subMesh != sub ||
                 g.batches.back().joints != it->joints)
-                g.batches.push_back(Batch{it->drawn, it->subMesh, nullptr, false, 0, g.instances.size(), 0, 0,
+                g.batches.push_back(Batch{it->drawn, sub, nullptr, false, 0, g.instances.size(), 0, 0,
                                           it->joints, it->jointCount});
             g.addInstance(*it, false);
             ++g.batches.back().count;
@@ -1175,9 +1215,11 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
             p->set("u_specular", m.getFloat("_Specular"));
             p->set("u_shininess", m.getFloat("_Shininess"));
             const ProgramKey key = ProgramKey::unpack(b.program);
+            if (key.textured || key.normalMap || key.emissionMap || key.mrMap)
+                p->set("u_tileSize", Vec2(m.getFloat("_TileWidth"), m.getFloat("_TileHeight")));
             if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log));
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log, m.getFloat("_Anisotropy")));
             }
             if (key.normalMap) {
                 p->set("u_normalScale", m.hasFloat("_BumpScale") ? m.getFloat("_BumpScale") : 1.0f);

@@ -85,6 +85,8 @@ uniform float u_gameTime;      // seconds
 out vec3 v_worldPos;
 out vec3 v_normal;
 #ifdef USES_UV
+// Metres of surface one repeat of the textures covers along u and v; 0: the mesh's own uvs.
+uniform vec2 u_tileSize;
 out vec2 v_uv;
 #endif
 #ifdef NORMAL_MAP
@@ -124,6 +126,16 @@ void main() {
     v_normal = n;
 #ifdef USES_UV
     v_uv = a_uv;
+    if (u_tileSize.x > 0.0) {
+        // Repeated by the surface's size: the uvs of each face run 0..1 along its tangent and
+        // bitangent, which the object's scale stretches to the face's width and height in metres.
+        // The repeats are centred across the face and counted down from its top edge, so a wall
+        // of any size shows its bays evenly and whole floors under its roof.
+        mat3 m = mat3(model);
+        vec3 bitangent = cross(a_normal, a_tangent.xyz) * a_tangent.w;
+        vec2 repeats = vec2(length(m * a_tangent.xyz), length(m * bitangent)) / u_tileSize;
+        v_uv = (a_uv - vec2(0.5, 1.0)) * repeats + vec2(0.5, 1.0);
+    }
 #endif
     v_tint = a_tint;
 #ifdef SHADOW_TAPS

@@ -9,6 +9,7 @@
 #include "platform/data/Registry.h"
 #include "platform/model/Model.h"
 #include "platform/model/ModelInstance.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Components.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,33 @@ TEST_F(ModelInGame, AttachedObjectsMoveUnderTheirBones) {
     EXPECT_GT(std::abs(trigger.position().z), 0.4f) << "it swings with the Spine";
     EXPECT_NE(game_->world().findPath("Column/Lost"), nullptr) << "no such bone: left where it was";
     EXPECT_EQ(sc::test::countLogs(*game_->memoryTrace(), "has no bone 'Tail'"), 1);
+}
+
+TEST_F(ModelInGame, NodesTheSceneAlreadyHoldsAreBuiltOnThoseObjects) {
+    // The scene names the Spine by path before the model is built (as a vehicle names its wheels);
+    // the object it holds becomes the node: one Hips, one Spine, at the node's rest, the skin's bone.
+    assets_.scene("s", R"([{"name": "Column", "components": [{"type": "Animator", "controller": "Column"}, {"type": "ClipPose"}],
+        "children": [{"name": "Model", "components": [{"type": "ModelInstance", "model": "skinned"}],
+                       "children": [{"name": "Hips", "children": [{"name": "Spine", "position": [5, 5, 5],
+                                     "components": [{"type": "BoxCollider"}]}]}]},
+                     {"name": "Trigger", "components": [{"type": "ModelInstance", "attach": ["Column/Model/Hips/Spine"]}]}]}])");
+    game_ = std::make_unique<sc::Game>(sc::test::testOptions(assets_.root()));
+    ASSERT_TRUE(game_->world().loadSceneNow(0)) << game_->world().failure().value_or("");
+    game_->frame();
+    sc::Transform& model = at("Column/Model");
+    size_t hips = 0;
+    for (size_t i = 0; i < model.childCount(); ++i) hips += model.child(i).gameObject().name() == "Hips";
+    EXPECT_EQ(hips, 1u);
+    sc::Transform& spine = at("Column/Model/Hips/Spine");
+    EXPECT_EQ(spine.childCount(), 0u);
+    EXPECT_NE(spine.localPosition(), sc::Vec3(5, 5, 5)) << "the node's rest replaces the scene's place";
+    EXPECT_NE(spine.gameObject().getComponent<sc::physics::BoxCollider>(), nullptr) << "its own components stay";
+    auto* r = game_->world().findPath("Column/Model/Body")->getComponent<sc::render::SkinnedMeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->bones[1].get(), &spine);
+    auto* other = game_->world().findPath("Column/Trigger");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getComponent<sc::model::ModelInstance>()->attach[0].get(), &spine) << "the path resolved to the node";
 }
 
 TEST_F(ModelInGame, APartOfTheMeshDrawnByAnotherObjectHidesWithIt) {

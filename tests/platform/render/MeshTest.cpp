@@ -93,6 +93,34 @@ TEST(RenderMesh, CurvedShapesHaveACoarseVersionUntilChanged) {
     EXPECT_FALSE(Mesh::builtIn("Box")->coarse()) << "nothing to save on a box";
 }
 
+TEST(RenderMesh, ClusteredCopyKeepsTheShapeAndItsSubMeshesWithFewerTriangles) {
+    // A sphere (1 m across) in 20 cm cubes: fewer triangles, every corner still near the
+    // surface, the same sub-meshes and culling box, drawable.
+    const auto sphere = Mesh::builtIn("Sphere");
+    const auto coarse = sphere->clustered(0.2f);
+    EXPECT_EQ(coarse->validate(), "");
+    ASSERT_EQ(coarse->subMeshCount(), sphere->subMeshCount());
+    EXPECT_LT(coarse->indices().size() * 2, sphere->indices().size());
+    EXPECT_GT(coarse->indices().size(), 0u);
+    for (const Vec3& p : coarse->vertices()) EXPECT_NEAR(glm::length(p), 0.5f, 0.2f);
+    EXPECT_EQ(coarse->bounds().center, sphere->bounds().center);
+    EXPECT_EQ(coarse->bounds().extents, sphere->bounds().extents);
+    ASSERT_EQ(coarse->normals().size(), coarse->vertices().size());
+    ASSERT_EQ(coarse->uv().size(), coarse->vertices().size());
+
+    // A box inside one cube: each face shrinks to a point (its corners face one way, the other
+    // faces' corners another, so faces do not merge); every triangle goes, the sub-mesh stays.
+    auto moved = Mesh::builtIn("Box");
+    std::vector<Vec3> corners = moved->vertices();
+    for (Vec3& p : corners) p += Vec3(0.75f);  // 0.25..1.25: inside the cube 0..2
+    moved->setVertices(corners);
+    const auto box = moved->clustered(2.0f);
+    EXPECT_EQ(box->validate(), "");
+    ASSERT_EQ(box->subMeshCount(), 1u);
+    EXPECT_EQ(box->subMesh(0).indexCount, 0u);
+    EXPECT_EQ(box->vertices().size(), 6u) << "one point a face";
+}
+
 TEST(RenderMesh, EveryChangeBumpsTheVersion) {
     Mesh m("m");
     uint64_t v = m.version();

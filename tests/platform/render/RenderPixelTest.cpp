@@ -195,6 +195,50 @@ TEST_P(RenderPixels, BoxBlocksTheLightFromTheGround) {
     }
 }
 
+TEST_P(RenderPixels, AModelOfManySubMeshesCastsItsShadowInOneDraw) {
+    // Two boxes in one mesh, one sub-mesh each (as a model's parts, one per material): the shadow
+    // pass draws the whole (coarse) mesh at once and both halves still cast. A renderer with a transparent
+    // part casts by its opaque part alone.
+    const auto box = Mesh::builtIn("Box");
+    auto pair = std::make_shared<Mesh>("Pair");
+    std::vector<Vec3> positions;
+    for (float x : {-1.5f, 1.5f})
+        for (const Vec3& p : box->vertices()) positions.push_back(p + Vec3(x, 0, 0));
+    const uint32_t n = uint32_t(box->vertices().size());
+    std::vector<uint32_t> indices(box->indices());
+    for (uint32_t i : box->indices()) indices.push_back(i + n);
+    const std::vector<Vec3> normals = [&] { auto v = box->normals(); v.insert(v.end(), box->normals().begin(), box->normals().end()); return v; }();
+    pair->setVertices(positions);
+    pair->setNormals(normals);
+    const uint32_t half = uint32_t(box->indices().size());
+    pair->setIndices(indices, {{0, half, 0, n, 0}, {half, half, n, n, 0}});
+    pair->recalculateBounds();
+    pair->setCoarse(pair->clustered(0.01f));  // as a model's mesh has: the shadow pass draws it
+
+    Camera& cam = addCamera({0, 8, 7}, {0, 0, 1}, {0, 0, 0, 1});
+    addLight({60, 0, 0});
+    addMesh("Plane", {0, 0, 0}, {20, 1, 20}, {0.8f, 0.8f, 0.8f, 1});
+    auto red = Material::create("Red", {1, 0, 0, 1}), blue = Material::create("Blue", {0, 0, 1, 1});
+    auto glass = Material::create("Glass", {1, 1, 1, 0.3f});
+    glass->setTransparent(true);
+    MeshRenderer& whole = addMesh("Box", {0, 1.5f, 0}, {1, 1, 1}, {1, 1, 1, 1});
+    whole.meshFilter()->mesh = pair;
+    whole.materials = {red, blue};
+    draw();
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 2) << "the ground and the whole pair";
+    const float behind = 1.5f / std::tan(glm::radians(60.0f));
+    const int lit = brightness(atWorld(cam, {0, 0, behind}));
+    for (float x : {-1.5f, 1.5f})
+        EXPECT_LT(brightness(atWorld(cam, {x, 0, behind})) * 10, lit * 7) << "the box at x = " << x << " casts";
+
+    MeshRenderer& part = addMesh("Box", {0, 1.5f, -4}, {1, 1, 1}, {1, 1, 1, 1});
+    part.meshFilter()->mesh = pair;
+    part.materials = {red, glass};
+    draw();
+    EXPECT_LT(brightness(atWorld(cam, {-1.5f, 0, behind - 4})) * 10, lit * 7) << "its opaque box casts";
+    EXPECT_NEAR(brightness(atWorld(cam, {1.5f, 0, behind - 4})), lit, 24) << "its glass box does not";
+}
+
 TEST_P(RenderPixels, SkyFillsOnlyWhatNothingCovers) {
     Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
     cam.clearFlags = CameraClearFlags::Skybox;
@@ -224,6 +268,34 @@ TEST_P(RenderPixels, TexturedSurfacesShowTheirTextureNearAndFar) {
     EXPECT_GT(atWorld(cam, {-1, 0, 0}).g, 245);
     EXPECT_LT(atWorld(cam, {-1, 0, 0}).b, 10);
     EXPECT_GT(atWorld(cam, {40, 0, 195}).g, 200);
+}
+
+TEST_P(RenderPixels, TiledMaterialsRepeatTheirTextureByTheSurfacesSize) {
+    // Black on the left half, white on the right; one repeat a metre on a 4 m and a 2 m box,
+    // which share the material and so one instanced draw.
+    std::vector<uint8_t> rgba(8 * 2 * 4, 255);
+    for (size_t y = 0; y < 2; ++y)
+        for (size_t x = 0; x < 4; ++x)
+            for (size_t c = 0; c < 3; ++c) rgba[(y * 8 + x) * 4 + c] = 0;
+    auto tiled = Material::create("Tiled", {1, 1, 1, 1}, "unlit");
+    tiled->setTexture("_MainTex", std::make_shared<Texture>("Halves", 8, 2, rgba));
+    tiled->setFloat("_TileWidth", 1);
+    tiled->setFloat("_TileHeight", 1);
+    Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    MeshRenderer& wide = addMesh("Box", {-1.5f, 0, 0}, {4, 1.5f, 1}, {1, 1, 1, 1});
+    MeshRenderer& narrow = addMesh("Box", {2.5f, 0, 0}, {2, 1.5f, 1}, {1, 1, 1, 1});
+    wide.materials = narrow.materials = {tiled};
+    narrow.meshFilter()->mesh = wide.meshFilter()->mesh;  // one mesh, as the asset library gives it
+    draw();
+    // Quarter-metre points along each front face (z = -0.5). The repeats are centred on the face,
+    // so each face starts and ends on half a repeat: light, dark, light, dark...
+    for (const auto& [left, metres] : {std::pair{-3.5f, 4}, std::pair{1.5f, 2}})
+        for (int k = 0; k < 2 * metres; ++k) {
+            const Pixel p = atWorld(cam, {left + 0.25f + 0.5f * float(k), 0, -0.5f});
+            if (k % 2 == 1) EXPECT_LT(brightness(p), 120) << "box at " << left << ", point " << k;
+            else EXPECT_GT(brightness(p), 640) << "box at " << left << ", point " << k;
+        }
+    EXPECT_EQ(renderer->stats().drawCalls - renderer->stats().shadowDrawCalls, 1);
 }
 
 // What is drawn follows the components' enabling, disabling and destruction (the renderer keeps
