@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the hero's on-screen controls: the "Controls" root of the gameplay and training scenes.
+"""Writes the hero's on-screen controls: the "Controls" root of the gameplay and training scenes,
+and the minimap of the gameplay screen (the "Minimap" child of assets/prefabs/GameplayUI.json).
 
-    python3 tools/make_controls.py            # rewrite both scenes' Controls root
+    python3 tools/make_controls.py            # rewrite both scenes' Controls root and the minimap
     python3 tools/make_controls.py --check    # exit 1 if a scene's Controls differ from this script
 
 Only the "Controls" root object of each scene is replaced; every other root keeps its text byte
@@ -336,6 +337,119 @@ def controls(scene, joystick_top, shield_bubble):
     }
 
 
+# ---- The minimap (GameplayUI's "Minimap" child) ---------------------------------------------------
+GAMEPLAY_UI = ROOT / "assets" / "prefabs" / "GameplayUI.json"
+# The top-left corner: a square of 0.30 x the screen's height at the top left of the safe area
+# (UiLayout's safeRect). Its anchors are shares of the safe area, which is the screen's height less
+# the least margin (24 px at 1080 px high) above and below.
+MAP_SIDE = 0.30
+SAFE_HEIGHT = 1 - 2 * 24 / 1080
+MAP_RANGE = 80.0  # metres from the hero to an edge of the map
+MAP_COLOURS = {"outside": "#0E141CD9", "margin": "#2A3140", "street": "#8D97A8", "block": "#1D2430",
+               "park": "#2F6B3A", "square": "#4A505E"}
+
+
+def minimap_areas():
+    """The ground of the map, from the city's street plan (tools/make_city.py): the paved margin
+    inside the boundary, the streets (what the blocks leave of the ring road's square and the
+    exit streets through the margin), the blocks, the park and the mission squares."""
+    sys.path.insert(0, str(ROOT / "tools"))
+    import make_city as city
+
+    def area(x0, z0, x1, z1, colour):
+        return {"min": [round(x0, 2), round(z0, 2)], "max": [round(x1, 2), round(z1, 2)], "color": MAP_COLOURS[colour]}
+
+    ring = city.RING + city.STREET / 2
+    out = [area(-city.INSIDE, -city.INSIDE, city.INSIDE, city.INSIDE, "margin"),
+           area(-ring, -ring, ring, ring, "street")]
+    for i in city.EXIT_STREETS:
+        c, w = city.street_centre(i), city.STREET / 2
+        for lo, hi in ((-city.INSIDE, -ring), (ring, city.INSIDE)):
+            out.append(area(c - w, lo, c + w, hi, "street"))
+            out.append(area(lo, c - w, hi, c + w, "street"))
+    half, core = city.BLOCK / 2, city.BLOCK / 2 - city.SIDEWALK
+    for bx in range(city.BLOCKS):
+        for bz in range(city.BLOCKS):
+            cx, cz = city.block_centre(bx), city.block_centre(bz)
+            kind = "park" if (bx, bz) == city.PARK else "block"
+            out.append(area(cx - half, cz - half, cx + half, cz + half, kind))
+            if (bx, bz) in city.PLAZAS:
+                # The open half towards the middle of the map, as make_block lays it.
+                x0, x1 = (1.0, core) if cx < 0 else (-core, -1.0)
+                out.append(area(cx + x0, cz - core, cx + x1, cz + core, "square"))
+    return out
+
+
+def minimap():
+    p = "GameplayUI/Minimap"
+    return {
+        "name": "Minimap",
+        "components": [
+            stretch(),
+            {"type": "MiniMap", "map": f"{p}/Frame/Map", "frame": f"{p}/Frame", "distance": f"{p}/Frame/Map/Distance",
+             "range": MAP_RANGE},
+        ],
+        # Shown by MiniMap while the on-screen controls are.
+        "children": [{"name": "Frame", "active": False, "components": [stretch()], "children": [{
+            "name": "Map",
+            "components": [
+                dict(rect((0, round(1 - MAP_SIDE / SAFE_HEIGHT, 4)), (0, 1), pivot=(0, 1)), safeArea=True, aspect=1),
+                {"type": "MapView", "background": MAP_COLOURS["outside"], "border": "#FFFFFFC0", "borderWidth": 3,
+                 "cornerRadius": 10, "routeColor": "#40BFFF", "routeWidth": 5, "radius": MAP_RANGE,
+                 "areas": minimap_areas()},
+            ],
+            "children": [{"name": "Distance", "active": False, "components": [
+                rect((0.5, 0), (0.5, 0), pivot=(0.5, 1), offset=(0, -6), size=(120, 34)),
+                {"type": "Image", "color": "#0B1426D0", "cornerRadius": 10, "raycastTarget": False},
+                {"type": "Text", "text": "", "fontSize": 22, "color": "#FFD23F"}]}],
+        }]}],
+    }
+
+
+def dumps_ui(o, depth):
+    """An object as the hand-kept UI files lay it out: its components one a line, children below."""
+    pad = "  " * depth
+    lines = [pad + "{", f'{pad}  "name": {json.dumps(o["name"])},']
+    if "active" in o:
+        lines.append(f'{pad}  "active": {json.dumps(o["active"])},')
+    comps = [f"{pad}    " + json.dumps(c, ensure_ascii=False) for c in o.get("components", [])]
+    lines.append(f'{pad}  "components": [\n' + ",\n".join(comps) + f"\n{pad}  ]" + ("," if o.get("children") else ""))
+    if o.get("children"):
+        kids = ",\n".join(dumps_ui(c, depth + 2) for c in o["children"])
+        lines.append(f'{pad}  "children": [\n{kids}\n{pad}  ]')
+    lines.append(pad + "}")
+    return "\n".join(lines)
+
+
+def splice_minimap(text, where):
+    """GameplayUI's text with its "Minimap" child replaced (or put first, under every panel)."""
+    decoder = json.JSONDecoder()
+    root = text.find('"children"')
+    if root < 0:
+        sys.exit(f"{where}: the root object has no children")
+    i = text.index("[", root) + 1
+    spans, first = [], None
+    while True:
+        while text[i] in " \t\r\n,":
+            i += 1
+        if text[i] == "]":
+            break
+        obj, end = decoder.raw_decode(text, i)
+        first = i if first is None else first
+        spans.append((obj.get("name"), i, end))
+        i = end
+    body = dumps_ui(minimap(), 3).lstrip()
+    mine = [s for s in spans if s[0] == "Minimap"]
+    if len(mine) > 1:
+        sys.exit(f"{where}: {len(mine)} \"Minimap\" children")
+    if mine:
+        _, start, end = mine[0]
+        return text[:start] + body + text[end:]
+    if first is None:
+        sys.exit(f"{where}: the root object has no children")
+    return text[:first] + body + ",\n      " + text[first:]
+
+
 def hero_has_shield_bubble():
     """Whether the hero template holds a "ShieldBubble" child with an EffectTime to start."""
     try:
@@ -403,6 +517,14 @@ def main():
             stale.append(path)
             if not args.check:
                 path.write_text(out)
+    if not args.scenes:
+        text = GAMEPLAY_UI.read_text()
+        out = splice_minimap(text, GAMEPLAY_UI)
+        json.loads(out)
+        if out != text:
+            stale.append(GAMEPLAY_UI)
+            if not args.check:
+                GAMEPLAY_UI.write_text(out)
     if args.check and stale:
         print("out of date: " + ", ".join(str(p) for p in stale), file=sys.stderr)
         return 1

@@ -5,6 +5,7 @@
 #include "flow/GlobalGame_Manager.h"
 #include "flow/MenuTypes.h"
 #include "flow/Menu_Manager.h"
+#include "flow/ModeHighlight.h"
 #include "flow/SceneSwitch.h"
 #include "flow/SettingsPanel.h"
 #include "platform/data/Registry.h"
@@ -43,6 +44,7 @@ void registerFlowComponents(Registry& registry) {
     registry.component<AllPanels>("AllPanels");
     registry.component<Menu_Manager>("Menu_Manager");
     registry.component<SettingsPanel>("SettingsPanel");
+    registry.component<ModeHighlight>("ModeHighlight");
     registry.component<CutSceneScript>("CutSceneScript");
 }
 

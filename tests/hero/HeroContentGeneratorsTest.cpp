@@ -63,7 +63,7 @@ TEST(HeroContentGenerators, TheHeroTemplateIsTheGeneratorsOutput) {
 TEST(HeroContentGenerators, ControlCanvasesAreTheGeneratorsOutput) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
     const std::string command = "python3 '" + (kTools / "make_controls.py").string() + "' --check > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "the Controls canvases are out of date: run tools/make_controls.py";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the Controls canvases or the minimap are out of date: run tools/make_controls.py";
 }
 
 }  // namespace

@@ -388,6 +388,15 @@ TEST_P(RealSceneButtons, PrintKeysKeepTouchesToThemselvesAndStayClearOfEachOther
             if (e.raycastTarget && e.object->path().starts_with("Controls/")) {
                 EXPECT_FALSE(overlap(e.rect, minimap)) << e.object->path() << " in the minimap's corner";
             }
+        if (GetParam() == 3) {  // and the minimap fills it
+            const sc::GameObject* map = world.findPath("GameplayUI/Minimap/Frame/Map");
+            ASSERT_NE(map, nullptr) << "the minimap shows with the controls";
+            const sc::ui::ScreenRect r = rectOf(map);
+            for (int axis = 0; axis < 2; ++axis) {
+                EXPECT_NEAR(r.min[axis], minimap.min[axis], 0.5f) << "the minimap";
+                EXPECT_NEAR(r.max[axis], minimap.max[axis], 0.5f) << "the minimap";
+            }
+        }
 
         std::vector<std::pair<std::string, sc::ui::ScreenRect>> keepClear = {
             {"joystick", rectOf(world.findPath("Controls/Joystick"))}};

@@ -3,6 +3,7 @@
 #include "platform/core/Trace.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/OnScreenControls.h"
 
 namespace sc::ui {
@@ -23,6 +24,7 @@ void UiRect::bind(TypeBinder<UiRect>& b) {
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
         .field("size", &UiRect::size)
+        .field("aspect", &UiRect::aspect)
         .field("safeArea", &UiRect::safeArea);
 }
 
@@ -90,6 +92,7 @@ void registerComponents(Registry& registry) {
     registry.component<Button>("Button");
     // The on-screen controls are UI areas too; registering them here keeps one entry point.
     registerOnScreenControls(registry);
+    registerMapView(registry);
 }
 
 }  // namespace sc::ui

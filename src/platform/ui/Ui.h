@@ -9,6 +9,7 @@
 
 #include "platform/core/EventList.h"
 #include "platform/core/Object.h"
+#include "platform/render/Texture.h"
 
 #include <string>
 
@@ -48,6 +49,9 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 offset{0, 0};    // reference pixels, +y up
     Vec2 size{100, 100};  // reference pixels
+    // > 0: the width is the laid-out height times this, whatever the anchors and size say (1 keeps
+    // a square that scales with the screen's height at every aspect).
+    float aspect = 0;
     // Anchored inside the window's safe area (UiLayout's safeRect: clear of notches, rounded
     // corners and the gesture bar) where its parent reaches into the unsafe margin; a full-screen
     // backdrop leaves it false and covers the whole window.
@@ -75,10 +79,13 @@ public:
     static void bind(TypeBinder<Text>& b);
 };
 
+// A rectangle, or a picture: `sprite` (a texture asset, assets/textures/<name>.png) drawn over
+// the whole rect, multiplied by `color`. A picture keeps its pixels' own alpha and ignores
+// cornerRadius.
 class Image : public Component {
 public:
     Color color{1, 1, 1, 1};
-    std::string sprite;         // texture asset name; empty: a plain rectangle
+    render::TextureRef sprite;  // none: a plain rectangle
     bool raycastTarget = true;  // receives touches (and blocks them from what lies below)
     float cornerRadius = 0;     // reference pixels
     // Share of a turn (0..1) drawn as a wedge of the circle round the rect's centre, clipped to

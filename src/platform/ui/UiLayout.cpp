@@ -30,7 +30,8 @@ ScreenRect layoutRect(const ScreenRect& parent, const UiRect& rect, float scale)
     // Anchor corners in window pixels; y is measured up from the parent's bottom edge.
     const Vec2 lo{parent.min.x + rect.anchorMin.x * parentSize.x, parent.max.y - rect.anchorMin.y * parentSize.y};
     const Vec2 hi{parent.min.x + rect.anchorMax.x * parentSize.x, parent.max.y - rect.anchorMax.y * parentSize.y};
-    const Vec2 size = glm::max(Vec2(hi.x - lo.x, lo.y - hi.y) + rect.size * scale, Vec2(0));
+    Vec2 size = glm::max(Vec2(hi.x - lo.x, lo.y - hi.y) + rect.size * scale, Vec2(0));
+    if (rect.aspect > 0) size.x = size.y * rect.aspect;
     // The pivot sits at the offset from the anchors' point at the pivot's fractions.
     const Vec2 pivotPoint{lo.x + (hi.x - lo.x) * rect.pivot.x + rect.offset.x * scale,
                           lo.y + (hi.y - lo.y) * rect.pivot.y - rect.offset.y * scale};
@@ -102,6 +103,7 @@ bool coversWindow(const std::vector<UiElement>& elements, Vec2 window) {
     for (const UiElement& e : elements) {
         const Image* image = enabledComponent<Image>(*e.object);
         if (!image || !(image->color.a >= 1) || image->cornerRadius > 0 || !(image->radialFill >= 1)) continue;
+        if (image->sprite) continue;  // a picture may be see-through
         // A button that cannot be pressed is drawn at half alpha (UiRenderer).
         if (const Button* b = enabledComponent<Button>(*e.object); b && !b->interactable) continue;
         const ScreenRect& r = e.rect;

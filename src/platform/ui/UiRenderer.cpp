@@ -4,8 +4,10 @@
 #include "platform/core/World.h"
 #include "platform/files/Files.h"
 #include "platform/input/Input.h"
+#include "platform/render/Texture.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/OnScreenControls.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiText.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 
@@ -154,6 +157,8 @@ UiRenderer::UiRenderer(Window& window, World& world, Registry& registry, const s
 
 UiRenderer::~UiRenderer() {
     ImGui::SetCurrentContext(context_);
+    for (auto& [texture, name] : textures_)
+        if (name) glDeleteTextures(1, &name);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context_);
@@ -269,13 +274,18 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
             const float corner = std::min(image->cornerRadius * e.scale, std::min(r.size().x, r.size().y) * 0.5f);
             const float share = std::clamp(image->radialFill, 0.0f, 1.0f);
             if (image->color.a * alpha > 0 && r.size().x > 0 && r.size().y > 0 && share > 0) {
-                if (share < 1)
+                const unsigned picture = image->sprite ? glTexture(image->sprite) : 0;
+                if (picture)  // a picture is drawn whole: its own pixels give its shape
+                    list.AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(picture)), im(r.min), im(r.max),
+                                  ImVec2(0, 0), ImVec2(1, 1), toImColor(image->color, tint, alpha));
+                else if (share < 1)
                     fillWedge(list, r, share, corner >= std::min(r.size().x, r.size().y) * 0.5f - 0.5f,
                               toImColor(image->color, tint, alpha));
                 else
                     list.AddRectFilled(im(r.min), im(r.max), toImColor(image->color, tint, alpha), corner);
             }
         }
+        if (const MapView* map = o.getComponent<MapView>(); map && map->enabled()) drawMap(list, *map, r, e.scale);
         if (const Button* b = o.getComponent<Button>(); b && b->focused() && b->isActiveAndEnabled())
             drawFocus(list, o, r, e.scale);
         if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty())
@@ -296,6 +306,111 @@ void UiRenderer::drawCanvases(ImDrawList& list) {
             list.AddCircleFilled(im(knob), joy->knobRadius * e.scale, toImColor(joy->color, 1, alpha * 1.4f), 32);
         }
     }
+}
+
+unsigned UiRenderer::glTexture(const std::shared_ptr<const render::Texture>& texture) {
+    auto it = textures_.find(texture);
+    if (it != textures_.end()) return it->second;
+    unsigned name = 0;
+    const std::vector<uint8_t>& pixels = texture->pixels();
+    if (texture->error().empty() && texture->width() > 0 && texture->height() > 0) {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        world_.log().warning("picture " + texture->name() + ": " + texture->error() + "; drawn as a plain rectangle");
+    }
+    textures_.emplace(texture, name);
+    return name;
+}
+
+void UiRenderer::drawMap(ImDrawList& list, const MapView& map, const ScreenRect& r, float scale) const {
+    if (!(r.size().x > 0) || !(r.size().y > 0)) return;
+    const float corner = std::min(map.cornerRadius * scale, std::min(r.size().x, r.size().y) * 0.5f);
+    list.AddRectFilled(im(r.min), im(r.max), toImColor(map.background), corner);
+    const Vec2 centre = r.centre(), half = r.size() * 0.5f;
+    auto screen = [&](Vec2 at) { return ImVec2(centre.x + at.x * half.x, centre.y - at.y * half.y); };
+    // Everything on the map stays inside its rect, a pixel inside the border's rounding.
+    const float in = corner * 0.3f;
+    list.PushClipRect(ImVec2(r.min.x + in, r.min.y + in), ImVec2(r.max.x - in, r.max.y - in), true);
+    for (const MapArea& a : map.areas) {
+        const Vec2 p[4] = {map.toMap({a.min.x, a.min.y}), map.toMap({a.max.x, a.min.y}), map.toMap({a.max.x, a.max.y}),
+                           map.toMap({a.min.x, a.max.y})};
+        // Far off the map on one side: nothing of it shows.
+        bool off = false;
+        for (int axis = 0; axis < 2 && !off; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                bool all = true;
+                for (const Vec2& q : p) all = all && (axis ? q.y : q.x) * side > 1.5f;
+                off = off || all;
+            }
+        if (!off) list.AddQuadFilled(screen(p[0]), screen(p[1]), screen(p[2]), screen(p[3]), toImColor(a.color));
+    }
+    if (map.route.size() >= 2) {
+        std::vector<ImVec2> line;
+        line.reserve(map.route.size());
+        for (const Vec2& w : map.route) line.push_back(screen(map.toMap(w)));
+        const float width = std::max(1.0f, map.routeWidth * scale);
+        const ImU32 colour = toImColor(map.routeColor);
+        list.AddPolyline(line.data(), int(line.size()), colour, 0, width);
+        for (const ImVec2& p : line) list.AddCircleFilled(p, width * 0.5f, colour, 12);  // round joints
+    }
+    const ImU32 outline = toImColor(Color{0.03f, 0.04f, 0.07f, 0.9f});
+    for (const MapMarker& m : map.markers) {
+        const ImVec2 at = screen(m.at);
+        const float size = m.size * scale;
+        const ImU32 colour = toImColor(m.color);
+        switch (m.shape) {
+            case MapMarkerShape::Dot:
+                list.AddCircleFilled(at, size + std::max(1.0f, 1.5f * scale), outline, 16);
+                list.AddCircleFilled(at, size, colour, 16);
+                break;
+            case MapMarkerShape::Target:
+                list.AddCircleFilled(at, size + std::max(1.0f, 2.5f * scale), outline, 24);
+                list.AddCircleFilled(at, size, colour, 24);
+                list.AddCircleFilled(at, size * 0.4f, outline, 16);
+                break;
+            case MapMarkerShape::Arrow: {
+                // A dart pointing up when rotation is 0, turned clockwise on screen.
+                const float a = m.rotation * 3.14159265f / 180.0f;
+                const float c = std::cos(a), s = std::sin(a);
+                auto point = [&](float x, float y) {  // y down, in units of size
+                    return ImVec2(at.x + (x * c - y * s) * size, at.y + (x * s + y * c) * size);
+                };
+                const ImVec2 tip = point(0, -1), left = point(-0.75f, 0.8f), notch = point(0, 0.35f), right = point(0.75f, 0.8f);
+                const ImVec2 outlinePts[4] = {tip, right, notch, left};
+                list.AddPolyline(outlinePts, 4, outline, ImDrawFlags_Closed, std::max(1.5f, 3.0f * scale));
+                list.AddTriangleFilled(tip, notch, left, colour);
+                list.AddTriangleFilled(tip, right, notch, colour);
+                break;
+            }
+        }
+    }
+    if (map.showNorth) {
+        // On the rim where +Z lies.
+        Vec2 north = map.toMap(map.centre + Vec2(0, 1)) * map.radius;
+        const float len = std::sqrt(north.x * north.x + north.y * north.y);
+        if (len > 0) {
+            north = MapView::clampToEdge(north * (2 / len), 0.09f);
+            const ImVec2 at = screen(north);
+            const float pixels = 15 * scale;
+            list.AddCircleFilled(at, pixels * 0.75f, outline, 20);
+            ImFont* font = fontFor(pixels);
+            const ImVec2 size = font->CalcTextSizeA(pixels, 1e9f, 0, "N");
+            list.AddText(font, pixels, ImVec2(std::round(at.x - size.x * 0.5f), std::round(at.y - size.y * 0.5f)),
+                         toImColor(Color{1, 1, 1, 1}), "N");
+        }
+    }
+    list.PopClipRect();
+    if (map.borderWidth > 0 && map.border.a > 0)
+        list.AddRect(im(r.min), im(r.max), toImColor(map.border), corner, 0, std::max(1.0f, map.borderWidth * scale));
 }
 
 void UiRenderer::drawFocus(ImDrawList& list, const GameObject& button, const ScreenRect& r, float scale) const {

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,16 @@ namespace sc {
 
 class Window;
 class World;
+namespace render {
+class Texture;
+}
 class Registry;
 
 namespace ui {
 
 class Inspector;
 class Text;
+class MapView;
 
 // The game's font inside the assets folder.
 inline std::filesystem::path fontFileIn(const std::filesystem::path& assetsDir) {
@@ -101,6 +106,9 @@ private:
     ImFont* fontFor(float pixels) const;
     void drawCanvases(ImDrawList& list);
     void drawText(ImDrawList& list, const Text& text, const ScreenRect& rect, float scale) const;
+    void drawMap(ImDrawList& list, const MapView& map, const ScreenRect& rect, float scale) const;
+    // The GL texture of a picture, made when first drawn; 0 when its pixels could not be read.
+    unsigned glTexture(const std::shared_ptr<const render::Texture>& texture);
     // The gamepad focus around a button's rect.
     void drawFocus(ImDrawList& list, const GameObject& button, const ScreenRect& rect, float scale) const;
 
@@ -116,6 +124,8 @@ private:
     bool inspectorVisible_ = false;
     bool frameBegun_ = false;
     bool coversView_ = false;
+    // Pictures on the GPU, by texture (held, so an address is never reused while listed).
+    std::map<std::shared_ptr<const render::Texture>, unsigned> textures_;
 };
 
 }  // namespace ui

@@ -31,6 +31,8 @@ TEST_F(UiLayoutScene, AnchoredRectsFollowTheirAnchorsAtEveryWindowSize) {
     sc::GameObject& centre = rect(c, "Centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {200, 100});
     rect(centre, "Inner", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 50});
     rect(c, "Bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {-40, 60});
+    // A fifth of the height tall, and as wide as tall whatever the window's shape.
+    rect(c, "Square", {0, 0.7f}, {0, 0.9f}, {0, 1}, {10, 0}, {0, 0}).getComponent<sc::ui::UiRect>()->aspect = 1;
 
     struct Case {
         Vec2 window;
@@ -42,14 +44,17 @@ TEST_F(UiLayoutScene, AnchoredRectsFollowTheirAnchorsAtEveryWindowSize) {
         {{1280, 720}, "Canvas/Centre", {{640, 260}, {840, 360}}},
         {{1280, 720}, "Canvas/Centre/Inner", {{790, 260}, {840, 310}}},
         {{1280, 720}, "Canvas/Bottom", {{20, 650}, {1260, 710}}},
+        {{1280, 720}, "Canvas/Square", {{10, 72}, {154, 216}}},
         // 2560 × 1080: scale 1.5, the canvas 1706.7 reference pixels wide.
         {{2560, 1080}, "Canvas/TopLeft", {{30, 30}, {330, 180}}},
         {{2560, 1080}, "Canvas/Centre", {{1280, 390}, {1580, 540}}},
         {{2560, 1080}, "Canvas/Centre/Inner", {{1505, 390}, {1580, 465}}},
         {{2560, 1080}, "Canvas/Bottom", {{30, 975}, {2530, 1065}}},
+        {{2560, 1080}, "Canvas/Square", {{15, 108}, {231, 324}}},
         // 1024 × 768: scale 0.8, the canvas 960 reference pixels tall.
         {{1024, 768}, "Canvas/TopLeft", {{16, 16}, {176, 96}}},
         {{1024, 768}, "Canvas/Bottom", {{16, 712}, {1008, 760}}},
+        {{1024, 768}, "Canvas/Square", {{8, 76.8f}, {161.6f, 230.4f}}},
     };
     for (const Case& k : cases) {
         const auto elements = sc::ui::collectElements(world(), k.window);

@@ -3,6 +3,7 @@
 
 #include "support/GameFixture.h"
 
+#include "platform/render/Texture.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiRenderer.h"
@@ -103,6 +104,24 @@ TEST_F(UiRendererTest, DrawsImagesTextAndButtonStates) {
     button->interactable = false;
     px = draw(ui);
     EXPECT_LT(at(px, 320, 180)[0], 200) << "a button that cannot be used is dimmed";
+}
+
+TEST_F(UiRendererTest, AnImageWithAPictureDrawsItsPixels) {
+    sc::World& w = game_->world();
+    sc::GameObject& canvas = w.createObject("Canvas");
+    canvas.addComponent<sc::ui::Canvas>();
+    sc::GameObject& picture = w.createObject("Picture", &canvas.transform());
+    picture.addComponent<sc::ui::UiRect>().size = {400, 200};  // 200 × 100 window pixels in the middle
+    // Red on the left, blue on the right (a 2 × 1 picture, smoothed in between).
+    picture.addComponent<sc::ui::Image>().sprite = std::make_shared<sc::render::Texture>(
+        "halves", 2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255});
+    sc::ui::UiRenderer ui(*window_, w, game_->registry(), sc::ui::fontFileIn(sc::test::realAssets()));
+    const std::vector<uint8_t> px = draw(ui);
+    EXPECT_GT(at(px, 240, 180)[0], 200) << "the left of the picture is red";
+    EXPECT_LT(at(px, 240, 180)[2], 60);
+    EXPECT_GT(at(px, 400, 180)[2], 200) << "its right is blue";
+    EXPECT_LT(at(px, 400, 180)[0], 60);
+    EXPECT_LT(at(px, 100, 180)[0] + at(px, 100, 180)[2], 30) << "nothing outside its rect";
 }
 
 TEST_F(UiRendererTest, ARadialFillDrawsTheWedgeBeforeTwelveOClock) {
