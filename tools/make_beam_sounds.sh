@@ -17,14 +17,8 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-OUT=assets/audio
-RATE=22050  # Hz
-command -v sox >/dev/null || { echo "make_beam_sounds: sox is not installed (Debian package: sox)" >&2; exit 1; }
-SOX=(sox -R -V1)
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-mkdir -p "$OUT"
-make() { "${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$@"; }
+# shellcheck source=tools/sox_common.sh
+source tools/sox_common.sh
 
 # ---- Laser hum: a sawtooth drone and its octave, throbbing; whole cycles in the second, so the
 # loop has no seam (110 Hz, 220 Hz, an 8 Hz throb) ------------------------------------------------

@@ -17,14 +17,8 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-OUT=assets/audio
-RATE=22050  # Hz
-command -v sox >/dev/null || { echo "make_effect_sounds: sox is not installed (Debian package: sox)" >&2; exit 1; }
-SOX=(sox -R -V1)
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-mkdir -p "$OUT"
-make() { "${SOX[@]}" -n -r "$RATE" -c 1 -b 16 "$@"; }
+# shellcheck source=tools/sox_common.sh
+source tools/sox_common.sh
 
 # ---- Explosion: a sharp crack over a deep rumble that rolls away -------------------------------
 make "$TMP/crack.wav" synth 0.25 whitenoise highpass 900 fade q 0.001 0.25 0.24 gain -3
