@@ -12,9 +12,9 @@ every machine.
 
 import argparse
 import pathlib
-import struct
 import sys
-import zlib
+
+from picturelib import inside, png
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DESKTOP = ROOT / "packaging" / "linux" / "stormcity.png"
@@ -31,18 +31,6 @@ RIM = (170, 200, 255)
 BOLT_COLOUR = (255, 214, 40)
 
 
-def inside(polygon, x, y):
-    """Even-odd rule."""
-    hit = False
-    n = len(polygon)
-    for i in range(n):
-        x0, y0 = polygon[i]
-        x1, y1 = polygon[(i + 1) % n]
-        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-            hit = not hit
-    return hit
-
-
 def colour_at(u, v):
     """RGBA (0..255 floats) at a point of the unit square."""
     dx, dy = u - 0.5, v - 0.5
@@ -57,36 +45,6 @@ def colour_at(u, v):
     return tuple(a + (b - a) * t for a, b in zip(BACKGROUND_IN, BACKGROUND_OUT)) + (255.0,)
 
 
-def render(size, samples=4):
-    rows = []
-    for y in range(size):
-        row = bytearray([0])  # PNG filter: none
-        for x in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(samples):
-                for sx in range(samples):
-                    c = colour_at((x + (sx + 0.5) / samples) / size, (y + (sy + 0.5) / samples) / size)
-                    # Colours weighted by their coverage, so the rim blends into transparency.
-                    acc[0] += c[0] * c[3]
-                    acc[1] += c[1] * c[3]
-                    acc[2] += c[2] * c[3]
-                    acc[3] += c[3]
-            alpha = acc[3] / (samples * samples)
-            rgb = [round(a / acc[3]) if acc[3] > 0 else 0 for a in acc[:3]]
-            row += bytes(rgb + [round(alpha)])
-        rows.append(bytes(row))
-    return b"".join(rows)
-
-
-def png(size):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(render(size), 9)) +
-            chunk(b"IEND", b""))
-
-
 def targets():
     yield DESKTOP, 256
     for density, size in ANDROID.items():
@@ -99,7 +57,7 @@ def main():
     args = parser.parse_args()
     stale = []
     for path, size in targets():
-        data = png(size)
+        data = png(colour_at, size)
         if args.check:
             if not path.exists() or path.read_bytes() != data:
                 stale.append(path)

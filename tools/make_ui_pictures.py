@@ -18,9 +18,9 @@ standard library only (zlib), so the same bytes come out on every machine.
 import argparse
 import math
 import pathlib
-import struct
 import sys
-import zlib
+
+from picturelib import inside, png
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "textures"
@@ -45,16 +45,7 @@ def ring(cx, cy, r0, r1, a0=0.0, a1=360.0):
 
 
 def polygon(points):
-    def test(x, y):
-        hit = False
-        n = len(points)
-        for i in range(n):
-            x0, y0 = points[i]
-            x1, y1 = points[(i + 1) % n]
-            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-                hit = not hit
-        return hit
-    return test
+    return lambda x, y: inside(points, x, y)
 
 
 def capsule(x0, y0, x1, y1, r):
@@ -155,40 +146,14 @@ PICTURES = {
 }
 
 
-def colour_at(shapes, u, v):
-    for test, rgb in reversed(shapes):
-        if test(u, v):
-            return rgb
-    return None
-
-
-def render(shapes, size, samples=4):
-    rows = []
-    for y in range(size):
-        row = bytearray([0])  # PNG filter: none
-        for x in range(size):
-            acc = [0.0, 0.0, 0.0]
-            hits = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    c = colour_at(shapes, (x + (sx + 0.5) / samples) / size, (y + (sy + 0.5) / samples) / size)
-                    if c:
-                        hits += 1
-                        acc = [a + b for a, b in zip(acc, c)]
-            alpha = 255 * hits / (samples * samples)
-            rgb = [round(a / hits) if hits else 0 for a in acc]
-            row += bytes(rgb + [round(alpha)])
-        rows.append(bytes(row))
-    return b"".join(rows)
-
-
-def png(shapes, size):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(render(shapes, size), 9)) +
-            chunk(b"IEND", b""))
+def colour_at(shapes):
+    """The colour at a point: the last of `shapes` (tests with their colours) that holds it."""
+    def at(u, v):
+        for test, rgb in reversed(shapes):
+            if test(u, v):
+                return (*rgb, 255)
+        return (0, 0, 0, 0)
+    return at
 
 
 def main():
@@ -198,7 +163,7 @@ def main():
     stale = []
     for name, shapes in PICTURES.items():
         path = OUT / f"{name}.png"
-        data = png(shapes, SIZE)
+        data = png(colour_at(shapes), SIZE)
         if args.check:
             if not path.exists() or path.read_bytes() != data:
                 stale.append(path)
