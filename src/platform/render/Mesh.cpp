@@ -364,16 +364,19 @@ const std::vector<std::string_view>& Mesh::builtInNames() {
 std::shared_ptr<Mesh> Mesh::builtIn(std::string_view name) {
     if (name == "Box") return makeBox();
     // The coarse versions: a 16-gon outline strays from the circle by 2 % of its radius, under a
-    // pixel while the shape is under about 30 pixels in radius, when the renderer switches to it.
+    // pixel while the shape is under about 30 pixels in radius, when the renderer switches to it;
+    // an 8-gon by 8 %, under a pixel below 10 pixels, where the renderer takes the coarser one.
     if (name == "Sphere") {
-        auto mesh = makeSphere();
-        mesh->setCoarse(makeSphere(16, 8));
+        auto mesh = makeSphere(), coarse = makeSphere(16, 8);
+        coarse->setCoarse(makeSphere(8, 4));
+        mesh->setCoarse(std::move(coarse));
         return mesh;
     }
     if (name == "Capsule") return makeCapsule();
     if (name == "Cylinder") {
-        auto mesh = makeCylinder();
-        mesh->setCoarse(makeCylinder(16));
+        auto mesh = makeCylinder(), coarse = makeCylinder(16);
+        coarse->setCoarse(makeCylinder(8));
+        mesh->setCoarse(std::move(coarse));
         return mesh;
     }
     if (name == "Plane") return makePlane();

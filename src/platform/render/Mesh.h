@@ -85,6 +85,8 @@ public:
     // A version with fewer triangles of the same shape, drawn instead when the mesh is small on
     // the screen and into the shadow map; null when there is none or the mesh has changed since
     // it was given (it would no longer be the same shape). The curved built-in shapes have one.
+    // The coarse version may have a coarse version of its own, coarser still, for when the mesh
+    // is only a few pixels across (the renderer's levels of detail).
     const std::shared_ptr<const Mesh>& coarse() const {
         static const std::shared_ptr<const Mesh> none;
         return coarseVersion_ == version_ ? coarse_ : none;
