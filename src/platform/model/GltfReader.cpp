@@ -402,10 +402,11 @@ private:
             if (!anySkin && mesh->indices().size() >= 3 * kCoarseFrom) {
                 // Drawn when under 30 pixels in radius and into the shadow map: cubes of 1/24 of
                 // its size, a pixel or two there, merge. Under 10 pixels (and when as small in the
-                // shadow map), cubes of 1/8, the same pixel or two there, when that saves a third.
+                // shadow map), cubes of 1/8 whichever way the surface faces, the same pixel or two
+                // there, when that saves a third.
                 const float size = 2.0f * glm::length(mesh->bounds().extents);
                 auto nearer = mesh->clustered(size / 24.0f);
-                auto farther = mesh->clustered(size / 8.0f);
+                auto farther = mesh->clustered(size / 8.0f, false);
                 if (farther->indices().size() * 3 <= nearer->indices().size() * 2) nearer->setCoarse(std::move(farther));
                 mesh->setCoarse(std::move(nearer));
             }

@@ -76,7 +76,7 @@ void Mesh::recalculateBounds() {
     changed();
 }
 
-std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
+std::shared_ptr<Mesh> Mesh::clustered(float cell, bool keepFacing) const {
     auto out = std::make_shared<Mesh>(name_ + " (coarse)");
     const float inv = 1.0f / std::max(cell, 1e-6f);
     // Cube coordinates and the normal's main axis with its sign (0..5), packed in one key.
@@ -89,7 +89,7 @@ std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
     auto keyOf = [&](size_t v) {
         const glm::ivec3 c(cube(vertices_[v].x), cube(vertices_[v].y), cube(vertices_[v].z));
         int axis = 0;
-        if (!normals_.empty()) {
+        if (keepFacing && !normals_.empty()) {
             const Vec3 a = glm::abs(normals_[v]);
             const int i = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
             axis = i * 2 + (normals_[v][i] < 0 ? 1 : 0);

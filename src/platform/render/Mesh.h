@@ -97,11 +97,13 @@ public:
     }
 
     // A coarser copy for far away: vertices that fall in one cube of `cell` metres and face
-    // about the same way (the same main axis of their normal) become one, at their mean place
-    // with the first one's other values; triangles left with two corners in one cube are dropped.
+    // about the same way (the same main axis of their normal; any way when not `keepFacing`)
+    // become one, at their mean place with the first one's other values; triangles left with two
+    // corners in one cube are dropped. Without `keepFacing` a small round part (a wheel) folds
+    // to a few facets too, but its edges lose their shading: for shapes a few pixels across.
     // The sub-meshes stay (some may end up empty), so the copy draws with the same materials.
     // Not for skinned meshes (the copy has no weights). A valid mesh gives a valid copy.
-    std::shared_ptr<Mesh> clustered(float cell) const;
+    std::shared_ptr<Mesh> clustered(float cell, bool keepFacing = true) const;
 
     // Why the mesh cannot be drawn (arrays of different lengths, an index outside the vertices,
     // a sub-mesh outside the indices), or "" when it can.
