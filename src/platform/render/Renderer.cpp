@@ -1037,15 +1037,20 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         CpuScope cpu(stats_.cpuSeconds);
         sv = fitShadow(cam, f.lightDir, options_.shadowDistance, g.shadowSize);
         const Frustum lightFrustum(sv.viewProj);
-        // A caster under kCoarserBelow texels in radius is drawn with its coarser version.
+        // A caster under kCoarserBelow texels in radius, or as small on the screen as the camera
+        // draws it, is drawn with its coarser version: its shadow needs no more detail than it has.
         const float coarserRadius = kCoarserBelow * sv.texel;
+        const float pixelsPerMetre = float(f.size.y) * 0.5f * f.proj[1][1];
         g.visible.clear();
         for (DrawItem& it : g.items)
             // Transparent surfaces would cast solid shadows; they cast none.
             if (it.castShadows && it.shadowSubMesh != kNoShadowDraw && !it.material->transparent() &&
                 lightFrustum.touches(it.center, it.radius)) {
                 // A shadow texel is centimetres wide at best.
-                it.drawn = it.coarser && it.radius < coarserRadius ? it.coarser : it.coarse ? it.coarse : it.mesh;
+                const float r = it.radius * pixelsPerMetre;
+                const bool small = it.radius < coarserRadius ||
+                                   r * r < kCoarserBelow * kCoarserBelow * glm::distance2(it.center, f.camPos);
+                it.drawn = it.coarser && small ? it.coarser : it.coarse ? it.coarse : it.mesh;
                 g.visible.push_back(&it);
             }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
