@@ -862,6 +862,7 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.simpleLighting = true;
             options.renderScale = 0.75f;
             options.maxAnisotropy = 1.0f;
+            options.surfaceMaps = false;
             break;
         case GraphicsQuality::Medium:
             options.shadows = true;
@@ -869,7 +870,8 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.shadowMapSize = 1024;
             options.shadowTaps = 1;
             options.renderScale = 1.0f;
-            options.maxAnisotropy = 2.0f;
+            options.maxAnisotropy = 1.0f;
+            options.surfaceMaps = false;
             break;
         case GraphicsQuality::High:
             options.shadows = true;
@@ -878,6 +880,7 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.shadowTaps = 4;
             options.renderScale = 1.0f;
             options.maxAnisotropy = 4.0f;
+            options.surfaceMaps = true;
             break;
     }
 }
@@ -941,8 +944,9 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
         k.vertexLight = o.simpleLighting;
         k.shadowTaps = shadowsOn && !o.simpleLighting ? (o.shadowTaps >= 4 ? 4 : 1) : 0;
         // The maps that shape per-pixel light; per-vertex light has nothing for them to shape.
-        k.normalMap = !o.simpleLighting && m.getTexture("_BumpMap") != nullptr;
-        k.mrMap = !o.simpleLighting && m.getTexture("_MetallicGlossMap") != nullptr;
+        const bool maps = o.surfaceMaps && !o.simpleLighting;
+        k.normalMap = maps && m.getTexture("_BumpMap") != nullptr;
+        k.mrMap = maps && m.getTexture("_MetallicGlossMap") != nullptr;
     }
     return k.packed();
 }

@@ -47,13 +47,18 @@ struct RenderOptions {
     // Most texture samples along the steepest direction that a material's "_Anisotropy" may ask
     // for (1: trilinear only). A software rasteriser pays for each sample in full.
     float maxAnisotropy = 4.0f;
+    // Materials' normal and metallic-roughness maps shape the per-pixel light (two more texture
+    // samples a pixel); without them a surface keeps its colour map and its material's values.
+    bool surfaceMaps = true;
 };
 
 // The player's graphics quality (UserSettings) in the options:
 //   Low     no shadows, lit per vertex, the 3D picture at 3/4 of the window's resolution,
 //           no anisotropic filtering;
-//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution, anisotropy up to 2;
-//   High    shadows on a 2048² map, four lookups a pixel, full resolution, anisotropy up to 4.
+//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution, no anisotropic
+//           filtering, no normal or metallic-roughness maps;
+//   High    shadows on a 2048² map, four lookups a pixel, full resolution, anisotropy up to 4,
+//           the surface maps.
 // The shadow distance is left as it is.
 void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 
