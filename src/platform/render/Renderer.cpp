@@ -978,8 +978,13 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
             lastMesh = filter->mesh.get();
             lastGpuMesh = g.meshFor(filter->mesh, *f.log);
             const MeshRef& coarse = filter->mesh->coarse();
-            lastCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount() ? g.meshFor(coarse, *f.log) : nullptr;
-            const MeshRef& coarser = lastCoarse ? coarse->coarse() : MeshRef();
+            const bool hasCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount();
+            // A coarse version no smaller than the mesh (a small part's first level) is drawn as
+            // the mesh: one batch for both, one copy on the GPU.
+            lastCoarse = !hasCoarse ? nullptr
+                         : coarse->indices().size() < filter->mesh->indices().size() ? g.meshFor(coarse, *f.log)
+                                                                                      : lastGpuMesh;
+            const MeshRef& coarser = hasCoarse ? coarse->coarse() : MeshRef();
             lastCoarser = coarser && coarser->subMeshCount() == coarse->subMeshCount() ? g.meshFor(coarser, *f.log) : nullptr;
         }
         GpuMesh* gm = lastGpuMesh;
