@@ -90,6 +90,17 @@ def shape(name, mesh, position, scale, color, rotation=None, shadows=False):
     return o
 
 
+def arc_light(o):
+    """Draws a piece of a lightning arc as added light: electric blue over the dark street, near
+    white where it crosses something light or another arc. Its white core colours (BOLT_CORE) keep
+    more of their white."""
+    for c in o["components"]:
+        if c["type"] == "MeshRenderer":
+            core = c["color"][:3] == BOLT_CORE
+            c["color"] = [1.0, 1.15, 1.7] if core else [0.45, 0.8, 2.0]
+    return glowing(o, 0.7)
+
+
 def glowing(o, alpha=1.0):
     """Draws a piece as added light (its tint times `alpha`)."""
     for c in o["components"]:
@@ -575,9 +586,11 @@ def wave_inwards():
               ("Shell", 1.2, 0.95, cage("Cage", [0, 0.95, 0], 1.0, 0.03, BOLT_ARC, rng)
                + ring("ArcLow", 0.8, 0.5, 10, 0.04, BOLT_CORE, rng, tilt=40)
                + ring("ArcHigh", 0.75, 1.45, 10, 0.04, BOLT_CORE, rng, tilt=40))]
-    children = [stage(name, root, start, length, pieces) for name, start, length, pieces in stages]
+    # The arcs are light: they brighten the street behind them, bluer where it is dark.
+    children = [stage(name, root, start, length, [arc_light(p) for p in pieces]) for name, start, length, pieces in stages]
     # Sparks at the feet for the whole charge.
-    children.append({"name": "FeetSparks", "children": ring("Spark", 0.5, 0.05, 8, 0.03, BOLT_ARC, rng, tilt=50)})
+    children.append({"name": "FeetSparks",
+                     "children": [arc_light(p) for p in ring("Spark", 0.5, 0.05, 8, 0.03, BOLT_ARC, rng, tilt=50)]})
     # Streaks drawn in from a 4.5 m ring towards the hero, and dust dragged in along the ground.
     children.append(emitter("Streaks", [0, 0.3, 0], rate=70, looping=True, shape="Ring", shapeRadius=4.5,
                             coneAngle=30, startSpeed=[-6, -4.5], lifetime=[0.5, 0.7], startSize=[0.05, 0.09],
@@ -604,7 +617,8 @@ def wave_outwards():
     root = "WaveOutwards"
     stages = []
     for i, (radius, start) in enumerate([(1.5, 0.0), (3.0, 0.18), (4.5, 0.36), (6.0, 0.54), (7.5, 0.72)]):
-        pieces = ring("Arc", radius, 0.3, int(10 + radius * 4), 0.1, BOLT_CORE if i < 2 else BOLT_ARC, rng)
+        pieces = [arc_light(p) for p in ring("Arc", radius, 0.3, int(10 + radius * 4), 0.1,
+                                           BOLT_CORE if i < 2 else BOLT_ARC, rng)]
         pieces.append(glowing(shape("Sheet", "Cylinder", [0, 0.03, 0], [radius * 2, 0.01, radius * 2], BOLT_HALO), 0.18))
         stages.append(("Ring%d" % i, start, 0.25, pieces))
     children = [stage(name, root, start, length, pieces) for name, start, length, pieces in stages]

@@ -367,6 +367,10 @@ struct Renderer::Gpu {
     // Scratch of the frame, kept to avoid reallocating.
     std::vector<DrawItem> items;
     std::vector<DrawItem*> visible;
+    // The transparent part of `visible` in runs drawn as units between the particle systems:
+    // each item's run, and each run's nearest square distance (runs[0] for the opaque part).
+    std::vector<uint32_t> itemRuns;
+    std::vector<float> runNearest2;
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<RibbonPoint> ribbonPoints;
@@ -1134,6 +1138,7 @@ void Renderer::beginCamera(Frame& f, const Camera& cam, bool firstCamera) {
 
 void Renderer::buildViewBatches(Frame& f) {
     Gpu& g = *gpu_;
+    cullParticles(f);  // the transparent surfaces' order takes them in
     CpuScope cpu(stats_.cpuSeconds);
     const Frustum frustum(f.viewProj);
     // Pixels a metre covers one metre in front of the camera: a mesh whose bounding sphere is under
@@ -1152,31 +1157,70 @@ void Renderer::buildViewBatches(Frame& f) {
         }
     auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
                                            [](const DrawItem* it) { return !it->material->transparent(); });
-    // Opaque: grouped into instanced batches by variant, material, mesh and winding, each batch's
-    // instances near to far; the batches are then drawn by their nearest instance, so the depth
-    // test rejects most hidden pixels before they are shaded.
-    std::sort(g.visible.begin(), opaqueEnd, [](const DrawItem* a, const DrawItem* b) {
+    // What one instanced call can draw together: variant, material, mesh and winding.
+    const auto byBatch = [](const DrawItem* a, const DrawItem* b) {
         if (a->program != b->program) return a->program < b->program;
         if (a->material != b->material) return a->material < b->material;
         if (a->drawn != b->drawn) return a->drawn < b->drawn;
         if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
         if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
-        if (a->joints != b->joints) return a->joints < b->joints;
+        return a->joints < b->joints;
+    };
+    // Opaque: grouped into instanced batches, each batch's instances near to far; the batches are
+    // then drawn by their nearest instance, so the depth test rejects most hidden pixels before
+    // they are shaded.
+    std::sort(g.visible.begin(), opaqueEnd, [&](const DrawItem* a, const DrawItem* b) {
+        if (byBatch(a, b)) return true;
+        if (byBatch(b, a)) return false;
         return a->distance2 < b->distance2;
     });
-    // Transparent: far to near, one call each.
+    // Transparent: far to near, the particle systems placed in the same order by their centres.
+    // Added light needs no order among itself, so a run of additive surfaces with no alpha-blended
+    // surface and no particle system between them is grouped into batches too (the wave's dozens
+    // of arcs are one call); the run is drawn as a unit at its nearest distance.
     std::sort(opaqueEnd, g.visible.end(), [](const DrawItem* a, const DrawItem* b) { return a->distance2 > b->distance2; });
+    const auto additive = [](const DrawItem* it) { return it->material->blend() == BlendMode::Additive; };
+    const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
+    g.itemRuns.assign(g.visible.size(), 0);
+    g.runNearest2.assign(1, 0.0f);
+    // Particle systems drawn before a surface at square distance d2: those farther than it.
+    size_t particlesBefore = 0;
+    auto particlesFartherThan = [&](size_t from, float d2) {
+        while (from < g.visibleParticles.size() && g.visibleParticles[from]->distance2 > d2) ++from;
+        return from;
+    };
+    for (size_t i = opaqueCount; i < g.visible.size();) {
+        particlesBefore = particlesFartherThan(particlesBefore, g.visible[i]->distance2);
+        size_t end = i + 1;
+        if (additive(g.visible[i])) {
+            while (end < g.visible.size() && additive(g.visible[end]) &&
+                   particlesFartherThan(particlesBefore, g.visible[end]->distance2) == particlesBefore)
+                ++end;
+            std::stable_sort(g.visible.begin() + std::ptrdiff_t(i), g.visible.begin() + std::ptrdiff_t(end), byBatch);
+        }
+        const uint32_t run = uint32_t(g.runNearest2.size());
+        float nearest2 = g.visible[i]->distance2;
+        for (size_t k = i; k < end; ++k) {
+            g.itemRuns[k] = run;
+            nearest2 = std::min(nearest2, g.visible[k]->distance2);
+        }
+        g.runNearest2.push_back(nearest2);
+        i = end;
+    }
     g.instances.clear();
     g.batches.clear();
-    const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
+    uint32_t lastRun = 0;
     for (size_t i = 0; i < g.visible.size(); ++i) {
         const DrawItem* it = g.visible[i];
         const Batch* last = g.batches.empty() ? nullptr : &g.batches.back();
-        if (i >= opaqueCount || !last || last->mesh != it->drawn || last->subMesh != it->subMesh ||
+        const uint32_t run = g.itemRuns[i];
+        if (!last || run != lastRun || last->mesh != it->drawn || last->subMesh != it->subMesh ||
             last->material != it->material || last->mirrored != it->mirrored || last->program != it->program ||
             last->joints != it->joints)
             g.batches.push_back(Batch{it->drawn, it->subMesh, it->material, it->mirrored, it->program,
-                                      g.instances.size(), 0, it->distance2, it->joints, it->jointCount});
+                                      g.instances.size(), 0, run ? g.runNearest2[run] : it->distance2, it->joints,
+                                      it->jointCount});
+        lastRun = run;
         g.addInstance(*it, true);
         ++g.batches.back().count;
     }
@@ -1465,7 +1509,6 @@ void Renderer::transparentPass(Frame& f) {
     // Alpha and additive surfaces together, far to near (each material sets its blend function),
     // tested against the opaque depth but writing none: a glow never hides what lies behind it.
     // Particle systems go into the same order by their centres, between the meshes' batches.
-    cullParticles(f);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     size_t batch = f.firstTransparent;

@@ -574,6 +574,44 @@ TEST_P(RenderPixels, AdditiveMaterialsAddLightInTheTransparentOrder) {
     EXPECT_EQ(renderer->stats().shadowTriangles, 2 * 12) << "only the two boxes cast shadows";
 }
 
+// Added light needs no order among itself: additive surfaces alike join one instanced call, but
+// never across an alpha-blended surface or a particle system lying between them in the far-to-near
+// order (each of those must still land between the two groups).
+TEST_P(RenderPixels, AdditiveSurfacesAlikeDrawInOneCallBetweenWhatMustComeInOrder) {
+    addCamera({0, 0, -8}, {0, 0, 0}, {0, 0, 0, 1});
+    auto glow = Material::create("Glow", {1, 0, 0, 0.5f}, "unlit");
+    glow->setBlend(BlendMode::Additive);
+    auto veil = Material::create("Veil", {0, 1, 0, 0.5f}, "unlit");
+    veil->setTransparent(true);
+    const auto quad = Mesh::builtIn("Quad");  // one mesh, as a scene's copies of a shape share
+    for (int i = 0; i < 6; ++i) {
+        MeshRenderer& r = addMesh("Quad", {float(i) - 2.5f, 0, float(i)}, {0.5f, 0.5f, 0.5f}, {1, 1, 1, 1});
+        r.meshFilter()->mesh = quad;
+        r.materials = {glow};
+    }
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1) << "six glows, one call";
+    EXPECT_EQ(renderer->stats().instances, 6);
+
+    MeshRenderer& between = addMesh("Quad", {0, 2, 2.5f}, {0.5f, 0.5f, 0.5f}, {1, 1, 1, 1});
+    between.materials = {veil};
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 3) << "the glows behind the veil, the veil, the glows before it";
+
+    between.gameObject().setActive(false);
+    sc::GameObject& o = world().createObject("Sparks");
+    o.transform().setPosition({0, 2, 2.5f});
+    ParticleSystem& ps = o.addComponent<ParticleSystem>();
+    ps.rate = 0;
+    ps.startSpeed = {0, 0};
+    ps.lifetime = {5, 5};
+    ps.play();
+    ps.emit(1);
+    draw();
+    EXPECT_EQ(renderer->stats().particleSystems, 1);
+    EXPECT_EQ(renderer->stats().drawCalls, 3) << "the glows behind the sparks, the sparks, the glows before them";
+}
+
 // Particles are drawn where their closed-form motion puts them (the shader's formula and the
 // CPU's agree), one instanced call per system, in world or the object's space.
 TEST_P(RenderPixels, ParticlesAreDrawnWhereTheirMotionTakesThem) {
