@@ -54,8 +54,8 @@ public:
 
 private:
     sc::anim::AimIK* aimIK() const;
-    void startAiming();  // IK on, aim set, the right shoulder
-    void stopAiming();   // aim cleared, IK off
+    void startAiming();              // IK on, aim set, the right shoulder
+    void stopAiming();               // aim cleared, IK off
     void showAiming(bool on) const;  // the animator's kAimingBool
     static bool hammerSelected();
     void Rotating();

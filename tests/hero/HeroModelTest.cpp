@@ -10,8 +10,10 @@
 #include "platform/anim/ClipPose.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/Components.h"
+#include "support/Sanitizers.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -119,7 +121,7 @@ TEST_F(HeroModel, EveryShotIsFiredInTheAimPoseOnTheGroundAndInTheAir) {
     struct Case {
         const char* what;
         std::function<void()> before;  // brings him where he fires from
-        bool airborne;                           // still off the ground when the check ends
+        bool airborne;                 // still off the ground when the check ends
     };
     const Case cases[] = {
         {"standing", [] {}, false},
@@ -155,7 +157,9 @@ TEST_F(HeroModel, EveryShotIsFiredInTheAimPoseOnTheGroundAndInTheAir) {
          },
          false},
     };
-    for (const double step : {1.0 / 60.0, 1.0 / 30.0}) {
+    // Under the sanitizers one frame step is enough to run the code; both are compared in release.
+    const std::vector<double> steps = sc::test::kSanitized ? std::vector<double>{1.0 / 30.0} : std::vector<double>{1.0 / 60.0, 1.0 / 30.0};
+    for (const double step : steps) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (step > 0.02 ? " at 1/30" : " at 1/60"));
             boot();
