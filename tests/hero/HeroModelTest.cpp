@@ -156,6 +156,16 @@ TEST_F(HeroModel, EveryShotIsFiredInTheAimPoseOnTheGroundAndInTheAir) {
              joystick(0, 0);
          },
          false},
+        {"while the recalled hammer flies back",
+         [this] {
+             auto* weapons = hero->getComponent<Weapons>();
+             weapons->ChangeWeapon();  // the hammer, thrown 100 m off
+             weapons->HammerThrowandReturn();
+             run(1.0);
+             weapons->ChangeWeapon();  // the rifle again, and the recall
+             ASSERT_TRUE(animBool("HammerReturn"));
+         },
+         false},
     };
     // Under the sanitizers one frame step is enough to run the code; both are compared in release.
     const std::vector<double> steps = sc::test::kSanitized ? std::vector<double>{1.0 / 30.0} : std::vector<double>{1.0 / 60.0, 1.0 / 30.0};

@@ -292,6 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeroCase{{}, {{"Aiming", true}, {"Jump", true}, {"Grounded", false}}, "Aim"},
                       HeroCase{{}, {{"Aim", true}, {"Jump", true}, {"Grounded", false}}, "Fall"},
                       HeroCase{{}, {{"Aiming", true}, {"Kick", true}}, "Kick"},
+                      HeroCase{{}, {{"Aiming", true}, {"HammerReturn", true}}, "Aim"},  // a recall lasts
                       HeroCase{{}, {{"Aim", true}, {"Throw", true}}, "Throw"},
                       HeroCase{{}, {{"HammerReturn", true}}, "HammerReturn"},
                       HeroCase{{{"Speed", 1.0f}}, {{"Kick", true}}, "Kick"},
