@@ -983,9 +983,17 @@ def build_figure(kind, rig, M):
     return mb
 
 
+CAPE_THICKNESS = 0.012  # m, the cape's cloth
+
+
 def build_cape(mb, rig, mats):
     """A cloth sheet down the back from the shoulders, wider at the hem, curving round the shoulders
-    at the top. Its top row stays with the chest; below, it follows the cape chain."""
+    at the top. Its top row stays with the chest; below, it follows the cape chain.
+
+    The cloth is a thin closed slab (CAPE_THICKNESS), not a single sheet, and smooth-shaded: the
+    aura's outline is a copy of the surface grown along its normals, which only widens a closed
+    surface (a sheet's copy merely moves off it), and its rim light needs normals that turn away
+    from the eye at the edges, which the slab's hem gives."""
     rot, pos = rig.fk({})
     chain = ["Cape1", "Cape2", "Cape3", "Cape4"]
     top = pos["Cape1"]
@@ -993,6 +1001,7 @@ def build_cape(mb, rig, mats):
     rows, cols = 12, 14
     length = 1.0
     grid_ids = []
+    hem = {}  # (row, column) of the border: its vertex on the rounded hem
     for r in range(rows + 1):
         d = length * r / rows
         k = min(3, int(d / 0.25))
@@ -1005,20 +1014,40 @@ def build_cape(mb, rig, mats):
             seg = (d - 0.125) / 0.25
             i = min(2, int(seg))
             w = blend(chain[i], chain[i + 1], seg - i, 0.0, 1.0) if seg < 3 else {"Cape4": 1.0}
-        row = []
+        outer, inner = [], []
         for c in range(cols + 1):
             x = -half + 2 * half * c / cols
             q = x / half
             wrap = 0.13 * (1 - d / 0.35) if d < 0.35 else 0.0  # round the shoulders at the top
             z = centre.z - 0.035 * (1 - q * q) + wrap * q * q
-            row.append(mb.vert((x, centre.y, z), w))
-        grid_ids.append(row)
+            outer.append(mb.vert((x, centre.y, z - 0.5 * CAPE_THICKNESS), w))
+            inner.append(mb.vert((x, centre.y, z + 0.5 * CAPE_THICKNESS), w))
+            # Round the hem: a ring half the thickness out from the middle of the border.
+            out_x = (c == cols) - (c == 0)
+            out_y = (r == 0) - (r == rows)
+            if out_x or out_y:
+                k = 0.5 * CAPE_THICKNESS / math.hypot(out_x, out_y)
+                hem[(r, c)] = mb.vert((x + k * out_x, centre.y + k * out_y, z), w)
+        grid_ids.append((outer, inner))
+
+    def uv(r, c):
+        return (c / cols, 1 - r / rows)
+
     for r in range(rows):
         for c in range(cols):
-            quad = [grid_ids[r][c], grid_ids[r][c + 1], grid_ids[r + 1][c + 1], grid_ids[r + 1][c]]
-            uvs = [(c / cols, 1 - r / rows), ((c + 1) / cols, 1 - r / rows), ((c + 1) / cols, 1 - (r + 1) / rows),
-                   (c / cols, 1 - (r + 1) / rows)]
-            mb.face(quad, mats["cape"], uvs, outward=(0, 0, -1))
+            corners = [(r, c), (r, c + 1), (r + 1, c + 1), (r + 1, c)]
+            uvs = [uv(*k) for k in corners]
+            mb.face([grid_ids[i][0][j] for i, j in corners], mats["cape"], uvs, outward=(0, 0, -1))
+            mb.face([grid_ids[i][1][j] for i, j in corners], mats["cape"], uvs, outward=(0, 0, 1))
+    # The hem all round: the two faces joined over the rounded edge, wound outwards.
+    border = ([((0, c), (0, c + 1), (0, 1, 0)) for c in range(cols)] +
+              [((rows, c), (rows, c + 1), (0, -1, 0)) for c in range(cols)] +
+              [((r, 0), (r + 1, 0), (-1, 0, 0)) for r in range(rows)] +
+              [((r, cols), (r + 1, cols), (1, 0, 0)) for r in range(rows)])
+    for a, b, out in border:
+        for side in (0, 1):
+            face_a, face_b = grid_ids[a[0]][side][a[1]], grid_ids[b[0]][side][b[1]]
+            mb.face([face_a, face_b, hem[b], hem[a]], mats["cape"], [uv(*a), uv(*b), uv(*b), uv(*a)], outward=out)
     # The clasps holding it at the front of the shoulders.
     for s in (-1, 1):
         al.ellipsoid(mb, (s * 0.15, 1.44, 0.08), (0.03, 0.03, 0.012), mats["trim"], {"Spine2": 1.0}, seg=10, rings=5)

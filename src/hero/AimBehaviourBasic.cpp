@@ -14,9 +14,16 @@ void AimBehaviourBasic::Start() { aimBool = sc::anim::Animator::stringToHash("Ai
 
 sc::anim::AimIK* AimBehaviourBasic::aimIK() const { return getComponent<sc::anim::AimIK>(); }
 
+void AimBehaviourBasic::showAiming(bool on) const {
+    const BasicBehaviour* manager = behaviourManager.get();
+    sc::anim::Animator* anim = manager ? manager->GetAnim() : nullptr;
+    if (anim && anim->hasParameter(kAimingBool)) anim->setBool(kAimingBool, on);
+}
+
 void AimBehaviourBasic::startAiming() {
     if (sc::anim::AimIK* ik = aimIK()) ik->setEnabled(true);
     aim = true;
+    showAiming(true);
     // Over the right shoulder, whatever side the scene set.
     aimCamOffset.x = std::abs(aimCamOffset.x);
     aimPivotOffset.x = std::abs(aimPivotOffset.x);
@@ -37,9 +44,14 @@ sc::Routine AimBehaviourBasic::ToggleAimOn() {
     manager->OverrideWithBehaviour(this);
 }
 
-sc::Routine AimBehaviourBasic::ToggleAimOff() {
+void AimBehaviourBasic::stopAiming() {
     aim = false;
+    showAiming(false);
     if (sc::anim::AimIK* ik = aimIK()) ik->setEnabled(false);
+}
+
+sc::Routine AimBehaviourBasic::ToggleAimOff() {
+    stopAiming();
     BasicBehaviour* manager = behaviourManager.get();
     if (sc::anim::Animator* anim = manager ? manager->GetAnim() : nullptr) anim->setBool("Aim", false);
     co_await sc::WaitForSeconds(0.3);
@@ -57,8 +69,7 @@ void AimBehaviourBasic::AimOff() {
     BasicBehaviour* manager = behaviourManager.get();
     sc::anim::Animator* anim = manager ? manager->GetAnim() : nullptr;
     if (anim) anim->setBool("Aim", false);
-    aim = false;
-    if (sc::anim::AimIK* ik = aimIK()) ik->setEnabled(false);
+    stopAiming();
     if (anim) anim->setBool("Aim", false);
     if (ThirdPersonOrbitCamBasic* cam = manager ? manager->GetCamScript() : nullptr) {
         cam->ResetTargetOffsets();

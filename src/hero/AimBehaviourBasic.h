@@ -25,6 +25,10 @@ public:
     sc::Vec3 aimCamOffset{0, 0.4f, -0.7f};        // camera offset while aiming, metres
     int aimBool = 0;                              // hash of "Aim"; not used afterwards
     bool aim = false;                             // the hero is aiming
+    // The animator bool that follows `aim` (when the graph has it). "Aim" itself is set only once
+    // the aim takes control, 0.1 s after aiming starts, and may be left set when aiming does not
+    // start; the graph shows the aim pose on either, so that no shot leaves from another pose.
+    static constexpr const char* kAimingBool = "Aiming";
 
     // How far ahead of the camera the head and spine look while aiming, metres.
     static constexpr float kLookDistance = 30;
@@ -50,7 +54,9 @@ public:
 
 private:
     sc::anim::AimIK* aimIK() const;
-    void startAiming();  // IK on, aim set, the right shoulder
+    void startAiming();              // IK on, aim set, the right shoulder
+    void stopAiming();               // aim cleared, IK off
+    void showAiming(bool on) const;  // the animator's kAimingBool
     static bool hammerSelected();
     void Rotating();
 };

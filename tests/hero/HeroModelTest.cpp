@@ -10,6 +10,10 @@
 #include "platform/anim/ClipPose.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/Components.h"
+#include "support/Sanitizers.h"
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -107,6 +111,99 @@ TEST_F(HeroModel, TheCapeIsTheModelsCapePartShownByItsSwitch) {
     ASSERT_EQ(aura->_auraMat.size(), 2u);
     EXPECT_EQ(aura->_auraMat[0], body->materials[0]);
     EXPECT_EQ(aura->_auraMat[1], drawn->materials[0]);
+}
+
+// The rifle fires only while he aims, and whatever he was doing when he started to, he shows it:
+// at every shot the animator is in (or cross-fading into) its Aim state, and once that cross-fade
+// is over the Aim clip holds the pose, the rifle along his forward. On the ground and in the air,
+// at both frame steps.
+TEST_F(HeroModel, EveryShotIsFiredInTheAimPoseOnTheGroundAndInTheAir) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // brings him where he fires from
+        bool airborne;                 // still off the ground when the check ends
+    };
+    const Case cases[] = {
+        {"standing", [] {}, false},
+        {"running", [this] { joystick(0, 1), run(0.6); }, false},
+        {"falling",
+         [this] {
+             body->setPosition({0, 40, 0});
+             run(0.4);
+         },
+         true},
+        {"hovering",
+         [this] {
+             body->setPosition({0, 10, 0});
+             flight->FlyNow();
+             run(0.5);
+         },
+         true},
+        {"flying",
+         [this] {
+             body->setPosition({0, 10, 0});
+             flight->FlyNow();
+             joystick(0, 1);
+             run(0.8);
+         },
+         true},
+        {"landing from a jump",
+         [this] {
+             joystick(0, 1);
+             run(0.6);
+             move->JumpButton();
+             for (int i = 0; i < 300 && anim->currentStateName() != "Land"; ++i) frame();
+             joystick(0, 0);
+         },
+         false},
+        {"while the recalled hammer flies back",
+         [this] {
+             auto* weapons = hero->getComponent<Weapons>();
+             weapons->ChangeWeapon();  // the hammer, thrown 100 m off
+             weapons->HammerThrowandReturn();
+             run(1.0);
+             weapons->ChangeWeapon();  // the rifle again, and the recall
+             ASSERT_TRUE(animBool("HammerReturn"));
+         },
+         false},
+    };
+    // Under the sanitizers one frame step is enough to run the code; both are compared in release.
+    const std::vector<double> steps = sc::test::kSanitized ? std::vector<double>{1.0 / 30.0} : std::vector<double>{1.0 / 60.0, 1.0 / 30.0};
+    for (const double step : steps) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (step > 0.02 ? " at 1/30" : " at 1/60"));
+            boot();
+            frameStep = step;
+            auto* weapons = hero->getComponent<Weapons>();
+            auto* clips = hero->getComponent<sc::anim::ClipPose>();
+            ASSERT_TRUE(weapons && clips);
+            weapons->ChangeWeapon();
+            c.before();
+            const std::string from = anim->currentStateName();
+            weapons->ShootPressDown();
+            aiming->ShootDown();
+            const double pressed = world().clock().time;
+            double first = -1;
+            int shots = 0;
+            while (world().clock().time - pressed < 1.0) {
+                const int left = weapons->ClipSize;
+                frame();
+                if (weapons->ClipSize == left) continue;
+                ++shots;
+                if (first < 0) first = world().clock().time;
+                EXPECT_EQ(anim->currentStateName(), "Aim") << "shot " << shots << " from " << from;
+                if (world().clock().time - first > 0.3) {
+                    EXPECT_EQ(clips->currentClip(), "Aim") << "shot " << shots;
+                    EXPECT_FALSE(anim->isInTransition());
+                    const Vec3 barrel = local(weapons->AllWeapons[1]->transform().forward());
+                    EXPECT_GT(barrel.z, std::cos(glm::radians(25.0f))) << "shot " << shots << ": the rifle along his forward";
+                }
+            }
+            EXPECT_GE(shots, 4);
+            EXPECT_EQ(!manager->IsGrounded(), c.airborne);
+            TearDown();
+        }
+    }
 }
 
 }  // namespace

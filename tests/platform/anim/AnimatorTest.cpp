@@ -288,6 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HeroCase{{}, {{"Grounded", false}}, "Fall"}, HeroCase{{}, {{"Fly", true}}, "Fly"},
                       HeroCase{{{"V", 1.0f}}, {{"Fly", true}}, "FlyMove"},
                       HeroCase{{{"Speed", 1.0f}}, {{"Aim", true}}, "Aim"},
+                      // Aiming shows from the air too; an "Aim" left set without aiming lets a jump go on.
+                      HeroCase{{}, {{"Aiming", true}, {"Jump", true}, {"Grounded", false}}, "Aim"},
+                      HeroCase{{}, {{"Aim", true}, {"Jump", true}, {"Grounded", false}}, "Fall"},
+                      HeroCase{{}, {{"Aiming", true}, {"Kick", true}}, "Kick"},
+                      HeroCase{{}, {{"Aiming", true}, {"HammerReturn", true}}, "Aim"},  // a recall lasts
                       HeroCase{{}, {{"Aim", true}, {"Throw", true}}, "Throw"},
                       HeroCase{{}, {{"HammerReturn", true}}, "HammerReturn"},
                       HeroCase{{{"Speed", 1.0f}}, {{"Kick", true}}, "Kick"},

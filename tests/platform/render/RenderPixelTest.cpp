@@ -2,6 +2,7 @@
 // OpenGL 3.3 core context and once with OpenGL ES 3.0 (every shader must compile for both).
 // Skipped when no display can be opened.
 
+#include "hero/AuraControl.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/BoxField.h"
 #include "platform/render/Components.h"
@@ -680,6 +681,52 @@ TEST_P(RenderPixels, SkinnedMeshFollowsItsJoints) {
     EXPECT_TRUE(covered({0, 1.0f, 0.8f})) << "the upper ring follows the Spine";
     EXPECT_TRUE(covered({0, 0.5f, 0})) << "the lower half stays with the Hips";
     EXPECT_GT(renderer->stats().shadowDrawCalls, 0) << "the skinned mesh casts its shadow";
+}
+
+// The caped hero's aura seen from behind, where the cape covers his back: the cape gets the
+// outline shell around it and the rim light at its edges as his body does, and loses the outline
+// when the aura is reverted. Only the cape's material is written here (the body keeps no outline
+// and a black rim); the aura's own settings are the hero's, in green.
+TEST_P(RenderPixels, TheHerosCapeShowsTheAurasOutlineAndRim) {
+    sc::test::copyRealAssets(assets, "models/hero_caped.glb");
+    const int scene = assets.scene("caped", R"([
+      {"name": "Hero", "children": [{"name": "HeroCape"}], "components": [
+        {"type": "ModelInstance", "model": "hero_caped", "shader": "aura", "parts": ["Hero/HeroCape"],
+         "partMaterials": ["Cape"]},
+        {"type": "AuraControl", "_auraMat": ["hero_caped:Cape"], "_AuraColor": [0, 1, 0, 1], "_RimColor": [0, 0, 0, 1],
+         "_auraWidth": 0.3, "_AuraZ": -0.05, "_noiseOpacity": 8.0, "_brightness": 1.2, "_rimEdge": 0.55,
+         "_rimPower": 1.5}]}])");
+    game = std::make_unique<sc::Game>(sc::test::testOptions(assets.root()));
+    ASSERT_TRUE(world().loadSceneNow(scene)) << world().failure().value_or("");
+    addCamera({0, 0.95f, -1.6f}, {0, 0.95f, 0}, {0, 0, 0, 1});
+    addLight({50, 30, 0});
+    auto* aura = world().findObjectOfType<AuraControl>();
+    auto* model = world().findObjectOfType<sc::model::ModelInstance>();
+    ASSERT_TRUE(aura && model && model->model);
+    for (const sc::model::ModelMesh& mesh : model->model->meshes())
+        for (const MaterialRef& m : mesh.materials)
+            if (m && m->name() == "Body") m->setColor("_ColorR", {0, 0, 0, 1});
+    // Pixels where only the aura's green can come from: the cape is red, the suit blue.
+    auto greenPixels = [&] {
+        draw();
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = at(x, y);
+                n += p.g > 40 && p.g > p.r + 30 && p.g > p.b + 30;
+            }
+        return n;
+    };
+
+    aura->UpdateAura();
+    EXPECT_GT(greenPixels(), 400) << "the outline round the cape";
+    aura->RevertAura();
+    EXPECT_EQ(greenPixels(), 0) << "reverted with the aura";
+
+    aura->_RimColor = {0, 1, 0, 1};
+    aura->_auraWidth = 0;
+    aura->UpdateAura();
+    EXPECT_GT(greenPixels(), 40) << "the rim along the cape's edges";
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, RenderPixels, ::testing::Values(false, true), contextName);
