@@ -391,6 +391,8 @@ TEST(Driving, TheSceneCanGoWhileTheHeroDrives) {
 // answer is at every frame the nearest free vehicle within 2.5 m of the body's box, as measured
 // straight from the transforms, while the cars come and go.
 TEST(Driving, TheVehicleInReachIsTheNearestWithinReachAtEveryFrameOfPassingTraffic) {
+    // The city's traffic makes this some 45 s under the sanitizers, for arithmetic alone.
+    if (sc::test::kSanitized) GTEST_SKIP() << "release build only";
     for (const double dt : {1.0 / 60.0, 1.0 / 30.0}) {
         SCOPED_TRACE(dt);
         sc::Game game(sc::test::testOptions(sc::test::realAssets()));
