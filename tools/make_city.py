@@ -290,8 +290,6 @@ MATERIALS = {
     # the bright city (the crossing's asphalt as the street's).
     "Street_Asphalt": textured("street_asphalt", 4, 4, "street_asphalt_normal", specular=0.05, shininess=8,
                                brightness=2.2),
-    "Street_Crossing": textured("street_crossing", STREET, STREET, specular=0.05, shininess=8, brightness=2.2,
-                                anisotropy=4),
     "Pavement": textured("pavement", 2.4, 2.4, "pavement_normal", specular=0.05, shininess=8, brightness=1.8),
     "Roof_Gravel": textured("roof_gravel", 4, 4, specular=0.03, shininess=4, brightness=2.0),
     "Shopfront": textured("shopfront", 8, 4, orm="shopfront_orm", specular=0.3, shininess=48),
@@ -443,16 +441,15 @@ def segments():
 
 
 def crossing(name, axis, line, a, b, turned=False):
-    """A crossing over a street from a to b on its axis: a plane just over the asphalt with the
-    crossing texture (edge lines, zebra, a stop line each way) across the street's width.
+    """A crossing over a street from a to b (STREET long) on its axis: the painted markings of
+    tools/make_street_models.py (edge lines, zebra, a stop line each way) just over the asphalt.
     `turned` lays it the other way round (the crossing at the far end of a segment)."""
     along = (a + b) / 2
     yaw = (90 if axis == "x" else 0) + (180 if turned else 0)
     centre = [along, STREET_Y + MARK, line] if axis == "x" else [line, STREET_Y + MARK, along]
-    # Mirrored across the street: the texture has its stop lines for traffic on the left; ours
-    # keeps to the right, and stops before the zebra.
-    return node(name, centre, rot=[0, yaw, 0] if yaw else None, scale=[-STREET, 1, b - a],
-                components=renderer("Plane", [1, 1, 1], shadows=False, material="Street_Crossing"))
+    o = model(name, "streets/crossing", centre, yaw=yaw)
+    o["components"][0]["castShadows"] = False  # paint on the asphalt
+    return o
 
 
 def marking(name, axis, line, offset, a, b, width, color):

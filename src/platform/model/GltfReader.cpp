@@ -34,8 +34,9 @@ namespace sc::model {
 
 namespace {
 
-// Meshes of at least this many triangles (and no skin) get a coarse version for far away.
-constexpr size_t kCoarseFrom = 200;
+// Meshes of at least this many triangles (and no skin) get coarse versions for far away. A
+// vehicle's wheel (160) is small on the screen nearly everywhere it is seen.
+constexpr size_t kCoarseFrom = 48;
 
 namespace fs = std::filesystem;
 
@@ -400,8 +401,14 @@ private:
             if (!problem.empty()) fail(meshWhat + ": " + problem);
             if (!anySkin && mesh->indices().size() >= 3 * kCoarseFrom) {
                 // Drawn when under 30 pixels in radius and into the shadow map: cubes of 1/24 of
-                // its size, a pixel or two there, merge.
-                mesh->setCoarse(mesh->clustered(2.0f * glm::length(mesh->bounds().extents) / 24.0f));
+                // its size, a pixel or two there, merge. Under 10 pixels (and when as small in the
+                // shadow map), cubes of 1/8 whichever way the surface faces, the same pixel or two
+                // there, when that saves a third.
+                const float size = 2.0f * glm::length(mesh->bounds().extents);
+                auto nearer = mesh->clustered(size / 24.0f);
+                auto farther = mesh->clustered(size / 8.0f, false);
+                if (farther->indices().size() * 3 <= nearer->indices().size() * 2) nearer->setCoarse(std::move(farther));
+                mesh->setCoarse(std::move(nearer));
             }
             out.mesh = std::move(mesh);
             out_.meshes_.push_back(std::move(out));

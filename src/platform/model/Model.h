@@ -10,10 +10,10 @@
 // corners are reordered so that it stays clockwise seen from the front, as our meshes expect.
 // Texture coordinates are flipped too (glTF's v runs down the image, ours up).
 //
-// A mesh of 200 triangles or more without a skin gets a coarse version (Mesh::clustered, cubes
+// A mesh of 48 triangles or more without a skin gets a coarse version (Mesh::clustered, cubes
 // of 1/24 of its size), which the renderer draws when it is small on the screen and into the
-// shadow map: a street of modelled vehicles costs a fraction of their vertices beyond a few
-// dozen metres.
+// shadow map, and that one a coarser one (cubes of 1/8) for when it is a few pixels across: a
+// street of modelled vehicles costs a fraction of their vertices beyond a few dozen metres.
 //
 // Limits checked on import (each a DataError naming the file): 64 joints a skin (the GPU skinning
 // keeps every joint's matrix in uniforms, within what OpenGL ES 3.0 guarantees), triangle lists

@@ -76,7 +76,7 @@ void Mesh::recalculateBounds() {
     changed();
 }
 
-std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
+std::shared_ptr<Mesh> Mesh::clustered(float cell, bool keepFacing) const {
     auto out = std::make_shared<Mesh>(name_ + " (coarse)");
     const float inv = 1.0f / std::max(cell, 1e-6f);
     // Cube coordinates and the normal's main axis with its sign (0..5), packed in one key.
@@ -89,7 +89,7 @@ std::shared_ptr<Mesh> Mesh::clustered(float cell) const {
     auto keyOf = [&](size_t v) {
         const glm::ivec3 c(cube(vertices_[v].x), cube(vertices_[v].y), cube(vertices_[v].z));
         int axis = 0;
-        if (!normals_.empty()) {
+        if (keepFacing && !normals_.empty()) {
             const Vec3 a = glm::abs(normals_[v]);
             const int i = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
             axis = i * 2 + (normals_[v][i] < 0 ? 1 : 0);
@@ -364,16 +364,19 @@ const std::vector<std::string_view>& Mesh::builtInNames() {
 std::shared_ptr<Mesh> Mesh::builtIn(std::string_view name) {
     if (name == "Box") return makeBox();
     // The coarse versions: a 16-gon outline strays from the circle by 2 % of its radius, under a
-    // pixel while the shape is under about 30 pixels in radius, when the renderer switches to it.
+    // pixel while the shape is under about 30 pixels in radius, when the renderer switches to it;
+    // an 8-gon by 8 %, under a pixel below 10 pixels, where the renderer takes the coarser one.
     if (name == "Sphere") {
-        auto mesh = makeSphere();
-        mesh->setCoarse(makeSphere(16, 8));
+        auto mesh = makeSphere(), coarse = makeSphere(16, 8);
+        coarse->setCoarse(makeSphere(8, 4));
+        mesh->setCoarse(std::move(coarse));
         return mesh;
     }
     if (name == "Capsule") return makeCapsule();
     if (name == "Cylinder") {
-        auto mesh = makeCylinder();
-        mesh->setCoarse(makeCylinder(16));
+        auto mesh = makeCylinder(), coarse = makeCylinder(16);
+        coarse->setCoarse(makeCylinder(8));
+        mesh->setCoarse(std::move(coarse));
         return mesh;
     }
     if (name == "Plane") return makePlane();

@@ -85,6 +85,8 @@ public:
     // A version with fewer triangles of the same shape, drawn instead when the mesh is small on
     // the screen and into the shadow map; null when there is none or the mesh has changed since
     // it was given (it would no longer be the same shape). The curved built-in shapes have one.
+    // The coarse version may have a coarse version of its own, coarser still, for when the mesh
+    // is only a few pixels across (the renderer's levels of detail).
     const std::shared_ptr<const Mesh>& coarse() const {
         static const std::shared_ptr<const Mesh> none;
         return coarseVersion_ == version_ ? coarse_ : none;
@@ -95,11 +97,13 @@ public:
     }
 
     // A coarser copy for far away: vertices that fall in one cube of `cell` metres and face
-    // about the same way (the same main axis of their normal) become one, at their mean place
-    // with the first one's other values; triangles left with two corners in one cube are dropped.
+    // about the same way (the same main axis of their normal; any way when not `keepFacing`)
+    // become one, at their mean place with the first one's other values; triangles left with two
+    // corners in one cube are dropped. Without `keepFacing` a small round part (a wheel) folds
+    // to a few facets too, but its edges lose their shading: for shapes a few pixels across.
     // The sub-meshes stay (some may end up empty), so the copy draws with the same materials.
     // Not for skinned meshes (the copy has no weights). A valid mesh gives a valid copy.
-    std::shared_ptr<Mesh> clustered(float cell) const;
+    std::shared_ptr<Mesh> clustered(float cell, bool keepFacing = true) const;
 
     // Why the mesh cannot be drawn (arrays of different lengths, an index outside the vertices,
     // a sub-mesh outside the indices), or "" when it can.

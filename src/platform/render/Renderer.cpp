@@ -177,10 +177,17 @@ struct GpuTexture {
     float anisotropy = 1;  // samples along the steepest direction, 1 = trilinear only
 };
 
+// Bounding-sphere radii, in pixels on the screen or texels in the shadow map, under which a mesh is
+// drawn with its coarse version and with the coarse version's own coarser one. Each level merges
+// what lies within a pixel or two there (see Mesh::coarse and the model reader).
+constexpr float kCoarseBelow = 30;
+constexpr float kCoarserBelow = 10;
+
 // One sub-mesh of one renderer, this frame.
 struct DrawItem {
     GpuMesh* mesh;
-    GpuMesh* coarse;  // the mesh's coarse version, or null
+    GpuMesh* coarse;   // the mesh's coarse version, or null
+    GpuMesh* coarser;  // the coarse version's own coarse version, or null
     uint32_t subMesh;
     const Material* material;
     Mat4 model;
@@ -854,6 +861,8 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.shadows = false;
             options.simpleLighting = true;
             options.renderScale = 0.75f;
+            options.maxAnisotropy = 1.0f;
+            options.surfaceMaps = false;
             break;
         case GraphicsQuality::Medium:
             options.shadows = true;
@@ -861,6 +870,8 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.shadowMapSize = 1024;
             options.shadowTaps = 1;
             options.renderScale = 1.0f;
+            options.maxAnisotropy = 1.0f;
+            options.surfaceMaps = false;
             break;
         case GraphicsQuality::High:
             options.shadows = true;
@@ -868,6 +879,8 @@ void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality) {
             options.shadowMapSize = 2048;
             options.shadowTaps = 4;
             options.renderScale = 1.0f;
+            options.maxAnisotropy = 4.0f;
+            options.surfaceMaps = true;
             break;
     }
 }
@@ -931,8 +944,9 @@ static uint32_t programFor(const Material& m, const RenderOptions& o, bool shado
         k.vertexLight = o.simpleLighting;
         k.shadowTaps = shadowsOn && !o.simpleLighting ? (o.shadowTaps >= 4 ? 4 : 1) : 0;
         // The maps that shape per-pixel light; per-vertex light has nothing for them to shape.
-        k.normalMap = !o.simpleLighting && m.getTexture("_BumpMap") != nullptr;
-        k.mrMap = !o.simpleLighting && m.getTexture("_MetallicGlossMap") != nullptr;
+        const bool maps = o.surfaceMaps && !o.simpleLighting;
+        k.normalMap = maps && m.getTexture("_BumpMap") != nullptr;
+        k.mrMap = maps && m.getTexture("_MetallicGlossMap") != nullptr;
     }
     return k.packed();
 }
@@ -950,6 +964,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
     const Mesh* lastMesh = nullptr;
     GpuMesh* lastGpuMesh = nullptr;
     GpuMesh* lastCoarse = nullptr;
+    GpuMesh* lastCoarser = nullptr;
     const Material* lastMaterial = nullptr;
     uint32_t lastProgram = 0;
     const std::vector<MeshRenderer*>& renderers = scene->meshRenderers();
@@ -963,7 +978,14 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
             lastMesh = filter->mesh.get();
             lastGpuMesh = g.meshFor(filter->mesh, *f.log);
             const MeshRef& coarse = filter->mesh->coarse();
-            lastCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount() ? g.meshFor(coarse, *f.log) : nullptr;
+            const bool hasCoarse = coarse && coarse->subMeshCount() == filter->mesh->subMeshCount();
+            // A coarse version no smaller than the mesh (a small part's first level) is drawn as
+            // the mesh: one batch for both, one copy on the GPU.
+            lastCoarse = !hasCoarse ? nullptr
+                         : coarse->indices().size() < filter->mesh->indices().size() ? g.meshFor(coarse, *f.log)
+                                                                                      : lastGpuMesh;
+            const MeshRef& coarser = hasCoarse ? coarse->coarse() : MeshRef();
+            lastCoarser = coarser && coarser->subMeshCount() == coarse->subMeshCount() ? g.meshFor(coarser, *f.log) : nullptr;
         }
         GpuMesh* gm = lastGpuMesh;
         if (!gm) continue;
@@ -994,7 +1016,7 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
                 lastMaterial = m;
                 lastProgram = programFor(*m, options_, f.shadowsOn);
             }
-            g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, uint32_t(i), m, model, r->color, center,
+            g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, joints >= 0 ? nullptr : lastCoarser, uint32_t(i), m, model, r->color, center,
                                        radius, r->castShadows, r->receiveShadows, mirrored,
                                        joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount,
                                        uint32_t(i)});
@@ -1024,12 +1046,20 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
         CpuScope cpu(stats_.cpuSeconds);
         sv = fitShadow(cam, f.lightDir, options_.shadowDistance, g.shadowSize);
         const Frustum lightFrustum(sv.viewProj);
+        // A caster under kCoarserBelow texels in radius, or as small on the screen as the camera
+        // draws it, is drawn with its coarser version: its shadow needs no more detail than it has.
+        const float coarserRadius = kCoarserBelow * sv.texel;
+        const float pixelsPerMetre = float(f.size.y) * 0.5f * f.proj[1][1];
         g.visible.clear();
         for (DrawItem& it : g.items)
             // Transparent surfaces would cast solid shadows; they cast none.
             if (it.castShadows && it.shadowSubMesh != kNoShadowDraw && !it.material->transparent() &&
                 lightFrustum.touches(it.center, it.radius)) {
-                it.drawn = it.coarse ? it.coarse : it.mesh;  // a shadow texel is centimetres wide at best
+                // A shadow texel is centimetres wide at best.
+                const float r = it.radius * pixelsPerMetre;
+                const bool small = it.radius < coarserRadius ||
+                                   r * r < kCoarserBelow * kCoarserBelow * glm::distance2(it.center, f.camPos);
+                it.drawn = it.coarser && small ? it.coarser : it.coarse ? it.coarse : it.mesh;
                 g.visible.push_back(&it);
             }
         std::sort(g.visible.begin(), g.visible.end(), [](const DrawItem* a, const DrawItem* b) {
@@ -1107,15 +1137,17 @@ void Renderer::buildViewBatches(Frame& f) {
     CpuScope cpu(stats_.cpuSeconds);
     const Frustum frustum(f.viewProj);
     // Pixels a metre covers one metre in front of the camera: a mesh whose bounding sphere is under
-    // kCoarseBelow pixels in radius is drawn with its coarse version.
-    constexpr float kCoarseBelow = 30;
+    // kCoarseBelow pixels in radius is drawn with its coarse version, under kCoarserBelow with
+    // the coarser one.
     const float pixelsPerMetre = float(f.size.y) * 0.5f * f.proj[1][1];
     g.visible.clear();
     for (DrawItem& it : g.items)
         if (frustum.touches(it.center, it.radius)) {
             it.distance2 = glm::distance2(it.center, f.camPos);
             const float r = it.radius * pixelsPerMetre;
-            it.drawn = it.coarse && r * r < kCoarseBelow * kCoarseBelow * it.distance2 ? it.coarse : it.mesh;
+            it.drawn = it.coarser && r * r < kCoarserBelow * kCoarserBelow * it.distance2 ? it.coarser
+                       : it.coarse && r * r < kCoarseBelow * kCoarseBelow * it.distance2 ? it.coarse
+                                                                                        : it.mesh;
             g.visible.push_back(&it);
         }
     auto opaqueEnd = std::stable_partition(g.visible.begin(), g.visible.end(),
@@ -1219,7 +1251,7 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
                 p->set("u_tileSize", Vec2(m.getFloat("_TileWidth"), m.getFloat("_TileHeight")));
             if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log, m.getFloat("_Anisotropy")));
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log, std::min(m.getFloat("_Anisotropy"), options_.maxAnisotropy)));
             }
             if (key.normalMap) {
                 p->set("u_normalScale", m.hasFloat("_BumpScale") ? m.getFloat("_BumpScale") : 1.0f);

@@ -12,7 +12,8 @@
 // Each surface's shader variant has only what its pixels need (no texture lookup without a
 // texture, shadow lookups by quality, per-vertex light at Low); variants are compiled when first
 // drawn with. A mesh with a coarse version (Mesh::coarse) is drawn with it when it is under 30
-// pixels in radius, and always into the shadow map. Meshes and textures go to the GPU once and again only when a mesh's version
+// pixels in radius, and always into the shadow map; with the coarse version's own coarse version
+// when under 10 pixels (or shadow-map texels). Meshes and textures go to the GPU once and again only when a mesh's version
 // changes. Made only when there is a window; headless runs never create one. Destroy it before
 // the window (it holds objects of the window's OpenGL context).
 
@@ -43,12 +44,21 @@ struct RenderOptions {
     int shadowTaps = 4;            // hardware-compared lookups a pixel: 1 (2×2 texels) or 4 (3×3 texels)
     float shadowDistance = 80.0f;  // metres from the camera that shadows cover
     bool simpleLighting = false;   // lit once per vertex (ambient and diffuse; no highlights, no shadows)
+    // Most texture samples along the steepest direction that a material's "_Anisotropy" may ask
+    // for (1: trilinear only). A software rasteriser pays for each sample in full.
+    float maxAnisotropy = 4.0f;
+    // Materials' normal and metallic-roughness maps shape the per-pixel light (two more texture
+    // samples a pixel); without them a surface keeps its colour map and its material's values.
+    bool surfaceMaps = true;
 };
 
 // The player's graphics quality (UserSettings) in the options:
-//   Low     no shadows, lit per vertex, the 3D picture at 3/4 of the window's resolution;
-//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution;
-//   High    shadows on a 2048² map, four lookups a pixel, full resolution.
+//   Low     no shadows, lit per vertex, the 3D picture at 3/4 of the window's resolution,
+//           no anisotropic filtering;
+//   Medium  shadows on a 1024² map, one lookup a pixel, full resolution, no anisotropic
+//           filtering, no normal or metallic-roughness maps;
+//   High    shadows on a 2048² map, four lookups a pixel, full resolution, anisotropy up to 4,
+//           the surface maps.
 // The shadow distance is left as it is.
 void applyGraphicsQuality(RenderOptions& options, GraphicsQuality quality);
 

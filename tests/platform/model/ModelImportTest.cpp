@@ -147,6 +147,15 @@ TEST(ModelImport, ShippedVehiclesShareOneAtlasMaterial) {
             for (const auto& mesh : m->meshes()) {
                 ASSERT_EQ(mesh.materials.size(), 1u);
                 EXPECT_EQ(mesh.materials[0].get(), shared);
+                // Far away a vehicle is a few pixels: its body and a live vehicle's wheels (the
+                // street's most drawn mesh) have a coarse version and a coarser one, at most half of
+                // the triangles.
+                const std::string& name = mesh.mesh->name();
+                if (name != "Body" && (name != "Wheel" || file.ends_with("_wreck"))) continue;
+                const auto& coarse = mesh.mesh->coarse();
+                ASSERT_TRUE(coarse) << name;
+                ASSERT_TRUE(coarse->coarse()) << name;
+                EXPECT_LE(coarse->coarse()->indices().size() * 2, mesh.mesh->indices().size()) << name;
             }
         }
     }

@@ -193,10 +193,12 @@ TEST(UserSettingsConsumers, GraphicsQualityIsTheRendererOptions) {
         int shadowTaps;     // when shadows are on
         bool simpleLighting;
         float renderScale;
+        float maxAnisotropy;
+        bool surfaceMaps;
     };
-    for (const Case& c : {Case{GraphicsQuality::Low, false, 0, 0, true, 0.75f},
-                          Case{GraphicsQuality::Medium, true, 1024, 1, false, 1.0f},
-                          Case{GraphicsQuality::High, true, 2048, 4, false, 1.0f}}) {
+    for (const Case& c : {Case{GraphicsQuality::Low, false, 0, 0, true, 0.75f, 1.0f, false},
+                          Case{GraphicsQuality::Medium, true, 1024, 1, false, 1.0f, 1.0f, false},
+                          Case{GraphicsQuality::High, true, 2048, 4, false, 1.0f, 4.0f, true}}) {
         sc::render::RenderOptions o;
         o.renderScale = 1.5f;
         o.shadows = !c.shadows;
@@ -209,6 +211,8 @@ TEST(UserSettingsConsumers, GraphicsQualityIsTheRendererOptions) {
         }
         EXPECT_EQ(o.simpleLighting, c.simpleLighting) << int(c.quality);
         EXPECT_EQ(o.renderScale, c.renderScale) << int(c.quality);
+        EXPECT_EQ(o.maxAnisotropy, c.maxAnisotropy) << int(c.quality);
+        EXPECT_EQ(o.surfaceMaps, c.surfaceMaps) << int(c.quality);
         EXPECT_EQ(o.shadowDistance, 33) << "not the quality's business";
     }
 }

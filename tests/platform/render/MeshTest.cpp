@@ -84,6 +84,9 @@ TEST(RenderMesh, CurvedShapesHaveACoarseVersionUntilChanged) {
         const Mesh& coarse = *mesh->coarse();
         EXPECT_EQ(coarse.validate(), "") << name;
         EXPECT_LE(coarse.indices().size() * 2, mesh->indices().size()) << name << ": half the triangles or fewer";
+        ASSERT_TRUE(coarse.coarse()) << name << ": and a coarser one";
+        EXPECT_LE(coarse.coarse()->indices().size() * 2, coarse.indices().size()) << name;
+        EXPECT_EQ(coarse.coarse()->validate(), "") << name;
         EXPECT_EQ(coarse.subMeshCount(), mesh->subMeshCount()) << name;
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(coarse.bounds().extents[axis], mesh->bounds().extents[axis], 1e-4f) << name << ": the same shape";

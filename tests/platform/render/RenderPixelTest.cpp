@@ -336,20 +336,33 @@ TEST_P(RenderPixels, OnlyEnabledMeshesOnActiveObjectsAreDrawn) {
     }
 }
 
-TEST_P(RenderPixels, SpheresSmallOnTheScreenAreDrawnCoarse) {
+TEST_P(RenderPixels, SpheresSmallOnTheScreenAreDrawnCoarseAndCoarser) {
+    // A sphere 2 m across, 1.73 m in bounding radius: 208 pixels a metre at 1 m in front of this
+    // camera, so 72 pixels in radius at 5 m, 18 at 20 m and 6 at 60 m. Its shadow is drawn at
+    // least coarse, and coarser where the sphere itself is.
     Camera& cam = addCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 1, 1});
+    addLight({50, 20, 0});
     MeshRenderer& sphere = addMesh("Sphere", {0, 0, 0}, {2, 2, 2}, {1, 1, 1, 1});
     sphere.materials = {Material::create("Red", {1, 0, 0, 1}, "unlit")};
     const auto full = Mesh::builtIn("Sphere");
-    const int64_t fullTriangles = int64_t(full->indices().size() / 3);
-    const int64_t coarseTriangles = int64_t(full->coarse()->indices().size() / 3);
-    draw();
-    EXPECT_EQ(renderer->stats().triangles, fullTriangles) << "near: the full sphere";
-
-    sphere.transform().setPosition({0, 0, 60});  // a few pixels across
-    draw();
-    EXPECT_EQ(renderer->stats().triangles, coarseTriangles) << "far: the coarse one";
-    EXPECT_GT(atWorld(cam, {0, 0, 60}).r, 200) << "and still there";
+    auto triangles = [](const Mesh& m) { return int64_t(m.indices().size() / 3); };
+    const Mesh& coarse = *full->coarse();
+    ASSERT_TRUE(coarse.coarse());
+    const Mesh& coarser = *coarse.coarse();
+    struct Case {
+        float distance;
+        int64_t drawn, shadow;
+        const char* what;
+    };
+    for (const Case& c : {Case{5, triangles(*full), triangles(coarse), "near: the full sphere"},
+                          Case{20, triangles(coarse), triangles(coarse), "18 pixels: the coarse one"},
+                          Case{60, triangles(coarser), triangles(coarser), "6 pixels: the coarser one"}}) {
+        sphere.transform().setPosition({0, 0, c.distance - 5});
+        draw();
+        EXPECT_EQ(renderer->stats().triangles, c.drawn) << c.what;
+        EXPECT_EQ(renderer->stats().shadowTriangles, c.shadow) << c.what << ", its shadow";
+        EXPECT_GT(atWorld(cam, {0, 0, c.distance - 5}).r, 200) << c.what << ": still there";
+    }
 }
 
 TEST_P(RenderPixels, EveryShaderVariantBuilds) {
