@@ -1,11 +1,13 @@
 // What the runtime itself costs per frame in the gameplay city (about 14,000 components): a
 // frame at a time scale of 0 (no physics step) is the hook walks, the components' own Update and
 // LateUpdate and the UI's pointer pass; beside it, the same frame of an empty world in the same
-// run. And a search by type across the city, beside a direct getComponent on the object.
+// run. And a search by type across the city, beside a direct getComponent on the object; and the
+// hero's look for a vehicle within reach, asked every frame for the ENTER CAR button.
 //
 //   build/stormcity_bench --benchmark_filter=FrameWalk
 
 #include "app/Game.h"
+#include "hero/VehicleDriver.h"
 #include "hero/Weapons.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -84,5 +86,34 @@ void BM_FrameWalkGetWeaponsOnItsObject(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(object.getComponent<Weapons>());
 }
 BENCHMARK(BM_FrameWalkGetWeaponsOnItsObject);
+
+// Where he stands at the start (no vehicle in reach) and beside a parked one.
+void vehicleInReach(benchmark::State& state, bool besideOne) {
+    sc::World& world = city().game->world();
+    auto* driver = world.findObjectOfType<VehicleDriver>();
+    if (!driver) {
+        state.SkipWithError("no VehicleDriver in the gameplay scene");
+        return;
+    }
+    sc::Transform& hero = driver->transform();
+    const sc::Vec3 start = hero.position();
+    if (besideOne) {
+        sc::GameObject* parked = world.findPath("City/ParkedVehicles/Car00");
+        if (!parked) {
+            state.SkipWithError("no parked car City/ParkedVehicles/Car00");
+            return;
+        }
+        hero.setPosition(parked->transform().position() + parked->transform().right() * 2.0f);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(driver->vehicleInReach());
+    state.counters["found"] = driver->vehicleInReach() ? 1 : 0;
+    hero.setPosition(start);
+}
+
+void BM_FrameWalkVehicleInReachInCity(benchmark::State& state) { vehicleInReach(state, false); }
+BENCHMARK(BM_FrameWalkVehicleInReachInCity);
+
+void BM_FrameWalkVehicleInReachBesideACar(benchmark::State& state) { vehicleInReach(state, true); }
+BENCHMARK(BM_FrameWalkVehicleInReachBesideACar);
 
 }  // namespace

@@ -150,8 +150,11 @@ def vehicle(kind):
 def wreck(kind):
     k = KINDS[kind]
     # The wreck model sags on its burnt rims and glows where it burns; the good wheels are thrown
-    # off as parts.
+    # off as parts. Its box is the vehicle's (the same size), moved down to stand where the model
+    # stands, on y = 0: the vehicle's own box clears the ground for its wheels, and a wreck resting
+    # on that would be drawn 0.2 m into the street.
     collider = collider_of(k["size"])
+    collider["center"][1] = collider["size"][1] / 2
     if kind == "Helicopter":
         collider["center"][2] = HELI_Z
     return {"name": "Wreck_" + kind,
@@ -168,8 +171,9 @@ def part(name, mass, collider, model):
 def parts():
     # Each spawns at the vehicle's origin; they start beside or above the tallest wreck (3.1 m) so
     # that nothing overlaps it.
-    wheel_part = part("VehicleParts_Wheel", 2.0, {"type": "SphereCollider", "center": [1.3, 0.5, 1.2], "radius": 0.38},
-                      [{"name": "Spin", "position": [1.3, 0.5, 1.2],
+    # The wheel stands clear of the widest wreck (the bus's, 1.25 m to its side).
+    wheel_part = part("VehicleParts_Wheel", 2.0, {"type": "SphereCollider", "center": [1.7, 0.5, 1.2], "radius": 0.38},
+                      [{"name": "Spin", "position": [1.7, 0.5, 1.2],
                         "children": wheel("Wheel", [0, 0, 0], 0.76, 0.28)["children"]}])
     door = part("VehicleParts_Door", 3.0, {"type": "BoxCollider", "center": [-1.4, 1.0, 0], "size": [0.08, 0.9, 1.1]},
                 [box("Panel", [-1.4, 1.0, 0], [0.06, 0.9, 1.1], CHAR, [0, 0, 12]),

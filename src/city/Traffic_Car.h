@@ -3,12 +3,24 @@
 // first frame that finds it at or below 0 replaces the vehicle by its blast, its wreck and its
 // thrown parts. The wreck goes into slot 0 of `BlastParts` (the slot is overwritten for good), so
 // the wreck and the parts fly up together.
+//
+// The copies are laid out round a vehicle standing on its wheels: each template places its
+// collider in the vehicle's own frame (a wheel beside the body, the bonnet over the roof). A
+// vehicle that dies on its side or its roof (kicked over, blown about) would turn those places
+// into the street, and the parts would spawn inside it or under it and fall through. So when a
+// copy at the vehicle's pose would reach below the vehicle's own lowest point, the whole burst
+// stands upright at the vehicle's heading on the ground under it instead, as an upright
+// vehicle's would; the throw is the same.
 
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/data/Registry.h"
 
 #include <cstdint>
+
+namespace sc::physics {
+class Rigidbody;
+}
 #include <vector>
 
 class Traffic_Car : public sc::Component {
@@ -39,5 +51,11 @@ public:
     static void bind(sc::TypeBinder<Traffic_Car>& b);
 
 private:
-    void spawnAndThrow(const sc::PrefabRef& part, size_t slot, const sc::Vec3& position, const sc::Quat& rotation);
+    // The copy of BlastParts[slot] at the pose, with its Rigidbody; null (and an error logged)
+    // when the slot is empty, the copy fails or it has no body to throw.
+    sc::physics::Rigidbody* spawnPart(const sc::PrefabRef& part, size_t slot, const sc::Vec3& position,
+                                      const sc::Quat& rotation);
+    // World height (metres) of the vehicle's lowest point: its body's box and the plane of its
+    // wheels (its origin) under it.
+    float lowestPoint() const;
 };

@@ -42,9 +42,29 @@ DrivableVehicle* VehicleDriver::vehicleInReach() const {
     // vehicle whose origin is further than any vehicle is long (a bus: 12 m) is passed over
     // before its collider's bounds are asked for.
     constexpr float kLongestVehicle = 14;  // metres
+    // Most of the time goes into the origins' world positions, each its parents' matrices
+    // multiplied out again. The vehicles hang under a few groups (the traffic, the parked ones),
+    // so each parent's matrix is made once per look and the origin is that matrix times its
+    // local position: the very sum Transform::position() does, so the same bits come out.
+    struct Parent {
+        const sc::Transform* transform;
+        sc::Mat4 toWorld;
+    };
+    constexpr size_t kParentsKept = 8;  // beyond that (vehicles each under their own parent) ask the transform
+    Parent parents[kParentsKept];
+    size_t parentCount = 0;
+    auto originOf = [&](const sc::Transform& t) {
+        const sc::Transform* parent = t.parent();
+        if (!parent) return t.localPosition();
+        for (size_t i = 0; i < parentCount; ++i)
+            if (parents[i].transform == parent) return sc::Vec3(parents[i].toWorld * sc::Vec4(t.localPosition(), 1));
+        if (parentCount == kParentsKept) return t.position();
+        parents[parentCount] = {parent, parent->localToWorld()};
+        return sc::Vec3(parents[parentCount++].toWorld * sc::Vec4(t.localPosition(), 1));
+    };
     for (DrivableVehicle* v : world().findObjectsOfType<DrivableVehicle>()) {
         if (v->driver) continue;
-        const float far = glm::length(v->transform().position() - here);
+        const float far = glm::length(originOf(v->transform()) - here);
         if (far > reach + kLongestVehicle) continue;
         const auto* box = v->getComponent<sc::physics::BoxCollider>();
         const float d = box ? distanceToBounds(here, box->bounds()) : far;

@@ -386,3 +386,52 @@ TEST(Driving, TheSceneCanGoWhileTheHeroDrives) {
 }
 
 }  // namespace
+
+// ENTER CAR asks every frame for the vehicle in reach. Beside a lane of the city's traffic, the
+// answer is at every frame the nearest free vehicle within 2.5 m of the body's box, as measured
+// straight from the transforms, while the cars come and go.
+TEST(Driving, TheVehicleInReachIsTheNearestWithinReachAtEveryFrameOfPassingTraffic) {
+    // The city's traffic makes this some 45 s under the sanitizers, for arithmetic alone.
+    if (sc::test::kSanitized) GTEST_SKIP() << "release build only";
+    for (const double dt : {1.0 / 60.0, 1.0 / 30.0}) {
+        SCOPED_TRACE(dt);
+        sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+        ASSERT_TRUE(game.world().loadSceneNow(kGameplayScene)) << game.world().failure().value_or("");
+        sc::World& world = game.world();
+        game.frame(dt);
+        Hero hero(world);
+        ASSERT_TRUE(hero.complete());
+        sc::GameObject* first = world.findPath("City/TrafficVehicles/Car000");
+        ASSERT_NE(first, nullptr);
+        // On the street beside the lane, just clear of the cars' side, out of physics so that
+        // nothing pushes him.
+        const Vec3 spot = first->transform().position() + first->transform().right() * 2.2f;
+        hero.body->setKinematic(true);
+        hero.capsule->setEnabled(false);
+        auto reference = [&]() -> DrivableVehicle* {
+            DrivableVehicle* best = nullptr;
+            float bestDistance = 1e9f;
+            for (DrivableVehicle* v : world.findObjectsOfType<DrivableVehicle>()) {
+                if (v->driver) continue;
+                const sc::physics::Bounds b = v->getComponent<sc::physics::BoxCollider>()->bounds();
+                const float d = glm::length(glm::max(glm::abs(spot - b.center) - b.extents, Vec3(0)));
+                if (d <= hero.driver->reach && d < bestDistance) best = v, bestDistance = d;
+            }
+            return best;
+        };
+        int inReach = 0, frames = 0, changes = 0;
+        const DrivableVehicle* last = nullptr;
+        for (double t = 0; t < 15.0; t += dt, ++frames) {
+            hero.object->transform().setPosition(spot);
+            game.frame(dt);
+            const DrivableVehicle* found = hero.driver->vehicleInReach();
+            ASSERT_EQ(found, reference()) << "at " << t << " s";
+            inReach += found != nullptr;
+            changes += found != last;
+            last = found;
+        }
+        EXPECT_GT(inReach, 0);
+        EXPECT_LT(inReach, frames);
+        EXPECT_GE(changes, 4) << "several cars come and go";
+    }
+}

@@ -4,10 +4,12 @@
 #include "city/DrivableVehicle.h"
 #include "city/TrafficAgent.h"
 #include "city/Traffic_Car.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/WheelVehicle.h"
 #include "platform/render/Components.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +279,98 @@ TEST_F(TrafficCar, TheShippedVehiclesBurstIntoTheirOwnWrecks) {
         }
         game_->runFor(3.0, sc::Clock::kFixedStep);
         EXPECT_EQ(game_->world().findPath("Blast"), nullptr) << "the fireball removes itself";
+    }
+}
+
+// In the gameplay city a vehicle dies wherever a kick or a blast has left it: on its wheels, on
+// a side, on its roof, on its nose. Its wreck and its parts land on the street under it and stay
+// there, at either frame step. (Parts laid out for an upright vehicle used to spawn inside the
+// street or under it when it lay on its side or roof, and fell through.)
+TEST(TrafficCarInTheCity, WreckAndPartsComeToRestOnTheStreetWhereTheVehicleDied) {
+    constexpr float kStreet = -14.5f;  // the street surface, metres
+    const Vec3 poses[] = {{0, 0, 0}, {0, 0, 90}, {0, 0, -90}, {0, 0, 180}, {90, 0, 0}};  // Euler degrees on its own
+    auto bottomOf = [](const sc::GameObject& o) {
+        float lowest = std::numeric_limits<float>::infinity();
+        for (const sc::physics::Collider* c : o.getComponents<sc::physics::Collider>())
+            lowest = std::min(lowest, c->bounds().center.y - c->bounds().extents.y);
+        return lowest;
+    };
+    // The city's physics is slow under the sanitizers: there one frame step and shorter waits.
+    const std::vector<double> steps = sc::test::kSanitized ? std::vector<double>{1.0 / 30.0}
+                                                           : std::vector<double>{1.0 / 60.0, 1.0 / 30.0};
+    const double settle = sc::test::kSanitized ? 2.0 : 3.0, rest = sc::test::kSanitized ? 3.0 : 4.0;  // seconds
+    for (const double dt : steps) {
+        SCOPED_TRACE(dt);
+        sc::Game game(sc::test::testOptions(sc::test::realAssets()));
+        ASSERT_TRUE(game.world().loadSceneNow(3)) << game.world().failure().value_or("");
+        sc::World& world = game.world();
+        game.frame(dt);
+
+        // The parked vehicles on the ground (the street, a square, the park): some as they stand,
+        // the others dropped from 2.5 m in one of the poses.
+        struct Death {
+            Vec3 middle;
+            float reach;  // metres from the middle to the body's furthest corner
+            bool upright;
+            float ground;  // its origin's height: the ground under an upright one
+        };
+        std::vector<Traffic_Car*> victims;
+        std::set<Traffic_Car::Vehicles> kinds;
+        for (Traffic_Car* car : world.findObjectsOfType<Traffic_Car>()) {
+            if (car->gameObject().path().rfind("City/ParkedVehicles/", 0) != 0) continue;
+            if (std::abs(car->transform().position().y - kStreet) > 0.3f) continue;  // on a roof
+            const Vec3 pose = poses[victims.size() % std::size(poses)];
+            victims.push_back(car);
+            kinds.insert(car->VehicleType);
+            if (pose == Vec3(0)) continue;  // parked as it stands
+            const sc::Quat q = car->transform().rotation() * sc::math::euler(pose);
+            const Vec3 p = car->transform().position() + Vec3(0, 2.5f, 0);
+            auto* body = car->getComponent<sc::physics::Rigidbody>();
+            body->setKinematic(false);
+            car->transform().setPositionAndRotation(p, q);
+            body->setPosition(p);
+            body->setRotation(q);
+        }
+        ASSERT_GE(victims.size(), 20u);
+        EXPECT_EQ(kinds.size(), 4u) << "cars, vans, buses and a helicopter";
+        game.runFor(settle, dt);  // they fall and settle
+
+        std::vector<Death> deaths;
+        for (Traffic_Car* car : victims) {
+            const sc::physics::Bounds body = car->getComponent<sc::physics::BoxCollider>()->bounds();
+            deaths.push_back({body.center, glm::length(body.extents), (car->transform().rotation() * sc::math::kUp).y > 0.99f,
+                              car->transform().position().y});
+            car->Carhealth = 0;
+        }
+        game.runFor(rest, dt);
+
+        size_t wrecks = 0;
+        for (const auto& root : world.roots()) {
+            const sc::GameObject& o = *root;
+            const bool wreck = o.name().rfind("Wreck_", 0) == 0;
+            if (!wreck && o.name().rfind("VehicleParts_", 0) != 0) continue;
+            SCOPED_TRACE(o.name());
+            const float bottom = bottomOf(o);
+            EXPECT_GE(bottom, kStreet - 0.02f) << "under the street at (" << o.transform().position().x << ", "
+                                               << o.transform().position().z << ")";
+            EXPECT_LT(bottom, kStreet + 4.0f) << "not down on the street";
+            EXPECT_LT(glm::length(o.getComponent<sc::physics::Rigidbody>()->velocity()), 0.5f) << "still falling or thrown about";  // a wheel may still roll
+            if (!wreck) continue;
+            ++wrecks;
+            // Where its vehicle died: the nearest death is under it (toppled over at most).
+            const Vec3 here = o.getComponent<sc::physics::Collider>()->bounds().center;
+            const Death* nearest = nullptr;
+            for (const Death& d : deaths)
+                if (!nearest || glm::length(Vec3(d.middle.x - here.x, 0, d.middle.z - here.z)) <
+                                    glm::length(Vec3(nearest->middle.x - here.x, 0, nearest->middle.z - here.z)))
+                    nearest = &d;
+            EXPECT_LT(glm::length(Vec3(nearest->middle.x - here.x, 0, nearest->middle.z - here.z)), nearest->reach);
+            // An upright wreck stands on the street as its model does, not sunk into it.
+            if (nearest->upright) {
+                EXPECT_NEAR(o.transform().position().y, nearest->ground, 0.02f);
+            }
+        }
+        EXPECT_EQ(wrecks, victims.size());
     }
 }
 

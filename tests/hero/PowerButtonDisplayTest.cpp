@@ -398,6 +398,36 @@ TEST_P(RealSceneButtons, PrintKeysKeepTouchesToThemselvesAndStayClearOfEachOther
             }
         }
 
+        if (GetParam() == 2) {  // the training's task panel, shown with the exit button of the car task
+            sc::GameObject* panel = world.findPath("TrainingUI/Taskinfo", true);
+            sc::GameObject* exitButton = world.findPath("TrainingUI/ExitCarButton", true);
+            ASSERT_TRUE(panel && exitButton);
+            panel->setActive(true);
+            exitButton->setActive(true);
+            const std::vector<sc::ui::UiElement> shown = sc::ui::collectElements(world, screen.size);
+            panel->setActive(false);
+            exitButton->setActive(false);
+            auto shownRect = [&](const sc::GameObject* o) {
+                for (const sc::ui::UiElement& e : shown)
+                    if (e.object == o) return e.rect;
+                ADD_FAILURE() << "not laid out: " << o->path();
+                return sc::ui::ScreenRect{};
+            };
+            const sc::ui::ScreenRect r = shownRect(panel);
+            EXPECT_TRUE(inside(r, safe)) << "the task panel outside the safe area";
+            EXPECT_FALSE(overlap(r, minimap)) << "the task panel in the minimap's corner";
+            EXPECT_FALSE(overlap(r, shownRect(exitButton))) << "the task panel on the exit button";
+            // A top banner spans the window 50 dp high (a dp: 1/720 of a window up to 720 dp high).
+            EXPECT_GE(r.min.y, 50 * std::max(1.0f, screen.size.y / 720)) << "the task panel under the top banner";
+            // Clear of every control that shows or takes touches (the groups are whole-screen
+            // frames); the camera pad is the open screen itself and lies under it.
+            for (const sc::ui::UiElement& e : shown)
+                if (e.object->path().starts_with("Controls/") && e.object->path() != "Controls/CameraPad" &&
+                    (e.raycastTarget || e.object->getComponent<sc::ui::Image>() || e.object->getComponent<sc::ui::Text>())) {
+                    EXPECT_FALSE(overlap(r, e.rect)) << "the task panel on " << e.object->path();
+                }
+        }
+
         std::vector<std::pair<std::string, sc::ui::ScreenRect>> keepClear = {
             {"joystick", rectOf(world.findPath("Controls/Joystick"))}};
         if (sc::GameObject* pause = world.findPath("GameplayUI/PauseButton")) {
