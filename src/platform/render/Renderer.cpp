@@ -368,7 +368,7 @@ struct Renderer::Gpu {
     std::vector<DrawItem> items;
     std::vector<DrawItem*> visible;
     // The transparent part of `visible` in runs drawn as units between the particle systems:
-    // each item's run, and each run's nearest square distance (runs[0] for the opaque part).
+    // each item's run, and each run's nearest square distance (run 0 is the opaque part's).
     std::vector<uint32_t> itemRuns;
     std::vector<float> runNearest2;
     std::vector<Instance> instances;
@@ -1020,8 +1020,10 @@ void Renderer::gatherDrawList(World& world, Frame& f) {
                 lastMaterial = m;
                 lastProgram = programFor(*m, options_, f.shadowsOn);
             }
-            g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, joints >= 0 ? nullptr : lastCoarser, uint32_t(i), m, model, r->color, center,
-                                       radius, r->castShadows, r->receiveShadows, mirrored,
+            // Skinned meshes have no coarse versions (a coarse copy carries no weights).
+            g.items.push_back(DrawItem{gm, joints >= 0 ? nullptr : lastCoarse, joints >= 0 ? nullptr : lastCoarser,
+                                       uint32_t(i), m, model, r->color, center, radius, r->castShadows,
+                                       r->receiveShadows, mirrored,
                                        joints >= 0 ? lastProgram | kSkinnedBit : lastProgram, 0, gm, joints, jointCount,
                                        uint32_t(i)});
             allCast = allCast && !m->transparent();
@@ -1059,10 +1061,10 @@ void Renderer::shadowPass(Frame& f, const Camera& cam) {
             // Transparent surfaces would cast solid shadows; they cast none.
             if (it.castShadows && it.shadowSubMesh != kNoShadowDraw && !it.material->transparent() &&
                 lightFrustum.touches(it.center, it.radius)) {
-                // A shadow texel is centimetres wide at best.
                 const float r = it.radius * pixelsPerMetre;
                 const bool small = it.radius < coarserRadius ||
                                    r * r < kCoarserBelow * kCoarserBelow * glm::distance2(it.center, f.camPos);
+                // At least the coarse version: a shadow texel is centimetres wide at best.
                 it.drawn = it.coarser && small ? it.coarser : it.coarse ? it.coarse : it.mesh;
                 g.visible.push_back(&it);
             }
@@ -1177,7 +1179,8 @@ void Renderer::buildViewBatches(Frame& f) {
     // Transparent: far to near, the particle systems placed in the same order by their centres.
     // Added light needs no order among itself, so a run of additive surfaces with no alpha-blended
     // surface and no particle system between them is grouped into batches too (the wave's dozens
-    // of arcs are one call); the run is drawn as a unit at its nearest distance.
+    // of arcs are one call); the run is drawn as a unit at its nearest distance. An alpha-blended
+    // surface is a run of its own, one call.
     std::sort(opaqueEnd, g.visible.end(), [](const DrawItem* a, const DrawItem* b) { return a->distance2 > b->distance2; });
     const auto additive = [](const DrawItem* it) { return it->material->blend() == BlendMode::Additive; };
     const size_t opaqueCount = size_t(opaqueEnd - g.visible.begin());
@@ -1295,7 +1298,8 @@ void Renderer::meshPass(Frame& f, size_t begin, size_t end) {
                 p->set("u_tileSize", Vec2(m.getFloat("_TileWidth"), m.getFloat("_TileHeight")));
             if (key.textured) {
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log, std::min(m.getFloat("_Anisotropy"), options_.maxAnisotropy)));
+                glBindTexture(GL_TEXTURE_2D, g.textureFor(m.mainTexture(), *f.log,
+                                                          std::min(m.getFloat("_Anisotropy"), options_.maxAnisotropy)));
             }
             if (key.normalMap) {
                 p->set("u_normalScale", m.hasFloat("_BumpScale") ? m.getFloat("_BumpScale") : 1.0f);
